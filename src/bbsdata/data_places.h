@@ -1,0 +1,15 @@
+// Where the BBS's files are: the data directory recorded in SYSDAT2.DAT and the
+// BBS main directory the run changed into, and the two counts the data-file
+// start-up takes. The run fills these; the file classes read them.
+#pragma once
+
+#include <cstdint>
+
+struct DATA_PLACES {
+  char data_path[81];   // from SYSDAT2.DAT; every MWORK file and SYSDAT1.DAT
+  char work_dir[81];    // the BBS main directory; SYSDAT2.DAT, NODE.DAT, NWORK
+  int16_t conference_count;
+  int16_t area_count;
+};
+
+extern DATA_PLACES data_places;

@@ -1,0 +1,54 @@
+// Shared file I/O: files opened so that the BBS's other nodes can keep using
+// them, and record transfers that lock exactly the bytes they move.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host_file.h"
+
+// DOS sharing modes (the open-mode byte's sharing bits).
+constexpr int SHARE_DENY_NONE = 0x40;
+constexpr int SHARE_DENY_WRITE = 0x20;
+
+// A binary stream over a host file. Seeking only moves `position`; every
+// transfer is one positioned read or write.
+struct STREAM {
+  HOST_FILE file;
+  bool is_open = false;
+  int64_t position = 0;
+  int sharing = SHARE_DENY_NONE;
+  bool deny_write_held = false;  // whole-file lock taken for deny-write sharing
+  char path[81] = {};            // as opened, for messages
+};
+
+// Open and lock retries: the program uses the DOS figures (60 attempts,
+// 1000 ms apart); tests shorten them. Never scaled by GLIMRA_PAUSE_SCALE.
+struct RETRY_POLICY {
+  int attempts = 60;
+  int interval_ms = 1000;
+};
+extern RETRY_POLICY io_retry;
+
+extern int16_t share_loaded;  // region locks work on this host
+extern int16_t hold_lock;     // the next locked_read keeps its region locked
+
+// dest (82 bytes) := base, "\" unless base ends in one, name. A result longer
+// than 80 characters ends the program through error_hook naming it.
+char* join_path(char* dest, const char* base, const char* name);
+bool file_exists(const char* path);
+
+// mode "r+b", "w+b", "rb" or "wb"; sharing SHARE_DENY_NONE or SHARE_DENY_WRITE.
+// Retries a refused open; a missing file or directory returns `missing` at once.
+OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing);
+int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
+bool stream_seek(STREAM& stream, int64_t position);
+bool stream_seek_end(STREAM& stream);
+int64_t stream_tell(const STREAM& stream);
+
+// As the standard block transfers, at the stream's position, which they advance.
+size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream);
+size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& stream);
+
+int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
+void detect_share();

@@ -1,0 +1,35 @@
+// The anniversary message: its body, loaded once from GLIMRA.TXT, its subject,
+// and the posting of one message with the BBS's bookkeeping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t MESSAGE_BODY_SIZE = 40000;
+
+enum class BODY_STATUS {
+  loaded,
+  missing,     // the file does not exist: the caller shows its screen
+  unreadable,  // exists but cannot be opened for reading as text
+  no_memory,   // the 40,000-byte buffer could not be had
+};
+
+extern char* message_body;  // NUL-terminated; lines each end in one CR
+
+BODY_STATUS load_message_body(const char* file_name);
+
+// subject (79 bytes) := "Happy Anniversary From:---> " + bbs_name, line end stripped.
+void compose_subject(char* subject, const char* bbs_name);
+
+struct POSTING {
+  const char* from_name;  // the tidied sysop name
+  const char* to_name;    // the user's name as stored
+  const char* subject;
+  int16_t conference;
+  bool private_flag;
+};
+
+// Text, conference counter, header, then the senders', recipient's and
+// BBS-wide counters. The caller counts messages_sent.
+void post_anniversary_message(const POSTING& posting);
+void count_posted_message(const char* from_name, const char* to_name, int16_t conference);

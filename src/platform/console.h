@@ -1,0 +1,46 @@
+// The 80x25 colour text console. Every write lands in a screen model (a CP437
+// byte and an attribute per cell, a cursor, the current attribute). On a
+// terminal the changes are drawn with ANSI sequences, flushed before every
+// pause and at exit; otherwise the final screen is written to standard output
+// as UTF-8 text when the program exits, whatever the exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+struct CELL {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+
+struct SCREEN {
+  CELL cells[SCREEN_ROWS][SCREEN_COLUMNS];
+  int column = 1;  // 1..80
+  int row = 1;     // 1..25
+  uint8_t attr = 0x07;
+};
+
+// The screen model alone, for tests and for the console below.
+void screen_clear(SCREEN& screen);
+void screen_goto(SCREEN& screen, int column, int row);
+void screen_foreground(SCREEN& screen, int colour);  // 128 + c: c blinking
+void screen_background(SCREEN& screen, int colour);
+void screen_write(SCREEN& screen, const char* bytes, size_t count);
+// Rows as UTF-8 text, trailing blanks removed, trailing empty rows dropped.
+void screen_snapshot(const SCREEN& screen, char* out, size_t out_size);
+
+// The program's console.
+void console_start();  // once, first thing in main
+const SCREEN& console_screen();
+void con_clear();
+void con_goto(int column, int row);
+void con_foreground(int colour);
+void con_background(int colour);
+void con_write(const char* text);
+void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void con_tone(int hertz, int milliseconds);  // bell on a terminal, then a pause
+void con_pause(int milliseconds);            // scaled; flushes first
+void con_flush();

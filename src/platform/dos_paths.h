@@ -1,0 +1,47 @@
+// The host seen as DOS: drive letters that stand for host directories, a
+// current drive, and a current directory per drive, as DOS keeps them.
+//
+// DOS paths are what the settings file and the BBS's own files hold
+// ("C:\TRIBBS\MWORK\USERS.DAT"), so the program keeps DOS paths everywhere and
+// translates them here, at the boundary. GLIMRA_DRIVE_A .. GLIMRA_DRIVE_Z give
+// the host directory of each drive; with none set, C: is the host's "/".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Longest DOS path (without its NUL) the program keeps in a field.
+constexpr size_t DOS_PATH_CHARS = 80;
+
+enum class DOS_STATUS {
+  ok,
+  no_drive,       // the path names a drive that is not mapped
+  too_long,       // the result does not fit the caller's field
+  not_found,      // a directory to change into does not exist
+  not_directory,  // a component that must be a directory is not one
+  host_error,     // the host refused (errno kept in dos_last_errno())
+};
+
+// Reads the drive mapping from the environment and takes the process's working
+// directory as the start-up directory: its drive is the one whose host root is
+// the longest prefix. Returns false when no drive holds it; `message` is then
+// one line for the operator.
+bool dos_init(std::string& message);
+
+// Resolves a DOS path ("\" or "/" separators; optional drive; relative to that
+// drive's current directory; "." and "..") to a host path. Each existing
+// component is matched ignoring ASCII case, an exact match first; components
+// that do not exist are used as spelled.
+DOS_STATUS dos_to_host(const char* dos_path, std::string& host_path);
+
+// The full DOS form of a path: drive, root, no "." or "..", "\" separators.
+DOS_STATUS dos_full_path(const char* dos_path, char* out, size_t out_size);
+
+char dos_current_drive();                          // 'A'..'Z'
+DOS_STATUS dos_set_drive(char letter);             // as the command "D:"
+DOS_STATUS dos_change_dir(const char* dos_path);   // as "CD path": another drive's
+                                                   // directory changes, not the drive
+DOS_STATUS dos_current_dir(char* out, size_t out_size);  // "C:\GLIMRA"
+bool dos_exists(const char* dos_path);             // file or directory
+int dos_last_errno();
+const char* dos_status_text(DOS_STATUS status);

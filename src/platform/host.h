@@ -1,0 +1,24 @@
+// The rest of the operating system the program needs: clock, pauses,
+// environment, exit.
+#pragma once
+
+#include <cstdint>
+
+struct LOCAL_TIME {
+  int year = 0;    // e.g. 1996
+  int month = 0;   // 1..12
+  int day = 0;     // 1..31
+  int hour = 0, minute = 0, second = 0;
+};
+
+LOCAL_TIME local_time_now();  // the host's local time
+
+// A pause of the console, a tone or a spinner frame, multiplied by
+// GLIMRA_PAUSE_SCALE (default 1). At scale 0 no sleeping call is made.
+void scaled_pause(int milliseconds);
+// A wait that is never scaled (open and lock retries).
+void plain_sleep(int milliseconds);
+
+const char* env_text(const char* name);  // null when unset
+
+[[noreturn]] void program_exit(int code);

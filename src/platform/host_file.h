@@ -1,0 +1,58 @@
+// Files of the host, opened by DOS path, with positioned transfers and
+// byte-range locks. The only place that opens, reads, writes or locks a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class OPEN_STATUS {
+  ok,
+  missing,   // the file or one of its directories does not exist
+  refused,   // exists but cannot be opened now (permission, sharing, full disk)
+  bad_path,  // the DOS path cannot be resolved (no drive, too long)
+};
+
+enum class LOCK_STATUS {
+  locked,
+  busy,         // another process holds a conflicting lock
+  unsupported,  // the file system cannot lock at all
+  failed,       // any other error
+};
+
+struct HOST_FILE {
+  int fd = -1;
+  bool readable = false;
+  bool writable = false;
+  int last_errno = 0;
+};
+
+struct HOST_TIME {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+};
+
+// mode: "rb", "r+b", "wb", "w+b" (as the standard streams; "w" creates or empties).
+OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode);
+int host_close(HOST_FILE& file);  // 0 on success
+
+// Whole transfers at a byte position; the result is the number of bytes moved
+// (short only at end of file or on an error, last_errno set).
+size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position);
+size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position);
+
+bool host_length(HOST_FILE& file, int64_t& length);
+bool host_flush(HOST_FILE& file);
+
+// Open-file-description locks (F_OFD_SETLK): they belong to this open of the
+// file, conflict with every other open's locks and with other processes' POSIX
+// record locks, and are never waited for here. length 0 means "to the end".
+LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive);
+bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
+
+bool host_get_time(HOST_FILE& file, HOST_TIME& time);  // last-written time
+bool host_set_time(HOST_FILE& file, const HOST_TIME& time);
+
+bool host_remove(const char* dos_path);
+// Moves a file, replacing the target; copies and removes across file systems.
+// On failure `reason` (when not null) gets a short text for the operator.
+bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size);

@@ -1,0 +1,30 @@
+// DOS text streams: reading delivers CR LF as LF and stops at the first 1Ah;
+// writing stores every LF as CR LF. A lone CR is an ordinary byte.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/host_file.h"
+
+struct TEXT_FILE {
+  HOST_FILE file;
+  bool is_open = false;
+  bool writing = false;
+  bool failed = false;  // a write or read error happened
+  bool at_end = false;  // end of file or 1Ah met
+  long long position = 0;
+  size_t length = 0, next = 0;
+  int pushed_back = -1;
+  char buffer[4096];
+};
+
+bool text_open_read(TEXT_FILE& text, const char* dos_path);   // false: cannot open
+bool text_open_write(TEXT_FILE& text, const char* dos_path);  // creates or empties
+int text_getc(TEXT_FILE& text);                    // next char (0..255) or -1
+void text_ungetc(TEXT_FILE& text, int c);          // one character of push-back
+// As fgets: at most size-1 characters, up to and including a LF; null at end.
+char* text_gets(TEXT_FILE& text, char* out, int size);
+void text_write(TEXT_FILE& text, const char* bytes, size_t count);  // no-op unless open
+void text_puts(TEXT_FILE& text, const char* s);
+void text_printf(TEXT_FILE& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool text_close(TEXT_FILE& text);  // false when any write failed; no-op when closed

@@ -1,0 +1,31 @@
+// The plain-text report (JANUARY.96 ...) and the BBS display report. Both are
+// DOS text files in the start-up directory; every line ends with CR LF.
+// A report whose file could not be created is not open, and every writer
+// then does nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/text_file.h"
+
+struct DISPLAY_REPORT {
+  TEXT_FILE file;
+  char row_colour_a[6];
+  char row_colour_b[6];
+  bool next_row_b;  // row_toggle: false until the first row is written
+};
+
+// `now` is the clock read when the header is written.
+void start_plain_report(TEXT_FILE& report, const char* month_name, const char* year2,
+                        const char* bbs_name, const LOCAL_TIME& now);
+void write_plain_row(TEXT_FILE& report, const char* user_name, const char* home_town,
+                     const char* first_call_date, int32_t user_number);
+void finish_plain_report(TEXT_FILE& report, int16_t anniversaries, const char* version);
+
+void start_display_report(DISPLAY_REPORT& report, const char* display_file,
+                          const char* row_colour_a, const char* row_colour_b,
+                          const char* bbs_name, const LOCAL_TIME& now);
+void write_display_row(DISPLAY_REPORT& report, const char* user_name, const char* home_town,
+                       const char* first_call_date, int32_t user_number);
+void finish_display_report(DISPLAY_REPORT& report, int16_t anniversaries, const char* version);

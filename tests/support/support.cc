@@ -1,0 +1,126 @@
+#include "support/support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+TEMP_DIR::TEMP_DIR() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/glimra-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) std::abort();
+  path = buffer.data();
+}
+
+TEMP_DIR::~TEMP_DIR() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string read_file(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool file_present(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0;
+}
+
+void write_file(const std::string& host_path, const std::string& bytes) {
+  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void make_dirs(const std::string& host_path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(host_path, ignored);
+}
+
+static void drain(int fd, std::string& into) {
+  char chunk[8192];
+  ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n > 0) into.append(chunk, static_cast<size_t>(n));
+}
+
+RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
+                       const std::map<std::string, std::string>& env, int timeout_seconds) {
+  RUN_RESULT result;
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
+
+  std::vector<std::string> env_strings;
+  bool has_path = false;
+  for (const auto& [key, value] : env) {
+    env_strings.push_back(key + "=" + value);
+    if (key == "PATH") has_path = true;
+  }
+  if (!has_path) env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+  std::vector<char*> envp, args;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_copy = argv;
+  for (auto& s : argv_copy) args.push_back(s.data());
+  args.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = ::open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int ready = poll(fds, 2, 200);
+    if (ready > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+          std::string& into = i == 0 ? result.out : result.err;
+          size_t before = into.size();
+          drain(fds[i].fd, into);
+          if (into.size() == before) (i == 0 ? out_open : err_open) = false;
+        }
+      }
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > timeout_seconds) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}

@@ -1,0 +1,36 @@
+// Helpers shared by the tests: temporary directories, whole files, and
+// running a program of the build as a child process.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes away.
+struct TEMP_DIR {
+  TEMP_DIR();
+  ~TEMP_DIR();
+  TEMP_DIR(const TEMP_DIR&) = delete;
+  TEMP_DIR& operator=(const TEMP_DIR&) = delete;
+  std::string path;  // host path, no trailing slash
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string read_file(const std::string& host_path);  // empty when missing
+bool file_present(const std::string& host_path);
+void write_file(const std::string& host_path, const std::string& bytes);
+void make_dirs(const std::string& host_path);  // as mkdir -p
+
+struct RUN_RESULT {
+  int exit_code = -1;   // -1 when killed by a signal
+  int signal = 0;
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+// Runs `argv[0]` in `cwd` with exactly `env` (plus PATH) as its environment,
+// standard input from /dev/null. `timeout_seconds` kills a hung child.
+RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
+                       const std::map<std::string, std::string>& env,
+                       int timeout_seconds = 120);
