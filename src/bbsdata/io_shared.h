@@ -50,5 +50,12 @@ int64_t stream_tell(const STREAM& stream);
 size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream);
 size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& stream);
 
+// Locks a region as the locked transfers do (same attempts; exclusive on a
+// writable stream), for callers that must check something before they write:
+// with the region held, set hold_lock and the next locked_write writes without
+// locking again and releases it. False when the attempts ran out.
+bool lock_region(STREAM& stream, int64_t position, int64_t length);
+void unlock_region(STREAM& stream, int64_t position, int64_t length);
+
 int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
 void detect_share();

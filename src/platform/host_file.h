@@ -48,6 +48,8 @@ bool host_flush(HOST_FILE& file);
 // record locks, and are never waited for here. length 0 means "to the end".
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive);
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
+// Whether this host gives open-file-description locks at all.
+bool host_locks_work();
 
 bool host_get_time(HOST_FILE& file, HOST_TIME& time);  // last-written time
 bool host_set_time(HOST_FILE& file, const HOST_TIME& time);
