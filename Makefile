@@ -29,6 +29,20 @@ check-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# A fresh sample BBS in build/demo with C: mapped to it, and the real run on it
+# with its real pauses.
+DEMO := $(abspath $(BUILD))/demo
+demo: build
+	rm -rf $(DEMO)
+	GLIMRA_DRIVE_C=$(DEMO) $(BUILD)/glimra-bbs init $(DEMO)
+	cd $(DEMO)/GLIMRA && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" GLIMRA_BBS="Glimra Demo BBS" \
+	  $(abspath $(BUILD))/glimra; echo "glimra exit code: $$?"
+	@echo
+	@echo "Reports: $$(ls $(DEMO)/GLIMRA | grep -v '^GLIMRA\.' | sed 's|^|$(DEMO)/GLIMRA/|' | tr '\n' ' ')"
+	@echo "Display report in the BBS: $$(ls $(DEMO)/TRIBBS/DISPLAY/* 2>/dev/null)"
+	@echo
+	$(BUILD)/glimra-bbs messages $(DEMO)/TRIBBS 1
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
