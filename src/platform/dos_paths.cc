@@ -1,0 +1,347 @@
+// DOS drives and directories over host directories.
+//
+// Each mapped drive keeps its host root and its current directory as a list
+// of components in the host's spelling. Every resolution works on that list
+// alone, so ".." can at most empty it: no path leaves its drive's root, and
+// no host path is ever formed by string surgery on a DOS text.
+
+#include "platform/dos_paths.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DRIVE {
+  bool mapped = false;
+  std::string root;  // host directory, no trailing slash ("/" for the host root)
+  std::vector<std::string> dir;  // current directory, host spelling
+};
+
+DRIVE drives[26];
+char current_drive = 'C';
+int last_errno = 0;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); i++) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+std::string join_host(const std::string& root, const std::vector<std::string>& parts) {
+  std::string path = root;
+  for (const std::string& part : parts) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+  }
+  return path;
+}
+
+// Strips trailing slashes and doubled ones; keeps "/" for the root.
+std::string tidy_host_dir(const char* value) {
+  std::string out;
+  for (const char* p = value; *p; p++) {
+    if (*p == '/' && !out.empty() && out.back() == '/') continue;
+    out += *p;
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// The host's real path of a directory, or empty.
+std::string real_path(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string out = real;
+  free(real);
+  return out;
+}
+
+// A value from the environment, fit for a one-line message.
+std::string printable(const char* value) {
+  std::string out;
+  for (const char* p = value; *p && out.size() < 120; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    out += (c < 32 || c == 127) ? '?' : char(c);
+  }
+  return out;
+}
+
+// The name of `wanted` in host directory `dir`: the exact name when it exists,
+// else the first (in byte order) entry equal to it ignoring ASCII case, else
+// empty. `dir_exists` becomes false when `dir` cannot be listed.
+std::string match_component(const std::string& dir, const std::string& wanted, bool& dir_exists) {
+  std::string exact = join_host(dir, {wanted});
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return wanted;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) {
+    dir_exists = false;
+    return std::string();
+  }
+  std::string best;
+  while (struct dirent* entry = readdir(listing)) {
+    const char* name = entry->d_name;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    if (!same_ignoring_case(name, wanted)) continue;
+    if (best.empty() || strcmp(name, best.c_str()) < 0) best = name;
+  }
+  closedir(listing);
+  return best;
+}
+
+// Resolves a DOS path to its drive and its components in host spelling.
+DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::string>& parts,
+                   std::string& host) {
+  if (dos_path == nullptr) {
+    last_errno = EINVAL;
+    return DOS_STATUS::host_error;
+  }
+  const char* p = dos_path;
+  char letter = current_drive;
+  if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
+    letter = fold(p[0]);
+    p += 2;
+  }
+  drive_index = letter - 'A';
+  const DRIVE& drive = drives[drive_index];
+  if (!drive.mapped) return DOS_STATUS::no_drive;
+
+  parts.clear();
+  if (is_separator(*p)) {
+    p++;
+  } else {
+    parts = drive.dir;
+  }
+
+  // Components before the first missing one are matched against the disk;
+  // from there on nothing exists to match, so they are taken as spelled.
+  bool matching = true;
+  while (*p != '\0') {
+    const char* start = p;
+    while (*p != '\0' && !is_separator(*p)) p++;
+    std::string name(start, p);
+    while (is_separator(*p)) p++;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    if (name.size() > NAME_MAX) return DOS_STATUS::too_long;
+    if (matching) {
+      bool dir_exists = true;
+      std::string found = match_component(join_host(drive.root, parts), name, dir_exists);
+      if (found.empty()) {
+        matching = false;
+      } else {
+        name = found;
+      }
+    }
+    parts.push_back(name);
+  }
+
+  host = join_host(drive.root, parts);
+  if (host.size() >= PATH_MAX) return DOS_STATUS::too_long;
+  return DOS_STATUS::ok;
+}
+
+DOS_STATUS format_dos(char letter, const std::vector<std::string>& parts, char* out,
+                      size_t out_size) {
+  std::string text;
+  text += letter;
+  text += ":\\";
+  for (size_t i = 0; i < parts.size(); i++) {
+    if (i > 0) text += '\\';
+    text += parts[i];
+  }
+  if (out == nullptr || text.size() + 1 > out_size) return DOS_STATUS::too_long;
+  memcpy(out, text.c_str(), text.size() + 1);
+  return DOS_STATUS::ok;
+}
+
+std::vector<std::string> split_host(const std::string& rest) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < rest.size()) {
+    size_t slash = rest.find('/', i);
+    if (slash == std::string::npos) slash = rest.size();
+    if (slash > i) parts.push_back(rest.substr(i, slash - i));
+    i = slash + 1;
+  }
+  return parts;
+}
+
+void forget_drives() {
+  for (DRIVE& drive : drives) drive = DRIVE();
+  current_drive = 'C';
+}
+
+}  // namespace
+
+bool dos_init(std::string& message) {
+  forget_drives();
+  message.clear();
+
+  bool any = false;
+  for (int i = 0; i < 26; i++) {
+    char name[] = "GLIMRA_DRIVE_?";
+    name[13] = char('A' + i);
+    const char* value = getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;  // empty counts as unset
+    struct stat st;
+    if (value[0] != '/' || stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      message = std::string(name) + " is \"" + printable(value) +
+                "\", which is not an absolute path to an existing directory.";
+      forget_drives();
+      return false;
+    }
+    drives[i].mapped = true;
+    drives[i].root = tidy_host_dir(value);
+    any = true;
+  }
+  if (!any) {
+    drives['C' - 'A'].mapped = true;
+    drives['C' - 'A'].root = "/";
+  }
+
+  char cwd_buffer[PATH_MAX];
+  if (getcwd(cwd_buffer, sizeof cwd_buffer) == nullptr) {
+    message = std::string("Glimra cannot read its working directory: ") + strerror(errno) + ".";
+    forget_drives();
+    return false;
+  }
+  std::string cwd = real_path(cwd_buffer);
+  if (cwd.empty()) cwd = cwd_buffer;
+
+  int best = -1;
+  size_t best_length = 0;
+  std::string best_rest;
+  for (int i = 0; i < 26; i++) {
+    if (!drives[i].mapped) continue;
+    std::string root = real_path(drives[i].root);
+    if (root.empty()) continue;
+    bool holds = false;
+    std::string rest;
+    if (root == "/") {
+      holds = true;
+      rest = cwd;
+    } else if (cwd.compare(0, root.size(), root) == 0 &&
+               (cwd.size() == root.size() || cwd[root.size()] == '/')) {
+      holds = true;
+      rest = cwd.substr(root.size());
+    }
+    // Ties go to the earlier letter.
+    if (holds && (best < 0 || root.size() > best_length)) {
+      best = i;
+      best_length = root.size();
+      best_rest = rest;
+    }
+  }
+  if (best < 0) {
+    message = "Glimra's directory " + printable(cwd.c_str()) +
+              " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
+              "holds it.";
+    forget_drives();
+    return false;
+  }
+  current_drive = char('A' + best);
+  drives[best].dir = split_host(best_rest);
+  return true;
+}
+
+DOS_STATUS dos_to_host(const char* dos_path, std::string& host_path) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  std::string host;
+  DOS_STATUS status = resolve(dos_path, drive, parts, host);
+  if (status == DOS_STATUS::ok) host_path = host;
+  return status;
+}
+
+DOS_STATUS dos_full_path(const char* dos_path, char* out, size_t out_size) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  std::string host;
+  DOS_STATUS status = resolve(dos_path, drive, parts, host);
+  if (status != DOS_STATUS::ok) return status;
+  return format_dos(char('A' + drive), parts, out, out_size);
+}
+
+char dos_current_drive() { return current_drive; }
+
+DOS_STATUS dos_set_drive(char letter) {
+  letter = fold(letter);
+  if (letter < 'A' || letter > 'Z') return DOS_STATUS::no_drive;
+  DRIVE& drive = drives[letter - 'A'];
+  if (!drive.mapped) return DOS_STATUS::no_drive;
+  std::string host = join_host(drive.root, drive.dir);
+  if (chdir(host.c_str()) != 0) {
+    last_errno = errno;
+    return DOS_STATUS::host_error;
+  }
+  current_drive = letter;
+  return DOS_STATUS::ok;
+}
+
+DOS_STATUS dos_change_dir(const char* dos_path) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  std::string host;
+  DOS_STATUS status = resolve(dos_path, drive, parts, host);
+  if (status != DOS_STATUS::ok) return status;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) {
+    last_errno = errno;
+    if (errno == ENOENT) return DOS_STATUS::not_found;
+    if (errno == ENOTDIR) return DOS_STATUS::not_directory;
+    return DOS_STATUS::host_error;
+  }
+  if (!S_ISDIR(st.st_mode)) return DOS_STATUS::not_directory;
+  if (char('A' + drive) == current_drive && chdir(host.c_str()) != 0) {
+    last_errno = errno;
+    return DOS_STATUS::host_error;
+  }
+  drives[drive].dir = parts;
+  return DOS_STATUS::ok;
+}
+
+DOS_STATUS dos_current_dir(char* out, size_t out_size) {
+  const DRIVE& drive = drives[current_drive - 'A'];
+  if (!drive.mapped) return DOS_STATUS::no_drive;
+  return format_dos(current_drive, drive.dir, out, out_size);
+}
+
+bool dos_exists(const char* dos_path) {
+  std::string host;
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return false;
+  struct stat st;
+  return stat(host.c_str(), &st) == 0;
+}
+
+int dos_last_errno() { return last_errno; }
+
+const char* dos_status_text(DOS_STATUS status) {
+  switch (status) {
+    case DOS_STATUS::ok: return "done";
+    case DOS_STATUS::no_drive: return "the drive is not mapped to a host directory";
+    case DOS_STATUS::too_long: return "the path is too long";
+    case DOS_STATUS::not_found: return "the directory does not exist";
+    case DOS_STATUS::not_directory: return "the path names a file, not a directory";
+    case DOS_STATUS::host_error: return "the host refused the request";
+  }
+  return "unknown status";
+}

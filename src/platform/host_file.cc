@@ -1,0 +1,442 @@
+// Host files opened by DOS path: positioned transfers, byte-range locks,
+// times, removal and moves.
+//
+// LOCKS. DOS programs lock regions with INT 21h function 5Ch; on Linux the
+// programs that share a BBS's files with us (dosemu, DOSBox, Samba serving
+// DOS or Windows nodes) present those locks as POSIX record locks (fcntl
+// F_SETLK). We take open-file-description locks (F_OFD_SETLK) instead.
+//
+// What Linux guarantees for OFD locks (since 3.15):
+//   - The lock is owned by the open file description, not by the process.
+//     Closing some other descriptor of the same file, even one of ours, does
+//     not release it; a classic POSIX lock would be dropped by any close()
+//     of the file in the process, which silently loses locks the moment a
+//     second opening of a data file is closed.
+//   - OFD locks conflict with OFD locks held through any other open file
+//     description (also another opening of the same file in this process),
+//     and with POSIX record locks held by other processes. So a node of the
+//     BBS that holds a region sees our lock, and we see its lock.
+//   - A lock is released when its description's last descriptor is closed.
+//   - F_OFD_SETLK never waits: a conflict is reported at once (EAGAIN or
+//     EACCES), and the retry policy belongs to the caller.
+//
+// What it does not guarantee:
+//   - Locks are advisory. A program that does not lock is not stopped from
+//     reading or writing a locked region; there are no mandatory locks and no
+//     DOS deny modes. "Deny-write" can only be a lock that cooperating
+//     programs respect.
+//   - Network file systems may not support these locks (ENOLCK, EINVAL), or
+//     may take them only on the client and so lie about exclusion between
+//     machines. host_locks_work() checks the kernel, not the file system of
+//     a given file.
+//   - A lock on a region beyond the end of the file is allowed and means
+//     nothing about the data there.
+
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_paths.h"
+
+namespace {
+
+int open_flags(const char* mode, bool& readable, bool& writable) {
+  if (mode == nullptr) return -1;
+  if (strcmp(mode, "rb") == 0) {
+    readable = true;
+    writable = false;
+    return O_RDONLY;
+  }
+  if (strcmp(mode, "r+b") == 0) {
+    readable = writable = true;
+    return O_RDWR;
+  }
+  if (strcmp(mode, "wb") == 0) {
+    // Opened for reading as well, so a shared lock (deny-write) can be taken
+    // on a file that is only written.
+    readable = false;
+    writable = true;
+    return O_RDWR | O_CREAT | O_TRUNC;
+  }
+  if (strcmp(mode, "w+b") == 0) {
+    readable = writable = true;
+    return O_RDWR | O_CREAT | O_TRUNC;
+  }
+  return -1;
+}
+
+void set_reason(char* reason, size_t reason_size, const char* text) {
+  if (reason == nullptr || reason_size == 0) return;
+  snprintf(reason, reason_size, "%s", text);
+}
+
+const char* errno_reason(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "the directory does not exist";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EISDIR: return "a directory of that name is in the way";
+    case EBUSY:
+    case ETXTBSY: return "the file is in use";
+    case ENAMETOOLONG: return "the name is too long";
+    case EIO: return "the disk could not be read or written";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    default: return strerror(error);
+  }
+}
+
+// The directory part of a host path ("/" for a file in the root).
+std::string host_dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Copies `from` into a new file in `to`'s directory and renames it over `to`.
+// The source is untouched; on failure nothing is left behind.
+int copy_over(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return errno;
+  struct stat st;
+  if (fstat(in, &st) != 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  std::string temp = host_dir_of(to) + "/.glimra-move-XXXXXX";
+  int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    ssize_t done = 0;
+    while (done < got) {
+      ssize_t put = write(out, buffer + done, size_t(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      if (put == 0) {
+        error = ENOSPC;
+        break;
+      }
+      done += put;
+    }
+    if (error != 0) break;
+  }
+  if (error == 0 && fchmod(out, st.st_mode & 07777) != 0) error = errno;
+  if (error == 0) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (futimens(out, times) != 0) error = errno;
+  }
+  if (error == 0 && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  close(in);
+  if (error == 0 && rename(temp.c_str(), to.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temp.c_str());
+  return error;
+}
+
+bool probe_locks() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/.glimra-lock-XXXXXX";
+  int first = mkostemp(pattern.data(), O_CLOEXEC);
+  if (first < 0) {
+    // No temporary directory: a memory file shows at least that the kernel
+    // knows OFD locks.
+    int fd = memfd_create("glimra-lock", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    bool ok = fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    close(fd);
+    return ok;
+  }
+  // A second opening is a second description: its lock must be refused.
+  int second = open(pattern.c_str(), O_RDWR | O_CLOEXEC);
+  unlink(pattern.c_str());
+  bool ok = false;
+  if (second >= 0) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    if (fcntl(first, F_OFD_SETLK, &lock) == 0) {
+      struct flock other = lock;
+      ok = fcntl(second, F_OFD_SETLK, &other) != 0 && (errno == EAGAIN || errno == EACCES);
+    }
+    close(second);
+  }
+  close(first);
+  return ok;
+}
+
+}  // namespace
+
+OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
+  file = HOST_FILE();
+  bool readable = false, writable = false;
+  int flags = open_flags(mode, readable, writable);
+  if (flags < 0) {
+    file.last_errno = EINVAL;
+    return OPEN_STATUS::bad_path;
+  }
+  std::string host;
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+    file.last_errno = ENAMETOOLONG;
+    return OPEN_STATUS::bad_path;
+  }
+  // O_NONBLOCK keeps a FIFO in the path from hanging the open; only regular
+  // files are kept.
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    file.last_errno = errno;
+    return (errno == ENOENT || errno == ENOTDIR) ? OPEN_STATUS::missing : OPEN_STATUS::refused;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    file.last_errno = errno;
+    close(fd);
+    return OPEN_STATUS::refused;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    file.last_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    return OPEN_STATUS::refused;
+  }
+  int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags >= 0) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  file.fd = fd;
+  file.readable = readable;
+  file.writable = writable;
+  return OPEN_STATUS::ok;
+}
+
+int host_close(HOST_FILE& file) {
+  if (file.fd < 0) return 0;
+  int result = close(file.fd);
+  // Linux releases the descriptor even when close reports an error, so it is
+  // never closed twice.
+  if (result != 0) file.last_errno = errno;
+  file.fd = -1;
+  file.readable = file.writable = false;
+  return result == 0 ? 0 : -1;
+}
+
+size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position) {
+  if (file.fd < 0 || position < 0) {
+    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
+    return 0;
+  }
+  char* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      file.last_errno = errno;
+      break;
+    }
+    if (got == 0) break;  // end of file
+    done += size_t(got);
+  }
+  return done;
+}
+
+size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position) {
+  if (file.fd < 0 || position < 0) {
+    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
+    return 0;
+  }
+  const char* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = pwrite(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      file.last_errno = errno;
+      break;
+    }
+    if (put == 0) {  // no progress: the disk is full
+      file.last_errno = ENOSPC;
+      break;
+    }
+    done += size_t(put);
+  }
+  return done;
+}
+
+bool host_length(HOST_FILE& file, int64_t& length) {
+  struct stat st;
+  if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+    file.last_errno = file.fd < 0 ? EBADF : errno;
+    return false;
+  }
+  length = int64_t(st.st_size);
+  return true;
+}
+
+bool host_flush(HOST_FILE& file) {
+  if (file.fd < 0) {
+    file.last_errno = EBADF;
+    return false;
+  }
+  if (fdatasync(file.fd) != 0) {
+    file.last_errno = errno;
+    return false;
+  }
+  return true;
+}
+
+LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive) {
+  if (file.fd < 0 || position < 0 || length < 0) {
+    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
+    return LOCK_STATUS::failed;
+  }
+  struct flock lock = {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = off_t(position);
+  lock.l_len = off_t(length);
+  lock.l_pid = 0;  // must be 0 for OFD locks
+  if (fcntl(file.fd, F_OFD_SETLK, &lock) == 0) return LOCK_STATUS::locked;
+  file.last_errno = errno;
+  switch (errno) {
+    case EAGAIN:
+    case EACCES: return LOCK_STATUS::busy;
+    case ENOLCK:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case ENOSYS:
+    case EINVAL: return LOCK_STATUS::unsupported;
+    default: return LOCK_STATUS::failed;
+  }
+}
+
+bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
+  if (file.fd < 0 || position < 0 || length < 0) {
+    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
+    return false;
+  }
+  struct flock lock = {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = off_t(position);
+  lock.l_len = off_t(length);
+  if (fcntl(file.fd, F_OFD_SETLK, &lock) != 0) {
+    file.last_errno = errno;
+    return false;
+  }
+  return true;
+}
+
+bool host_locks_work() {
+  static const bool works = probe_locks();
+  return works;
+}
+
+bool host_get_time(HOST_FILE& file, HOST_TIME& time) {
+  struct stat st;
+  if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+    file.last_errno = file.fd < 0 ? EBADF : errno;
+    return false;
+  }
+  time.seconds = int64_t(st.st_mtim.tv_sec);
+  time.nanoseconds = int64_t(st.st_mtim.tv_nsec);
+  return true;
+}
+
+bool host_set_time(HOST_FILE& file, const HOST_TIME& time) {
+  if (file.fd < 0 || time.nanoseconds < 0 || time.nanoseconds > 999999999) {
+    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
+    return false;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  times[1].tv_sec = time_t(time.seconds);
+  times[1].tv_nsec = long(time.nanoseconds);
+  if (futimens(file.fd, times) != 0) {
+    file.last_errno = errno;
+    return false;
+  }
+  return true;
+}
+
+bool host_remove(const char* dos_path) {
+  std::string host;
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return false;
+  return unlink(host.c_str()) == 0;
+}
+
+bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size) {
+  if (reason != nullptr && reason_size > 0) reason[0] = '\0';
+  std::string from, to;
+  DOS_STATUS status = dos_to_host(from_dos, from);
+  if (status == DOS_STATUS::ok) status = dos_to_host(to_dos, to);
+  if (status != DOS_STATUS::ok) {
+    set_reason(reason, reason_size, dos_status_text(status));
+    return false;
+  }
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) {
+    set_reason(reason, reason_size,
+               errno == ENOENT || errno == ENOTDIR ? "the file does not exist" : errno_reason(errno));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    set_reason(reason, reason_size, "it is a directory, not a file");
+    return false;
+  }
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  int error = errno;
+  if (error != EXDEV) {
+    set_reason(reason, reason_size, errno_reason(error));
+    return false;
+  }
+  error = copy_over(from, to);
+  if (error != 0) {
+    set_reason(reason, reason_size, errno_reason(error));
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    char text[160];
+    snprintf(text, sizeof text, "the file was copied but the original could not be removed: %s",
+             errno_reason(errno));
+    set_reason(reason, reason_size, text);
+    return false;
+  }
+  return true;
+}
