@@ -1,0 +1,177 @@
+// DOS text streams over host files, buffered 4096 bytes at a time.
+
+#include "platform/text_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int CONTROL_Z = 0x1A;
+
+void reset(TEXT_FILE& text) {
+  text.file = HOST_FILE();
+  text.is_open = false;
+  text.writing = false;
+  text.failed = false;
+  text.at_end = false;
+  text.position = 0;
+  text.length = 0;
+  text.next = 0;
+  text.pushed_back = -1;
+}
+
+// Refills the buffer; false at end of file or on a read error.
+bool fill(TEXT_FILE& text) {
+  if (text.at_end) return false;
+  text.file.last_errno = 0;
+  size_t got = host_read_at(text.file, text.buffer, sizeof text.buffer, text.position);
+  if (got < sizeof text.buffer && text.file.last_errno != 0) text.failed = true;
+  text.position += (long long)got;
+  text.length = got;
+  text.next = 0;
+  if (got == 0) {
+    text.at_end = true;
+    return false;
+  }
+  return true;
+}
+
+// The next stored byte, or -1.
+int raw_byte(TEXT_FILE& text) {
+  if (text.next >= text.length && !fill(text)) return -1;
+  return static_cast<unsigned char>(text.buffer[text.next++]);
+}
+
+// The next stored byte without taking it, or -1.
+int peek_byte(TEXT_FILE& text) {
+  if (text.next >= text.length && !fill(text)) return -1;
+  return static_cast<unsigned char>(text.buffer[text.next]);
+}
+
+void flush(TEXT_FILE& text) {
+  if (text.length == 0) return;
+  size_t put = host_write_at(text.file, text.buffer, text.length, text.position);
+  if (put < text.length) text.failed = true;
+  // What could not be written is dropped: retrying it would only repeat the
+  // error, and `failed` already tells the caller.
+  text.position += (long long)put;
+  text.length = 0;
+}
+
+void put_byte(TEXT_FILE& text, char c) {
+  if (text.length == sizeof text.buffer) flush(text);
+  text.buffer[text.length++] = c;
+}
+
+bool writable(const TEXT_FILE& text) { return text.is_open && text.writing; }
+
+}  // namespace
+
+bool text_open_read(TEXT_FILE& text, const char* dos_path) {
+  if (text.is_open) text_close(text);
+  reset(text);
+  if (host_open(text.file, dos_path, "rb") != OPEN_STATUS::ok) return false;
+  text.is_open = true;
+  return true;
+}
+
+bool text_open_write(TEXT_FILE& text, const char* dos_path) {
+  if (text.is_open) text_close(text);
+  reset(text);
+  if (host_open(text.file, dos_path, "wb") != OPEN_STATUS::ok) return false;
+  text.is_open = true;
+  text.writing = true;
+  return true;
+}
+
+int text_getc(TEXT_FILE& text) {
+  if (!text.is_open || text.writing) return -1;
+  if (text.pushed_back >= 0) {
+    int c = text.pushed_back;
+    text.pushed_back = -1;
+    return c;
+  }
+  int c = raw_byte(text);
+  if (c == CONTROL_Z) {
+    text.at_end = true;
+    text.length = text.next = 0;
+    return -1;
+  }
+  if (c == '\r' && peek_byte(text) == '\n') {
+    text.next++;
+    return '\n';
+  }
+  return c;
+}
+
+void text_ungetc(TEXT_FILE& text, int c) {
+  if (!text.is_open || text.writing || c < 0) return;
+  text.pushed_back = c & 0xFF;
+}
+
+char* text_gets(TEXT_FILE& text, char* out, int size) {
+  if (out == nullptr || size <= 0 || !text.is_open || text.writing) return nullptr;
+  int count = 0;
+  while (count < size - 1) {
+    int c = text_getc(text);
+    if (c < 0) break;
+    out[count++] = char(c);
+    if (c == '\n') break;
+  }
+  out[count] = '\0';
+  if (text.failed) return nullptr;
+  if (count == 0 && size > 1) return nullptr;
+  return out;
+}
+
+void text_write(TEXT_FILE& text, const char* bytes, size_t count) {
+  if (!writable(text) || bytes == nullptr) return;
+  for (size_t i = 0; i < count; i++) {
+    if (bytes[i] == '\n') put_byte(text, '\r');
+    put_byte(text, bytes[i]);
+  }
+}
+
+void text_puts(TEXT_FILE& text, const char* s) {
+  if (!writable(text) || s == nullptr) return;
+  text_write(text, s, strlen(s));
+}
+
+void text_printf(TEXT_FILE& text, const char* format, ...) {
+  if (!writable(text) || format == nullptr) return;
+  char local[1024];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int needed = vsnprintf(local, sizeof local, format, args);
+  va_end(args);
+  if (needed < 0) {
+    text.failed = true;
+  } else if (size_t(needed) < sizeof local) {
+    text_write(text, local, size_t(needed));
+  } else {
+    char* large = new (std::nothrow) char[size_t(needed) + 1];
+    if (large == nullptr) {
+      text.failed = true;
+    } else {
+      vsnprintf(large, size_t(needed) + 1, format, again);
+      text_write(text, large, size_t(needed));
+      delete[] large;
+    }
+  }
+  va_end(again);
+}
+
+bool text_close(TEXT_FILE& text) {
+  if (!text.is_open) return true;
+  if (text.writing) flush(text);
+  bool ok = host_close(text.file) == 0 && !text.failed;
+  bool failed = !ok;
+  reset(text);
+  text.failed = failed;  // kept for the caller to look at after the close
+  return ok;
+}
