@@ -32,9 +32,12 @@ void screen_write(SCREEN& screen, const char* bytes, size_t count);
 // Rows as UTF-8 text, trailing blanks removed, trailing empty rows dropped.
 void screen_snapshot(const SCREEN& screen, char* out, size_t out_size);
 
-// The program's console.
+// The program's console. Before console_start (in tests) it is the model
+// alone: nothing is drawn or written at exit.
 void console_start();  // once, first thing in main
 const SCREEN& console_screen();
+void console_reset();         // back to a blank screen, attribute 7, cursor home
+bool console_is_terminal();
 void con_clear();
 void con_goto(int column, int row);
 void con_foreground(int colour);

@@ -16,6 +16,11 @@ LOCAL_TIME local_time_now();  // the host's local time
 // A pause of the console, a tone or a spinner frame, multiplied by
 // GLIMRA_PAUSE_SCALE (default 1). At scale 0 no sleeping call is made.
 void scaled_pause(int milliseconds);
+// The scale, read from the environment on first use; a malformed value is
+// named in one line on standard error and counts as 1.
+double pause_scale();
+// A non-negative decimal ("0", "0.5", "2"); false when text is not one.
+bool parse_pause_scale(const char* text, double* scale);
 // A wait that is never scaled (open and lock retries).
 void plain_sleep(int milliseconds);
 

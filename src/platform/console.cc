@@ -1,0 +1,138 @@
+// The program's one console: the screen model, and on a terminal its
+// renderer. Nothing is drawn between pauses; what the model holds at a pause
+// (or at exit) is what the terminal shows.
+#include "platform/console.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/terminal.h"
+
+namespace {
+
+struct CONSOLE {
+  bool started = false;
+  bool terminal = false;
+  SCREEN screen;
+  TERMINAL term;
+};
+
+constinit CONSOLE console;
+
+bool locale_is_utf8() {
+  // Asked once, then the C locale is put back: the program's own text
+  // handling must not change with the sysop's locale.
+  const char* previous = setlocale(LC_CTYPE, nullptr);
+  char saved[64] = "C";
+  if (previous != nullptr && strlen(previous) < sizeof(saved)) strcpy(saved, previous);
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+  }
+  setlocale(LC_CTYPE, saved);
+  return utf8;
+}
+
+void write_all(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void console_at_exit() {
+  if (console.terminal) {
+    terminal_finish(console.term, console.screen);
+    return;
+  }
+  // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
+  char text[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
+  screen_snapshot(console.screen, text, sizeof(text));
+  write_all(1, text, strlen(text));
+}
+
+}  // namespace
+
+void console_start() {
+  if (console.started) return;
+  console.started = true;
+  console.terminal = isatty(1) == 1;
+  if (console.terminal) {
+    console.term.fd = 1;
+    console.term.utf8 = locale_is_utf8();
+    // The terminal's own contents are unknown: we take them for blank, so
+    // nothing is drawn over them until the program writes there.
+    console.term.shown = console.screen;
+  }
+  pause_scale();  // a bad setting is reported now, not in the middle of a screen
+  atexit(console_at_exit);
+}
+
+void console_reset() {
+  console.screen = SCREEN{};
+}
+
+const SCREEN& console_screen() { return console.screen; }
+
+bool console_is_terminal() { return console.terminal; }
+
+void con_clear() {
+  screen_clear(console.screen);
+  if (console.terminal) terminal_clear(console.term, console.screen.attr);
+}
+
+void con_goto(int column, int row) { screen_goto(console.screen, column, row); }
+
+void con_foreground(int colour) { screen_foreground(console.screen, colour); }
+
+void con_background(int colour) { screen_background(console.screen, colour); }
+
+void con_write(const char* text) {
+  if (text == nullptr) return;
+  screen_write(console.screen, text, strlen(text));
+}
+
+void con_printf(const char* format, ...) {
+  // More than a whole screen; a longer text is cut here.
+  char text[2048];
+  va_list arguments;
+  va_start(arguments, format);
+  int length = vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  con_write(text);
+}
+
+void con_flush() {
+  if (!console.terminal) return;
+  terminal_render(console.term, console.screen);
+  terminal_flush(console.term);
+}
+
+void con_tone(int hertz, int milliseconds) {
+  (void)hertz;  // a terminal has one bell; its pitch is not ours to set
+  if (console.terminal) {
+    terminal_render(console.term, console.screen);
+    terminal_bell(console.term);
+    terminal_flush(console.term);
+  }
+  scaled_pause(milliseconds);
+}
+
+void con_pause(int milliseconds) {
+  con_flush();
+  scaled_pause(milliseconds);
+}

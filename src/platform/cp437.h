@@ -1,0 +1,13 @@
+// The PC character set (code page 437) as the screen shows it: each byte is a
+// glyph, the control codes and 127 included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The glyph's Unicode code point; byte 0 is a blank (U+0020).
+uint32_t cp437_code_point(uint8_t byte);
+// The glyph as UTF-8 in out (1 to 3 bytes); returns the length.
+size_t cp437_utf8(uint8_t byte, char out[4]);
+// A close printable ASCII stand-in, for terminals that cannot show Unicode.
+char cp437_ascii(uint8_t byte);

@@ -1,0 +1,105 @@
+// Pauses. A scheduled run or a test sets GLIMRA_PAUSE_SCALE=0 and must then
+// make no sleeping call and read no clock: under a frozen fake clock a wait
+// for a deadline would never end.
+#include <errno.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace {
+
+// Beyond this a pause is surely a mistake; it also keeps the sums finite.
+constexpr double MAX_SCALE = 1e6;
+constexpr double MAX_MILLISECONDS = 86400.0 * 1000.0;
+
+double scale = 1;
+bool scale_read = false;
+
+void warn_bad_scale(const char* text) {
+  // The value is outside input: shown with its control bytes made harmless.
+  char line[160] = "glimra: GLIMRA_PAUSE_SCALE=\"";
+  size_t used = strlen(line);
+  for (size_t i = 0; text[i] != '\0' && i < 40; ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    line[used++] = (byte >= 32 && byte < 127) ? static_cast<char>(byte) : '?';
+  }
+  const char* tail = "\" is not a non-negative number; pauses keep their full length\n";
+  size_t tail_length = strlen(tail);
+  memcpy(line + used, tail, tail_length);
+  used += tail_length;
+  ssize_t ignored = write(2, line, used);
+  (void)ignored;
+}
+
+void sleep_milliseconds(double milliseconds) {
+  if (!(milliseconds > 0)) return;
+  if (milliseconds > MAX_MILLISECONDS) milliseconds = MAX_MILLISECONDS;
+  long long nanoseconds = static_cast<long long>(milliseconds * 1e6);
+  timespec wait;
+  wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000LL);
+  wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
+  if (wait.tv_sec == 0 && wait.tv_nsec == 0) return;
+  // A relative wait that resumes with what is left after a signal.
+  timespec left;
+  while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+}
+
+}  // namespace
+
+bool parse_pause_scale(const char* text, double* result) {
+  if (text == nullptr) return false;
+  double value = 0;
+  double place = 0;  // 0 before the point, then 0.1, 0.01, ...
+  bool digits = false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits = true;
+      if (place == 0) {
+        value = value * 10 + (*p - '0');
+        if (value > MAX_SCALE) return false;
+      } else {
+        value += (*p - '0') * place;
+        place /= 10;
+      }
+    } else if (*p == '.' && place == 0) {
+      place = 0.1;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  *result = value;
+  return true;
+}
+
+double pause_scale() {
+  if (!scale_read) {
+    scale_read = true;
+    const char* text = getenv("GLIMRA_PAUSE_SCALE");
+    double value = 1;
+    if (text != nullptr && text[0] != '\0') {
+      if (parse_pause_scale(text, &value)) {
+        scale = value;
+      } else {
+        warn_bad_scale(text);
+      }
+    }
+  }
+  return scale;
+}
+
+void scaled_pause(int milliseconds) {
+  if (milliseconds <= 0) return;
+  double factor = pause_scale();
+  if (factor == 0) return;
+  sleep_milliseconds(milliseconds * factor);
+}
+
+void plain_sleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  sleep_milliseconds(milliseconds);
+}
