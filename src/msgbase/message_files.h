@@ -1,0 +1,32 @@
+// A conference's message files: MWORK\Mnnnn.HDR (1024-byte headers in posting
+// order) and MWORK\Mnnnn.TXT (the texts, back to back, each lines ended by CR
+// and a final NUL).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bbsdata/io_shared.h"
+#include "bbsdata/message_records.h"
+
+// Opens "MWORK\M%04d.<extension>" under data_path: "r+b", or "w+b" only when
+// the file is missing. Ends the run through error_hook ("Unable to open: %s")
+// when there is no stream; false only if the hook returns. The caller closes.
+bool open_message_text(STREAM& stream, int16_t conference, const char* extension);
+
+// Appends text and its NUL at the true end of the conference's text file: the
+// end is locked and rechecked before the write, so texts posted at the same
+// moment by another program never overlap. A short write (full disk) ends the
+// run through error_hook. text_offset and text_length are where it went.
+bool append_message_text(int16_t conference, const char* text, uint32_t& text_offset,
+                         uint32_t& text_length);
+
+// Writes header_file.file.record as the record after the last of the
+// conference's header file, holding that record's region locked from the count
+// to the write. Returns the record number used (0 only if error_hook returned).
+int32_t append_message_header(int16_t conference);
+
+// Searches of an open header file by message number; record number or -1.
+int16_t find_message(MNNNN_HDR& headers, int32_t number);
+int16_t find_first_message_from(MNNNN_HDR& headers, int32_t number);
+int16_t find_next_message_to(MNNNN_HDR& headers, int32_t hash, int32_t number);
