@@ -1,0 +1,387 @@
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_paths.h"
+#include "support/support.h"
+
+namespace {
+
+std::string real(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+// Drive C: is a fresh temporary directory, and the current one.
+class HostFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[PATH_MAX];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    saved_cwd = buffer;
+    root = real(temp.path);
+    for (char c = 'A'; c <= 'Z'; c++) unsetenv((std::string("GLIMRA_DRIVE_") + c).c_str());
+    setenv("GLIMRA_DRIVE_C", root.c_str(), 1);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    std::string message;
+    ASSERT_TRUE(dos_init(message)) << message;
+  }
+  void TearDown() override {
+    unsetenv("GLIMRA_DRIVE_C");
+    unsetenv("GLIMRA_DRIVE_D");
+    ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
+  }
+  TEMP_DIR temp;
+  std::string root;
+  std::string saved_cwd;
+};
+
+TEST_F(HostFile, OpenOutcomes) {
+  make_dirs(root + "/MWORK");
+  write_file(root + "/MWORK/USERS.DAT", "data");
+  const std::string fifo = root + "/PIPE";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct CASE {
+    const char* path;
+    const char* mode;
+    OPEN_STATUS status;
+    int error;  // expected last_errno, 0 when any
+  };
+  const CASE cases[] = {
+      {"mwork\\users.dat", "rb", OPEN_STATUS::ok, 0},
+      {"MWORK\\USERS.DAT", "r+b", OPEN_STATUS::ok, 0},
+      {"MWORK\\USERS.IDX", "rb", OPEN_STATUS::missing, ENOENT},
+      {"MWORK\\USERS.IDX", "r+b", OPEN_STATUS::missing, ENOENT},
+      {"NWORK\\DOORS.TMP", "wb", OPEN_STATUS::missing, ENOENT},
+      {"MWORK\\USERS.DAT\\X", "rb", OPEN_STATUS::missing, ENOTDIR},
+      {"MWORK", "rb", OPEN_STATUS::refused, EISDIR},
+      {"MWORK", "r+b", OPEN_STATUS::refused, EISDIR},
+      {"PIPE", "rb", OPEN_STATUS::refused, 0},  // refused at once, not hung
+      {"Q:\\USERS.DAT", "rb", OPEN_STATUS::bad_path, 0},
+      {"MWORK\\USERS.DAT", "a", OPEN_STATUS::bad_path, 0},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.mode);
+    HOST_FILE file;
+    EXPECT_EQ(host_open(file, c.path, c.mode), c.status);
+    if (c.status == OPEN_STATUS::ok) {
+      EXPECT_GE(file.fd, 0);
+      EXPECT_NE(fcntl(file.fd, F_GETFD) & FD_CLOEXEC, 0);
+    } else {
+      EXPECT_EQ(file.fd, -1);
+      if (c.error != 0) {
+        EXPECT_EQ(file.last_errno, c.error);
+      }
+    }
+    EXPECT_EQ(host_close(file), 0);
+  }
+  EXPECT_EQ(read_file(root + "/MWORK/USERS.DAT"), "data");
+}
+
+TEST_F(HostFile, UnreadableFileIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file(root + "/SECRET.DAT", "x");
+  ASSERT_EQ(chmod((root + "/SECRET.DAT").c_str(), 0), 0);
+  HOST_FILE file;
+  EXPECT_EQ(host_open(file, "SECRET.DAT", "rb"), OPEN_STATUS::refused);
+  EXPECT_EQ(file.last_errno, EACCES);
+}
+
+TEST_F(HostFile, TransfersAndModes) {
+  write_file(root + "/OLD.DAT", "old contents");
+  HOST_FILE file;
+  ASSERT_EQ(host_open(file, "OLD.DAT", "wb"), OPEN_STATUS::ok);  // empties it
+  EXPECT_FALSE(file.readable);
+  EXPECT_TRUE(file.writable);
+  int64_t length = -1;
+  ASSERT_TRUE(host_length(file, length));
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(host_write_at(file, "ABCDEFGH", 8, 0), 8u);
+  EXPECT_EQ(host_write_at(file, "xy", 2, 10), 2u);  // leaves a hole of NULs
+  ASSERT_TRUE(host_length(file, length));
+  EXPECT_EQ(length, 12);
+  EXPECT_TRUE(host_flush(file));
+  EXPECT_EQ(host_close(file), 0);
+  EXPECT_EQ(read_file(root + "/OLD.DAT"), std::string("ABCDEFGH\0\0xy", 12));
+
+  ASSERT_EQ(host_open(file, "OLD.DAT", "rb"), OPEN_STATUS::ok);
+  char buffer[16] = {};
+  EXPECT_EQ(host_read_at(file, buffer, 4, 2), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "CDEF");
+  file.last_errno = 0;
+  EXPECT_EQ(host_read_at(file, buffer, 16, 8), 4u);  // short at the end, no error
+  EXPECT_EQ(file.last_errno, 0);
+  EXPECT_EQ(host_read_at(file, buffer, 4, 100), 0u);
+  EXPECT_EQ(host_write_at(file, "z", 1, 0), 0u);  // read-only
+  EXPECT_EQ(file.last_errno, EBADF);
+  EXPECT_EQ(host_close(file), 0);
+  EXPECT_EQ(host_close(file), 0);  // a second close does nothing
+
+  ASSERT_EQ(host_open(file, "NEW.DAT", "w+b"), OPEN_STATUS::ok);
+  EXPECT_TRUE(file.readable);
+  EXPECT_EQ(host_write_at(file, "rec1", 4, 0), 4u);
+  EXPECT_EQ(host_read_at(file, buffer, 4, 0), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "rec1");
+  EXPECT_EQ(host_close(file), 0);
+  struct stat st;
+  ASSERT_EQ(stat((root + "/NEW.DAT").c_str(), &st), 0);
+}
+
+TEST_F(HostFile, TimesRoundTrip) {
+  write_file(root + "/NODE.DAT", "n");
+  HOST_FILE file;
+  ASSERT_EQ(host_open(file, "NODE.DAT", "r+b"), OPEN_STATUS::ok);
+  HOST_TIME set;
+  set.seconds = 820454400;  // 1996-01-01
+  set.nanoseconds = 500;
+  ASSERT_TRUE(host_set_time(file, set));
+  EXPECT_EQ(host_write_at(file, "m", 1, 0), 1u);  // a write would move it...
+  ASSERT_TRUE(host_set_time(file, set));          // ...so the BBS sets it back
+  HOST_TIME got;
+  ASSERT_TRUE(host_get_time(file, got));
+  EXPECT_EQ(got.seconds, set.seconds);
+  EXPECT_EQ(got.nanoseconds, set.nanoseconds);
+  set.nanoseconds = 2000000000;
+  EXPECT_FALSE(host_set_time(file, set));
+  EXPECT_EQ(host_close(file), 0);
+}
+
+// ---- Locks seen from another process -------------------------------------
+
+// A child that holds a POSIX record lock (as a DOS emulator presents a DOS
+// lock) until `release` is called.
+struct POSIX_HOLDER {
+  pid_t pid = -1;
+  int release_fd = -1;
+};
+
+POSIX_HOLDER hold_posix_lock(const std::string& path, off_t start, off_t length) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(release[1]);
+    int fd = open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    char ok = (fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0) ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(2);
+    char byte;
+    while (read(release[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char ok = 'n';
+  if (read(ready[0], &ok, 1) != 1) ok = 'n';
+  close(ready[0]);
+  if (ok != 'y') {
+    close(release[1]);
+    waitpid(pid, nullptr, 0);
+    return {};
+  }
+  return {pid, release[1]};
+}
+
+void release(POSIX_HOLDER& holder) {
+  close(holder.release_fd);
+  waitpid(holder.pid, nullptr, 0);
+}
+
+// What a POSIX F_SETLK of another process gets: 0, or its errno.
+int try_posix_lock(const std::string& path, off_t start, off_t length, short type) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0) _exit(100);
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    _exit(fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool refused(int result) { return result == EAGAIN || result == EACCES; }
+
+TEST_F(HostFile, LocksWorkOnThisHost) { EXPECT_TRUE(host_locks_work()); }
+
+TEST_F(HostFile, OtherProcessesPosixLockMakesOursBusy) {
+  const std::string path = root + "/USERS.DAT";
+  write_file(path, std::string(400, 'u'));
+  POSIX_HOLDER holder = hold_posix_lock(path, 100, 100);  // bytes 100..199
+  ASSERT_GT(holder.pid, 0);
+  HOST_FILE file;
+  ASSERT_EQ(host_open(file, "USERS.DAT", "r+b"), OPEN_STATUS::ok);
+  struct CASE {
+    int64_t position, length;
+    bool exclusive;
+    LOCK_STATUS status;
+  };
+  const CASE cases[] = {
+      {150, 10, true, LOCK_STATUS::busy},   {90, 20, true, LOCK_STATUS::busy},
+      {199, 1, true, LOCK_STATUS::busy},    {100, 100, false, LOCK_STATUS::busy},
+      {0, 0, true, LOCK_STATUS::busy},      // to the end covers it
+      {200, 50, true, LOCK_STATUS::locked}, {0, 100, true, LOCK_STATUS::locked},
+      {300, 0, false, LOCK_STATUS::locked},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.length));
+    LOCK_STATUS status = host_lock(file, c.position, c.length, c.exclusive);
+    EXPECT_EQ(status, c.status);
+    if (status == LOCK_STATUS::busy) {
+      EXPECT_TRUE(refused(file.last_errno));
+    }
+    if (status == LOCK_STATUS::locked) {
+      EXPECT_TRUE(host_unlock(file, c.position, c.length));
+    }
+  }
+  release(holder);
+  EXPECT_EQ(host_lock(file, 100, 100, true), LOCK_STATUS::locked);
+  EXPECT_EQ(host_close(file), 0);
+}
+
+TEST_F(HostFile, OurLockStopsOtherProcesses) {
+  const std::string path = root + "/MCONF.DAT";
+  write_file(path, std::string(400, 'm'));
+  HOST_FILE file;
+  ASSERT_EQ(host_open(file, "MCONF.DAT", "r+b"), OPEN_STATUS::ok);
+  ASSERT_EQ(host_lock(file, 100, 100, true), LOCK_STATUS::locked);
+  EXPECT_TRUE(refused(try_posix_lock(path, 150, 1, F_WRLCK)));
+  EXPECT_TRUE(refused(try_posix_lock(path, 150, 1, F_RDLCK)));
+  EXPECT_EQ(try_posix_lock(path, 200, 10, F_WRLCK), 0);
+
+  // Closing another opening of the same file keeps our lock (a classic POSIX
+  // lock would be gone now).
+  HOST_FILE other;
+  ASSERT_EQ(host_open(other, "MCONF.DAT", "rb"), OPEN_STATUS::ok);
+  EXPECT_EQ(host_lock(other, 150, 1, false), LOCK_STATUS::busy);  // another description
+  EXPECT_EQ(host_close(other), 0);
+  EXPECT_TRUE(refused(try_posix_lock(path, 150, 1, F_WRLCK)));
+
+  ASSERT_TRUE(host_unlock(file, 100, 100));
+  EXPECT_EQ(try_posix_lock(path, 150, 1, F_WRLCK), 0);
+
+  // A shared lock lets others read-lock but not write-lock.
+  ASSERT_EQ(host_lock(file, 0, 0, false), LOCK_STATUS::locked);
+  EXPECT_EQ(try_posix_lock(path, 10, 10, F_RDLCK), 0);
+  EXPECT_TRUE(refused(try_posix_lock(path, 10, 10, F_WRLCK)));
+
+  // Closing releases everything.
+  EXPECT_EQ(host_close(file), 0);
+  EXPECT_EQ(try_posix_lock(path, 0, 0, F_WRLCK), 0);
+}
+
+TEST_F(HostFile, LockArgumentsAndClosedFiles) {
+  write_file(root + "/A.DAT", "a");
+  HOST_FILE file;
+  EXPECT_EQ(host_lock(file, 0, 1, true), LOCK_STATUS::failed);  // never opened
+  ASSERT_EQ(host_open(file, "A.DAT", "rb"), OPEN_STATUS::ok);
+  EXPECT_EQ(host_lock(file, -1, 1, false), LOCK_STATUS::failed);
+  EXPECT_EQ(host_lock(file, 0, -5, false), LOCK_STATUS::failed);
+  EXPECT_EQ(host_lock(file, 0, 1, true), LOCK_STATUS::failed);  // write lock on read-only
+  EXPECT_EQ(file.last_errno, EBADF);
+  EXPECT_EQ(host_lock(file, 0, 1, false), LOCK_STATUS::locked);
+  EXPECT_EQ(host_close(file), 0);
+  char buffer[1];
+  EXPECT_EQ(host_read_at(file, buffer, 1, 0), 0u);
+  int64_t length = 0;
+  EXPECT_FALSE(host_length(file, length));
+}
+
+// ---- Remove and move ------------------------------------------------------
+
+TEST_F(HostFile, RemoveAndMove) {
+  make_dirs(root + "/TRIBBS/DISPLAY");
+  write_file(root + "/ANNIV.BBS", "new report");
+  write_file(root + "/TRIBBS/DISPLAY/ANNIV.BBS", "last month");
+  char reason[80] = "untouched";
+  EXPECT_TRUE(host_move("anniv.bbs", "C:\\TRIBBS\\DISPLAY\\ANNIV.BBS", reason, sizeof reason));
+  EXPECT_STREQ(reason, "");
+  EXPECT_EQ(read_file(root + "/TRIBBS/DISPLAY/ANNIV.BBS"), "new report");
+  EXPECT_FALSE(file_present(root + "/ANNIV.BBS"));
+
+  write_file(root + "/ANNIV.BBS", "again");
+  struct CASE {
+    const char* from;
+    const char* to;
+    const char* reason;
+  };
+  const CASE failures[] = {
+      {"ANNIV.BBS", "C:\\TRIBBS\\NODISPLAY\\ANNIV.BBS", "the directory does not exist"},
+      {"ANNIV.BBS", "Q:\\ANNIV.BBS", "the drive is not mapped to a host directory"},
+      {"ANNIV.BBS", "C:\\TRIBBS\\DISPLAY", "a directory of that name is in the way"},
+      {"NOTHERE.BBS", "C:\\TRIBBS\\DISPLAY\\X.BBS", "the file does not exist"},
+      {"TRIBBS", "C:\\ELSEWHERE", "it is a directory, not a file"},
+  };
+  for (const CASE& c : failures) {
+    SCOPED_TRACE(c.to);
+    EXPECT_FALSE(host_move(c.from, c.to, reason, sizeof reason));
+    EXPECT_STREQ(reason, c.reason);
+    EXPECT_EQ(read_file(root + "/ANNIV.BBS"), "again");  // the source stays
+  }
+  char tiny[5];
+  EXPECT_FALSE(host_move("ANNIV.BBS", "C:\\NO\\X", tiny, sizeof tiny));
+  EXPECT_STREQ(tiny, "the ");
+  EXPECT_FALSE(host_move("ANNIV.BBS", "C:\\NO\\X", nullptr, 0));
+
+  EXPECT_TRUE(host_remove("anniv.bbs"));
+  EXPECT_FALSE(file_present(root + "/ANNIV.BBS"));
+  EXPECT_FALSE(host_remove("ANNIV.BBS"));
+  EXPECT_FALSE(host_remove("Q:\\ANNIV.BBS"));
+}
+
+TEST_F(HostFile, MoveAcrossFileSystemsCopies) {
+  struct stat here, shm;
+  if (stat("/dev/shm", &shm) != 0 || stat(root.c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system to move across";
+  }
+  char pattern[] = "/dev/shm/glimra-move-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "cannot write /dev/shm";
+  std::string other = pattern;
+  make_dirs(other + "/DISPLAY");
+  write_file(other + "/DISPLAY/ANNIV.BBS", "old");
+  setenv("GLIMRA_DRIVE_D", other.c_str(), 1);
+  std::string message;
+  ASSERT_TRUE(dos_init(message)) << message;
+
+  write_file(root + "/ANNIV.BBS", std::string(100000, 'r'));
+  ASSERT_EQ(chmod((root + "/ANNIV.BBS").c_str(), 0640), 0);
+  char reason[80] = "";
+  EXPECT_TRUE(host_move("ANNIV.BBS", "D:\\DISPLAY\\ANNIV.BBS", reason, sizeof reason)) << reason;
+  EXPECT_EQ(read_file(other + "/DISPLAY/ANNIV.BBS"), std::string(100000, 'r'));
+  EXPECT_FALSE(file_present(root + "/ANNIV.BBS"));
+  struct stat st;
+  ASSERT_EQ(stat((other + "/DISPLAY/ANNIV.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  write_file(root + "/ANNIV.BBS", "kept");
+  EXPECT_FALSE(host_move("ANNIV.BBS", "D:\\MISSING\\ANNIV.BBS", reason, sizeof reason));
+  EXPECT_STREQ(reason, "the directory does not exist");
+  EXPECT_EQ(read_file(root + "/ANNIV.BBS"), "kept");
+
+  unlink((other + "/DISPLAY/ANNIV.BBS").c_str());
+  rmdir((other + "/DISPLAY").c_str());
+  rmdir(other.c_str());
+}
+
+}  // namespace
