@@ -1,0 +1,171 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/dos_paths.h"
+#include "support/support.h"
+
+namespace {
+
+std::string real(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+class TextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[PATH_MAX];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    saved_cwd = buffer;
+    root = real(temp.path);
+    for (char c = 'A'; c <= 'Z'; c++) unsetenv((std::string("GLIMRA_DRIVE_") + c).c_str());
+    setenv("GLIMRA_DRIVE_C", root.c_str(), 1);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    std::string message;
+    ASSERT_TRUE(dos_init(message)) << message;
+    text = std::make_unique<TEXT_FILE>();
+  }
+  void TearDown() override {
+    text_close(*text);
+    unsetenv("GLIMRA_DRIVE_C");
+    ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
+  }
+  // Everything text_getc delivers from a file holding `bytes`.
+  std::string read_all(const std::string& bytes) {
+    write_file(root + "/IN.TXT", bytes);
+    EXPECT_TRUE(text_open_read(*text, "IN.TXT"));
+    std::string out;
+    for (int c; (c = text_getc(*text)) >= 0;) out += char(c);
+    EXPECT_EQ(text_getc(*text), -1);  // stays at the end
+    EXPECT_FALSE(text->failed);
+    text_close(*text);
+    return out;
+  }
+
+  TEMP_DIR temp;
+  std::string root;
+  std::string saved_cwd;
+  std::unique_ptr<TEXT_FILE> text;
+};
+
+TEST_F(TextFile, ReadingDeliversDosText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"A\r\nB\rC\x1a" "D", "A\nB\rC"},
+      {"unix\nlines\n", "unix\nlines\n"},
+      {"\r\r\n\r", "\r\n\r"},
+      {"\x1a" "after", ""},
+      {"", ""},
+      {std::string("\0\x80\xff\r\n", 5), std::string("\0\x80\xff\n", 4)},
+  };
+  for (const auto& [stored, expected] : cases) EXPECT_EQ(read_all(stored), expected);
+}
+
+TEST_F(TextFile, CrLfSplitAcrossBufferFills) {
+  std::string stored(4095, 'a');
+  stored += "\r\nb";                 // CR ends the first fill, LF starts the next
+  stored += std::string(4093, 'c');  // and the same one fill later, as a lone CR
+  stored += "\rd";
+  std::string expected(4095, 'a');
+  expected += "\nb" + std::string(4093, 'c') + "\rd";
+  EXPECT_EQ(read_all(stored), expected);
+}
+
+TEST_F(TextFile, GetsAsFgets) {
+  write_file(root + "/GLIMRA.TXT", "Happy anniversary!\r\n12345678\r\nlast");
+  ASSERT_TRUE(text_open_read(*text, "glimra.txt"));
+  char line[8];
+  ASSERT_NE(text_gets(*text, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "Happy a");  // size-1 characters at most
+  char big[256];
+  ASSERT_NE(text_gets(*text, big, sizeof big), nullptr);
+  EXPECT_STREQ(big, "nniversary!\n");
+  ASSERT_NE(text_gets(*text, big, sizeof big), nullptr);
+  EXPECT_STREQ(big, "12345678\n");
+  int c = text_getc(*text);
+  EXPECT_EQ(c, 'l');
+  text_ungetc(*text, c);
+  ASSERT_NE(text_gets(*text, big, sizeof big), nullptr);
+  EXPECT_STREQ(big, "last");  // no LF at the end of the file
+  EXPECT_EQ(text_gets(*text, big, sizeof big), nullptr);
+  EXPECT_EQ(text_gets(*text, big, 0), nullptr);
+  text_ungetc(*text, 'z');  // push-back works at the end too
+  EXPECT_EQ(text_getc(*text), 'z');
+  EXPECT_EQ(text_getc(*text), -1);
+  EXPECT_TRUE(text_close(*text));
+}
+
+TEST_F(TextFile, OpenForReadingFails) {
+  make_dirs(root + "/DIR");
+  EXPECT_FALSE(text_open_read(*text, "DIR"));
+  EXPECT_FALSE(text_open_read(*text, "MISSING.TXT"));
+  EXPECT_FALSE(text_open_read(*text, "Q:\\X.TXT"));
+  EXPECT_FALSE(text->is_open);
+  char line[8];
+  EXPECT_EQ(text_gets(*text, line, sizeof line), nullptr);
+  EXPECT_EQ(text_getc(*text), -1);
+}
+
+TEST_F(TextFile, WritingStoresCrLf) {
+  ASSERT_TRUE(text_open_write(*text, "JANUARY.96"));
+  text_write(*text, "x\ny\n", 4);
+  text_puts(*text, "a\rb\r\n");
+  text_printf(*text, "%s %02d\n", "n", 7);
+  EXPECT_EQ(read_file(root + "/JANUARY.96"), "");  // still buffered
+  EXPECT_TRUE(text_close(*text));
+  EXPECT_EQ(read_file(root + "/JANUARY.96"), "x\r\ny\r\na\rb\r\r\nn 07\r\n");
+  EXPECT_TRUE(text_close(*text));  // closed: nothing to do
+}
+
+TEST_F(TextFile, LongWritesSpanBuffersAndHeap) {
+  ASSERT_TRUE(text_open_write(*text, "BIG.TXT"));
+  std::string line(3000, 'L');
+  std::string expected;
+  for (int i = 0; i < 5; i++) {
+    text_printf(*text, "%s\n", line.c_str());  // longer than the local buffer
+    expected += line + "\r\n";
+  }
+  std::string many(5000, '\n');  // doubles while being stored
+  text_write(*text, many.data(), many.size());
+  for (int i = 0; i < 5000; i++) expected += "\r\n";
+  EXPECT_TRUE(text_close(*text));
+  EXPECT_EQ(read_file(root + "/BIG.TXT"), expected);
+}
+
+TEST_F(TextFile, WritersOnAClosedFileDoNothing) {
+  text_write(*text, "x", 1);
+  text_puts(*text, "x");
+  text_printf(*text, "%d", 1);
+  EXPECT_TRUE(text_close(*text));
+  EXPECT_FALSE(text_open_write(*text, "NODIR\\OUT.TXT"));
+  text_puts(*text, "x");
+  EXPECT_TRUE(text_close(*text));
+
+  write_file(root + "/IN.TXT", "in");
+  ASSERT_TRUE(text_open_read(*text, "IN.TXT"));
+  text_puts(*text, "not written");  // a reading stream takes no writes
+  EXPECT_TRUE(text_close(*text));
+  EXPECT_EQ(read_file(root + "/IN.TXT"), "in");
+}
+
+TEST_F(TextFile, FailedWriteIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  // /dev/full is no regular file, so the stream is opened here by hand.
+  ASSERT_TRUE(text_open_write(*text, "OUT.TXT"));
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_GE(dup2(full, text->file.fd), 0);
+  close(full);
+  text_puts(*text, "lost\n");
+  EXPECT_FALSE(text_close(*text));
+  EXPECT_TRUE(text->failed);
+}
+
+}  // namespace
