@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/host_file.h"
+#include "reports/report_lines.h"
+#include "reports/work_dirs.h"
+
+namespace {
+
+constexpr size_t DOS_PATH_SIZE = 81;  // 80 characters and the terminator
+constexpr size_t BBS_DIR_CHARS = 80;
+constexpr int REASON_ROW = 22;
+
+// bbs_dir + "\DISPLAY", without doubling a separator the settings already end with.
+void display_dir_of(const char* bbs_dir, char* out, size_t out_size) {
+  size_t length = bounded_length(bbs_dir, BBS_DIR_CHARS);
+  bool ends_with_separator = length > 0 && (bbs_dir[length - 1] == '\\' || bbs_dir[length - 1] == '/');
+  std::snprintf(out, out_size, "%.*s%s", int(length), bbs_dir ? bbs_dir : "",
+                ends_with_separator ? "DISPLAY" : "\\DISPLAY");
+}
+
+// One line on the reason row; the destination is dropped when the whole line
+// would not fit the screen's width, as it already stands on the row above.
+void show_move_failure(const char* file_name, const char* destination, const char* reason) {
+  char line[SCREEN_COLUMNS + 1];
+  int needed = std::snprintf(line, sizeof line, "Unable to move %s to %s: %s", file_name,
+                             destination, reason);
+  if (needed < 0 || size_t(needed) >= sizeof line)
+    std::snprintf(line, sizeof line, "Unable to move %s: %s", file_name, reason);
+  con_goto(1, REASON_ROW);
+  con_foreground(12);
+  con_write(line);
+}
+
+}  // namespace
+
+void place_display_report(bool move_display, const char* display_file, const char* bbs_dir) {
+  if (!move_display) {
+    con_goto(1, 21);
+    con_foreground(11);
+    con_write("The ---> ");
+    con_foreground(138);
+    con_write("Move BBS File ");
+    con_foreground(11);
+    con_write("<--- feature has been turned off!");
+    con_pause(1500);
+    return;
+  }
+
+  char file_name[DISPLAY_FILE_CHARS + 1];
+  size_t name_length = bounded_length(display_file, DISPLAY_FILE_CHARS);
+  std::memcpy(file_name, display_file ? display_file : "", name_length);
+  file_name[name_length] = '\0';
+
+  // Large enough to tell a destination that does not fit from one that does.
+  char destination[BBS_DIR_CHARS + 16];
+  display_dir_of(bbs_dir, destination, sizeof destination);
+
+  con_goto(1, 21);
+  con_write("Moving ");  // in the colour the closing figures left
+  con_foreground(11);
+  con_printf("%s ", file_name);
+  con_foreground(10);
+  con_write("to ");
+  con_foreground(11);
+  con_write(destination);
+  con_pause(1000);
+  con_goto(1, REASON_ROW);
+
+  char target[DOS_PATH_SIZE];
+  int needed = std::snprintf(target, sizeof target, "%s\\%s", destination, file_name);
+  if (needed < 0 || size_t(needed) >= sizeof target) {
+    show_move_failure(file_name, destination, "the destination path is too long");
+    return;
+  }
+  char reason[160];
+  if (!host_move(file_name, target, reason, sizeof reason))
+    show_move_failure(file_name, destination, reason);
+}

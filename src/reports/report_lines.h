@@ -1,0 +1,33 @@
+// Pieces shared by the plain and the display report: bounded text, runs of
+// one byte, the clock texts and the row fields both reports have in common.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/text_file.h"
+
+// Widths of the texts the run hands in, terminator excluded. No writer reads
+// past them, whether or not the caller's text ends in time.
+constexpr size_t USER_NAME_CHARS = 80;
+constexpr size_t HOME_TOWN_CHARS = 31;
+constexpr size_t FIRST_CALL_CHARS = 9;
+constexpr size_t BBS_NAME_CHARS = 50;
+constexpr size_t VERSION_CHARS = 9;
+constexpr size_t DISPLAY_FILE_CHARS = 14;
+constexpr size_t ROW_COLOUR_CHARS = 5;
+
+size_t bounded_length(const char* text, size_t width);  // 0 for null
+void put_bounded(TEXT_FILE& file, const char* text, size_t width);
+void put_run(TEXT_FILE& file, char byte, size_t count);
+void put_line_end(TEXT_FILE& file);
+
+// "MM/DD/YY" and "HH:MM:SS"; each buffer holds 9 bytes.
+void format_date(const LOCAL_TIME& now, char* date);
+void format_time(const LOCAL_TIME& now, char* time);
+
+// Name, home town, first-call date and user number, each at its column; what
+// follows the number differs between the reports.
+void put_row_fields(TEXT_FILE& file, const char* user_name, const char* home_town,
+                    const char* first_call_date, int32_t user_number);
