@@ -36,7 +36,7 @@ constexpr char HIGH_ASCII[129] =
     "EaAooouuyOUcLYPf"  // 90
     "aiounNao?--24!<>"  // A0
     "###|++++++|+++++"  // B0
-    "++++-+++++++++=+"  // C0
+    "++++-++++++++=++"  // C0
     "+++++++++++#####"  // D0
     "aBgpSsmtFTOd8fen"  // E0
     "=+><()/=o..Vn2# ";  // F0
