@@ -1,0 +1,12 @@
+// The operator's and the BBS's names, from GLIMRA_SYSOP and GLIMRA_BBS.
+#pragma once
+
+#include <cstddef>
+
+#include "app/run_context.h"
+
+// out := the first line of value, cut to out_size - 1 characters; the default
+// when value is null or its first line is empty.
+void identity_text(char* out, size_t out_size, const char* value, const char* fallback);
+
+void load_identity(RunContext& run);

@@ -1,0 +1,5 @@
+// The monthly run, steps 1 to 23, in their one order. Never returns: every
+// run ends through returning_exit, a direct exit or fatal_error.
+#pragma once
+
+[[noreturn]] void run_monthly();

@@ -1,0 +1,45 @@
+// The run's one state record. It lives for the whole run; the BBS's data and
+// work directories and the two record counts are in data_places (bbsdata),
+// where the file classes read them.
+#pragma once
+
+#include <cstdint>
+
+#include "reports/reports.h"
+#include "platform/text_file.h"
+
+struct RunContext {
+  char sysop_name[81];
+  char bbs_name[51];
+  char bbs_dir[81];
+  char bbs_drive[4];
+  bool private_flag;
+  int16_t conference = 1;
+  int16_t new_level = 0;
+  char display_file[15];
+  int16_t move_display = 0;
+  char row_colour_a[6];
+  char row_colour_b[6];
+  char today[10];
+  int16_t month;
+  char next_month_date[10];
+  char month_name[9];
+  char year2[4];
+  char home_dir[81];
+  char home_drive[4];
+  char version[10] = "v. 1.0";
+  TEXT_FILE plain_report;
+  DISPLAY_REPORT display_report;
+  char user_name[81];
+  char first_call_date[10];
+  int32_t user_count;
+  // 32 bits, not 16: a user file past 32,767 records is walked to its end.
+  int32_t last_user;
+  int16_t anniversaries = 0;
+  int16_t messages_sent = 0;
+  int16_t already_done = 0;
+  char subject[79];
+};
+
+// The program's one instance; everything not given a default above starts zero.
+extern RunContext run_context;

@@ -1,0 +1,188 @@
+#include "app/screens.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+
+namespace {
+
+void write_at(int column, int row, int colour, const char* text) {
+  con_foreground(colour);
+  con_goto(column, row);
+  con_write(text);
+}
+
+void repeat(char c, int count) {
+  char line[SCREEN_COLUMNS + 1];
+  if (count > SCREEN_COLUMNS) count = SCREEN_COLUMNS;
+  std::memset(line, c, static_cast<size_t>(count));
+  line[count] = '\0';
+  con_write(line);
+}
+
+}  // namespace
+
+void show_banner(const RunContext& run) {
+  con_clear();
+  write_at(1, 1, 15, "Glimra!  ");
+  con_foreground(13);
+  con_write(run.version);
+  write_at(1, 4, 11, "Sysop Name: ");
+  con_foreground(10);
+  con_write(run.sysop_name);
+  write_at(1, 5, 11, "  BBS Name: ");
+  con_foreground(10);
+  con_write(run.bbs_name);
+}
+
+void show_settings_notice(int index, const char* text) {
+  con_background(0);
+  write_at(1, 2 + index, 12, text);
+}
+
+void show_already_processed() {
+  write_at(1, 7, 14, "Already processed the user Anniversary(s) for the month.\n");
+}
+
+void show_marker_unwritten() {
+  write_at(1, 8, 12, "Unable to write GLIMRA.DAT: this month is not marked as done");
+}
+
+void show_clock_unusable() {
+  write_at(1, 7, 12, "The system clock gives no date; nothing was done.");
+}
+
+void show_settings_missing() {
+  con_foreground(12);
+  con_goto(18, 13);
+  for (int i = 0; i < 3; ++i) {
+    con_write("E R R O R. . .");
+    con_tone(950, 250);
+    con_pause(250);
+  }
+  write_at(1, 14, 11, "I can't find your GLIMRA.CFG file!  It has to be in your GLIMRA directory.");
+  con_goto(1, 15);
+  con_write("Please read GLIMRA.DOC for more information on this topic.");
+  con_pause(2000);
+}
+
+void show_display_name_refused(const char* display_file, const char* reason) {
+  con_background(0);
+  con_foreground(12);
+  con_goto(1, 13);
+  con_printf("GLIMRA.CFG line 5: the display file name \"%.14s\" %s.", display_file, reason);
+  write_at(1, 14, 11, "Give a plain file name such as ANNIV.BBS; nothing was written.");
+}
+
+void show_body_missing() {
+  con_tone(750, 250);
+  con_pause(250);
+  con_tone(750, 250);
+  con_pause(250);
+  con_tone(750, 250);
+  write_at(1, 7, 14, "Error:--->  I can't find your ");
+  con_foreground(140);
+  con_write("GLIMRA.TXT ");
+  con_foreground(14);
+  con_write("file!");
+  con_pause(2000);
+}
+
+void show_body_unreadable() {
+  con_foreground(12);
+  con_goto(1, 7);
+  con_printf("Unable to open:---> %s\n", "GLIMRA.TXT");
+}
+
+void show_body_no_memory() {
+  write_at(1, 7, 12, "Not enough memory for the message text of GLIMRA.TXT (40,000 bytes).");
+}
+
+void show_bbs_dir_missing() {
+  write_at(15, 10, 12, "Error--->  I can't find your TRIBBS MAIN DIRECTORY!");
+  con_goto(15, 11);
+  con_write("Please Check Line #1 of your .CFG file for the correct dir!");
+}
+
+void show_work_dir_unusable(const char* reason) {
+  con_foreground(12);
+  con_goto(1, 12);
+  con_printf("The BBS main directory cannot be used: %s", reason);
+}
+
+void show_statistics_panel() {
+  con_foreground(15);
+  con_background(4);
+  con_goto(1, 10);
+  repeat(' ', 78);
+  con_goto(16, 10);
+  con_write("U S E R   D A T A   B A S E   S T A T I S T I C S");
+  con_foreground(9);
+  con_background(0);
+  con_goto(1, 9);
+  repeat('\xB2', 78);
+  con_goto(1, 11);
+  repeat('\xB0', 78);
+  con_foreground(14);
+  con_background(0);
+  con_goto(14, 13);
+  con_write("Total Users");
+  con_goto(54, 13);
+  con_write("User Number");
+  con_goto(11, 16);
+  con_write("Total Anniversarys");
+  con_goto(51, 16);
+  con_write("Total Messages Sent");
+}
+
+void show_working_line() {
+  write_at(1, 7, 15, "Working ");
+  con_foreground(12);
+  con_write("( )");
+  con_foreground(15);
+}
+
+void spinner_step(int32_t user_number) {
+  con_goto(10, 7);
+  switch (user_number) {
+    case 400: con_foreground(14); break;
+    case 300: con_foreground(13); break;
+    case 200: con_foreground(11); break;
+    case 100: con_foreground(10); break;
+    default: break;
+  }
+  static const char* const frames[4] = {"|", "/", "-", "\\"};
+  for (const char* frame : frames) {
+    con_goto(10, 7);
+    con_write(frame);
+    con_pause(15);
+  }
+  con_goto(10, 7);
+}
+
+void show_closing_figures(const RunContext& run) {
+  write_at(9, 7, 15, "  Done!");
+  con_pause(1000);
+  con_foreground(10);
+  con_goto(17, 14);
+  con_printf("%d", static_cast<int>(run.user_count));
+  con_goto(58, 14);
+  con_printf("%d", static_cast<int>(run.last_user));
+  con_goto(18, 17);
+  con_printf("%d", run.anniversaries);
+  con_goto(60, 17);
+  con_printf("%d", run.messages_sent);
+  con_pause(2000);
+}
+
+void show_returning(bool already_done, const char* bbs_name) {
+  if (already_done) {
+    write_at(1, 9, 15, "Now Returning To: ");
+    con_foreground(13);
+    con_printf("%s\r", bbs_name);
+  } else {
+    write_at(1, 23, 15, "Now Returning To: ");
+    con_foreground(13);
+    con_printf("%s\n\r", bbs_name);
+  }
+}

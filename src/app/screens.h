@@ -1,0 +1,25 @@
+// Everything the operator sees: positions, colours, tones and pauses of the
+// run's screens. Each screen sets its own colours and cursor first.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_context.h"
+
+void show_banner(const RunContext& run);
+void show_settings_notice(int index, const char* text);  // rows 2 and 3
+void show_already_processed();
+void show_marker_unwritten();
+void show_clock_unusable();
+void show_settings_missing();  // tones and pause; the caller leaves
+void show_display_name_refused(const char* display_file, const char* reason);
+void show_body_missing();      // tones and pause; the caller leaves
+void show_body_unreadable();
+void show_body_no_memory();
+void show_bbs_dir_missing();
+void show_work_dir_unusable(const char* reason);
+void show_statistics_panel();
+void show_working_line();
+void spinner_step(int32_t user_number);
+void show_closing_figures(const RunContext& run);
+void show_returning(bool already_done, const char* bbs_name);
