@@ -24,8 +24,10 @@ enum class DOS_STATUS {
 
 // Reads the drive mapping from the environment and takes the process's working
 // directory as the start-up directory: its drive is the one whose host root is
-// the longest prefix. Returns false when no drive holds it; `message` is then
-// one line for the operator.
+// the longest prefix (the earlier letter on a tie). Returns false when no
+// drive holds it or a GLIMRA_DRIVE_x is not an absolute path to a directory
+// (an empty one counts as unset); `message` is then one line for the
+// operator. May be called again: it starts over.
 bool dos_init(std::string& message);
 
 // Resolves a DOS path ("\" or "/" separators; optional drive; relative to that

@@ -41,11 +41,16 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
 size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position);
 
 bool host_length(HOST_FILE& file, int64_t& length);
+// Transfers are not buffered here; this commits the file's data to the disk
+// (fdatasync), which costs a disk write: call it where durability matters.
 bool host_flush(HOST_FILE& file);
 
 // Open-file-description locks (F_OFD_SETLK): they belong to this open of the
 // file, conflict with every other open's locks and with other processes' POSIX
 // record locks, and are never waited for here. length 0 means "to the end".
+// They are advisory: a program that does not lock is not stopped, and a
+// network file system may refuse them or not enforce them between machines.
+// An exclusive lock needs a writable file.
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive);
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
 // Whether this host gives open-file-description locks at all.

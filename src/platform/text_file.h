@@ -22,9 +22,12 @@ bool text_open_read(TEXT_FILE& text, const char* dos_path);   // false: cannot o
 bool text_open_write(TEXT_FILE& text, const char* dos_path);  // creates or empties
 int text_getc(TEXT_FILE& text);                    // next char (0..255) or -1
 void text_ungetc(TEXT_FILE& text, int c);          // one character of push-back
-// As fgets: at most size-1 characters, up to and including a LF; null at end.
+// As fgets: at most size-1 characters, up to and including a LF; null at end
+// or after a read error.
 char* text_gets(TEXT_FILE& text, char* out, int size);
 void text_write(TEXT_FILE& text, const char* bytes, size_t count);  // no-op unless open
 void text_puts(TEXT_FILE& text, const char* s);
 void text_printf(TEXT_FILE& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool text_close(TEXT_FILE& text);  // false when any write failed; no-op when closed
+// False when any write failed (`failed` stays set after the close); no-op
+// (true) when closed.
+bool text_close(TEXT_FILE& text);
