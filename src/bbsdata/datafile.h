@@ -3,12 +3,23 @@
 // Every record type T provides, as free functions found by overload:
 //   void normalise(T& record);  // clears unused flag bits and reserved bytes
 //                               // (does nothing for types with neither)
+//
+// Reads and writes never return a failure. A transfer that fails is tried
+// again after a reopen, but never without end: a region another program keeps
+// locked is waited for through DATAFILE_LOCK_ROUNDS rounds of the lock
+// attempts; a read past the end of the file or an error of the disk gets one
+// reopen. Then the run ends through error_hook with the record and the path.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
+
+// Rounds of lock attempts (each io_retry.attempts long) a record transfer
+// waits through before it gives up on a region another program keeps locked.
+constexpr int DATAFILE_LOCK_ROUNDS = 5;
 
 template <typename T>
 struct DATAFILE {
@@ -33,4 +44,118 @@ struct DATAFILE {
   void write(int32_t n);             // normalises `record` first
   int32_t count();
   void check(int32_t min_records);
+
+ private:
+  void transfer(int32_t n, bool writing, bool held);
 };
+
+template <typename T>
+void DATAFILE<T>::open(const char* file_path) {
+  if (is_open) close();
+  // A path the field cannot hold is never opened cut short: that could be
+  // another file.
+  if (!copy_upper_path(path, file_path)) {
+    path[0] = '\0';
+    report_long_path(file_path);
+    return;
+  }
+  OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
+  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "w+b", SHARE_DENY_NONE);
+  if (status != OPEN_STATUS::ok) {
+    error_hook("Unable to open: %s", path);
+    return;
+  }
+  is_open = 1;
+}
+
+template <typename T>
+int DATAFILE<T>::close() {
+  if (!is_open) return 0;
+  if (stream.region_held) hold_lock = 0;  // closing released the held region
+  is_open = 0;
+  return stream_close(stream);
+}
+
+template <typename T>
+int32_t DATAFILE<T>::count() {
+  if (!is_open) return 0;
+  int32_t length = file_length(stream);
+  if (length < 0) return 0;
+  return length / static_cast<int32_t>(sizeof(T));
+}
+
+template <typename T>
+void DATAFILE<T>::check(int32_t min_records) {
+  if (is_open && count() < min_records) error_hook("Possibly Corrupted Data File: %s", path);
+}
+
+template <typename T>
+void DATAFILE<T>::read(int32_t n) {
+  transfer(n, false, false);
+}
+
+template <typename T>
+void DATAFILE<T>::read_held(int32_t n) {
+  transfer(n, false, true);
+}
+
+template <typename T>
+void DATAFILE<T>::release_held() {
+  if (is_open && stream.region_held)
+    unlock_region(stream, stream.held_position, stream.held_length);
+  hold_lock = 0;
+}
+
+template <typename T>
+void DATAFILE<T>::write(int32_t n) {
+  if (!is_open) return;
+  normalise(record);
+  transfer(n, true, false);
+}
+
+template <typename T>
+void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
+  if (!is_open) return;
+  const char* verb = writing ? "write" : "read";
+  if (n < 1) {
+    if (held) hold_lock = 0;
+    error_hook("Unable to %s record %ld of %s: records are numbered from 1", verb, long(n), path);
+    return;
+  }
+  const int64_t offset = int64_t(n - 1) * int64_t(sizeof(T));
+  int lock_rounds = 0;
+  bool reopened_for_fault = false;
+  for (;;) {
+    if (held) hold_lock = 1;
+    size_t moved = 0;
+    if (stream_seek(stream, offset)) {
+      moved = writing ? locked_write(&record, sizeof(T), 1, stream)
+                      : locked_read(&record, sizeof(T), 1, stream);
+    } else {
+      stream.last_fault = TRANSFER_FAULT::io_error;
+    }
+    if (moved == 1) return;
+    // A failed held read must leave neither the region nor the flag behind.
+    if (held) {
+      if (stream.region_held) unlock_region(stream, stream.held_position, stream.held_length);
+      hold_lock = 0;
+    }
+    if (stream.last_fault == TRANSFER_FAULT::lock_busy) {
+      if (++lock_rounds >= DATAFILE_LOCK_ROUNDS) {
+        error_hook("Record %ld of %s stayed locked by another program", long(n), path);
+        return;
+      }
+    } else {
+      if (reopened_for_fault) {
+        error_hook("Unable to %s record %ld of %s: %s", verb, long(n), path,
+                   transfer_fault_text(stream));
+        return;
+      }
+      reopened_for_fault = true;
+    }
+    char again[81];
+    std::memcpy(again, path, sizeof again);
+    open(again);
+    if (!is_open) return;
+  }
+}

@@ -11,6 +11,14 @@
 constexpr int SHARE_DENY_NONE = 0x40;
 constexpr int SHARE_DENY_WRITE = 0x20;
 
+// Why the last locked transfer of a stream moved less than asked.
+enum class TRANSFER_FAULT {
+  none,
+  lock_busy,    // another process kept the region locked through every attempt
+  io_error,     // the host refused the transfer (errno in `last_errno`)
+  end_of_file,  // a read met the end of the file
+};
+
 // A binary stream over a host file. Seeking only moves `position`; every
 // transfer is one positioned read or write.
 struct STREAM {
@@ -20,6 +28,13 @@ struct STREAM {
   int sharing = SHARE_DENY_NONE;
   bool deny_write_held = false;  // whole-file lock taken for deny-write sharing
   char path[81] = {};            // as opened, for messages
+  TRANSFER_FAULT last_fault = TRANSFER_FAULT::none;
+  int last_errno = 0;
+  // The region a held read (or lock_region) left locked, released by the
+  // next locked_write or by unlock_region.
+  bool region_held = false;
+  int64_t held_position = 0;
+  int64_t held_length = 0;
 };
 
 // Open and lock retries: the program uses the DOS figures (60 attempts,
@@ -59,3 +74,12 @@ void unlock_region(STREAM& stream, int64_t position, int64_t length);
 
 int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
 void detect_share();
+
+// dest (81 bytes) := path with a-z upper-cased. False, dest untouched, when the
+// path is longer than 80 characters (or null).
+bool copy_upper_path(char* dest, const char* path);
+// Ends the run through error_hook: "Path too long: " and the path, cut for the
+// message.
+void report_long_path(const char* path);
+// Plain words for the stream's last failed transfer ("the disk is full").
+const char* transfer_fault_text(const STREAM& stream);

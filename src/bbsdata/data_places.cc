@@ -1,0 +1,3 @@
+#include "bbsdata/data_places.h"
+
+DATA_PLACES data_places = {};

@@ -1,0 +1,319 @@
+// Shared opens and locked record transfers.
+//
+// REGION LOCKS. Each transfer locks exactly the bytes it moves, for as long
+// as it moves them: lock, one positioned read or write, unlock. The lock is
+// the platform's open-file-description lock, which conflicts with the POSIX
+// record locks through which DOS emulators and Samba present the nodes' DOS
+// locks. Exclusive on a writable stream, shared on a read-only one.
+//
+//   - A busy region is tried io_retry.attempts times, io_retry.interval_ms
+//     apart; then the transfer moves nothing and says why (lock_busy).
+//   - A file system that cannot lock at all ends the run: working unlocked
+//     against live nodes could mix their records with ours, and waiting would
+//     never end.
+//   - Without share_loaded no lock call is made at all.
+//
+// HELD REGIONS. With hold_lock set a read keeps its region locked; the next
+// write takes no lock of its own, clears hold_lock and releases the held
+// region. lock_region() leaves a region held in the same way. The region is
+// remembered in the stream, so the write releases what was locked even when
+// it covers other bytes.
+//
+// DENY-WRITE. The host has no DOS deny modes. A deny-write stream holds a
+// whole-file lock (shared for a reader, exclusive for a writer) from its open
+// to its close; a busy file is retried like a refused open.
+//
+//   Guaranteed: no program that locks before it writes (the BBS's nodes under
+//   an emulator or Samba, every other stream of this program) writes the file
+//   while it is held; for a writer, none reads it either.
+//   Not guaranteed: a program that writes without locking is not stopped, and
+//   nothing stops other opens of the file. A "wb" open empties the file before
+//   the lock can be taken.
+//
+// While the whole file is held, the stream's own transfers take no region
+// lock and never unlock: an unlock of a region would punch a hole in the
+// whole-file lock.
+
+#include "bbsdata/io_shared.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "bbsdata/error_hook.h"
+#include "platform/dos_paths.h"
+#include "platform/host.h"
+
+RETRY_POLICY io_retry;
+int16_t share_loaded = 0;
+int16_t hold_lock = 0;
+
+namespace {
+
+enum class TAKE { locked, busy, failed };
+
+// Locks [position, position + length) with the retry policy.
+TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
+  const int attempts = io_retry.attempts < 1 ? 1 : io_retry.attempts;
+  for (int attempt = 1;; ++attempt) {
+    LOCK_STATUS status = host_lock(stream.file, position, length, exclusive);
+    if (status == LOCK_STATUS::locked) return TAKE::locked;
+    if (status == LOCK_STATUS::unsupported) {
+      error_hook("Record locks do not work on the file system of %s", stream.path);
+      stream.last_errno = stream.file.last_errno;
+      return TAKE::failed;
+    }
+    if (status == LOCK_STATUS::failed) {
+      stream.last_errno = stream.file.last_errno;
+      return TAKE::failed;
+    }
+    if (attempt >= attempts) return TAKE::busy;
+    plain_sleep(io_retry.interval_ms);
+  }
+}
+
+bool checked_length(size_t size, size_t count, size_t& length) {
+  if (count != 0 && size > SIZE_MAX / count) return false;
+  length = size * count;
+  return int64_t(length) >= 0;
+}
+
+// Whether this stream's transfers lock their own regions.
+bool locks_regions(const STREAM& stream) {
+  return share_loaded != 0 && !stream.deny_write_held;
+}
+
+void forget_held(STREAM& stream) {
+  stream.region_held = false;
+  stream.held_position = stream.held_length = 0;
+}
+
+}  // namespace
+
+char* join_path(char* dest, const char* base, const char* name) {
+  if (base == nullptr) base = "";
+  if (name == nullptr) name = "";
+  const size_t base_length = strlen(base);
+  const size_t name_length = strlen(name);
+  const bool separator = base_length == 0 || base[base_length - 1] != '\\';
+  const size_t total = base_length + (separator ? 1 : 0) + name_length;
+  if (total > DOS_PATH_CHARS) {
+    dest[0] = '\0';
+    char shown[161];
+    snprintf(shown, sizeof shown, "%s%s%s", base, separator ? "\\" : "", name);
+    error_hook("Path too long: %s", shown);
+    return dest;
+  }
+  std::memcpy(dest, base, base_length);
+  size_t at = base_length;
+  if (separator) dest[at++] = '\\';
+  std::memcpy(dest + at, name, name_length);
+  dest[at + name_length] = '\0';
+  return dest;
+}
+
+bool file_exists(const char* path) { return path != nullptr && dos_exists(path); }
+
+bool copy_upper_path(char* dest, const char* path) {
+  if (path == nullptr) return false;
+  const size_t length = strnlen(path, DOS_PATH_CHARS + 1);
+  if (length > DOS_PATH_CHARS) return false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = path[i];
+    dest[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+  }
+  dest[length] = '\0';
+  return true;
+}
+
+void report_long_path(const char* path) {
+  char shown[161];
+  snprintf(shown, sizeof shown, "%s", path == nullptr ? "" : path);
+  error_hook("Path too long: %s", shown);
+}
+
+const char* transfer_fault_text(const STREAM& stream) {
+  switch (stream.last_fault) {
+    case TRANSFER_FAULT::none: return "no error was reported";
+    case TRANSFER_FAULT::lock_busy: return "another program keeps it locked";
+    case TRANSFER_FAULT::end_of_file: return "it lies past the end of the file";
+    case TRANSFER_FAULT::io_error: break;
+  }
+  switch (stream.last_errno) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EBADF: return "the file is not open for it";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EIO: return "the disk could not be read or written";
+    case EFBIG: return "the file would grow too large";
+    case 0: return "the disk refused it";
+    default: return strerror(stream.last_errno);
+  }
+}
+
+OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing) {
+  if (stream.is_open) stream_close(stream);
+  stream = STREAM();
+  const size_t path_length = path == nullptr ? 0 : strnlen(path, DOS_PATH_CHARS + 1);
+  if (path == nullptr || path_length > DOS_PATH_CHARS) return OPEN_STATUS::bad_path;
+  std::memcpy(stream.path, path, path_length);
+  stream.path[path_length] = '\0';
+  stream.sharing = sharing;
+  const int attempts = io_retry.attempts < 1 ? 1 : io_retry.attempts;
+  OPEN_STATUS status = OPEN_STATUS::refused;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    status = host_open(stream.file, path, mode);
+    if (status == OPEN_STATUS::missing || status == OPEN_STATUS::bad_path) return status;
+    if (status == OPEN_STATUS::ok) {
+      if (sharing != SHARE_DENY_WRITE || share_loaded == 0) break;
+      TAKE take = take_lock(stream, 0, 0, stream.file.writable);
+      if (take == TAKE::locked) {
+        stream.deny_write_held = true;
+        break;
+      }
+      host_close(stream.file);
+      status = OPEN_STATUS::refused;
+    }
+    plain_sleep(io_retry.interval_ms);
+  }
+  if (status != OPEN_STATUS::ok) return status;
+  stream.is_open = true;
+  return OPEN_STATUS::ok;
+}
+
+int stream_close(STREAM& stream) {
+  if (!stream.is_open) return 0;
+  // Closing the description releases every lock it holds.
+  int result = host_close(stream.file);
+  stream.is_open = false;
+  stream.deny_write_held = false;
+  forget_held(stream);
+  return result;
+}
+
+bool stream_seek(STREAM& stream, int64_t position) {
+  if (!stream.is_open || position < 0) return false;
+  stream.position = position;
+  return true;
+}
+
+bool stream_seek_end(STREAM& stream) {
+  int64_t length = 0;
+  if (!stream.is_open || !host_length(stream.file, length)) return false;
+  stream.position = length;
+  return true;
+}
+
+int64_t stream_tell(const STREAM& stream) { return stream.position; }
+
+size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
+  stream.last_fault = TRANSFER_FAULT::none;
+  size_t length = 0;
+  if (!stream.is_open || !checked_length(size, count, length)) {
+    stream.last_fault = TRANSFER_FAULT::io_error;
+    stream.last_errno = stream.is_open ? EINVAL : EBADF;
+    return 0;
+  }
+  if (length == 0) return 0;
+  const int64_t position = stream.position;
+  const bool locking = locks_regions(stream);
+  if (locking) {
+    TAKE take = take_lock(stream, position, int64_t(length), stream.file.writable);
+    if (take != TAKE::locked) {
+      stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
+      return 0;
+    }
+  }
+  stream.file.last_errno = 0;
+  const size_t moved = host_read_at(stream.file, buffer, length, position);
+  stream.position += int64_t(moved);
+  if (moved < length) {
+    stream.last_errno = stream.file.last_errno;
+    stream.last_fault = stream.last_errno != 0 ? TRANSFER_FAULT::io_error : TRANSFER_FAULT::end_of_file;
+  }
+  if (locking) {
+    if (hold_lock == 0) {
+      host_unlock(stream.file, position, int64_t(length));
+    } else {
+      stream.region_held = true;
+      stream.held_position = position;
+      stream.held_length = int64_t(length);
+    }
+  }
+  return moved / size;
+}
+
+size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& stream) {
+  stream.last_fault = TRANSFER_FAULT::none;
+  size_t length = 0;
+  if (!stream.is_open || !checked_length(size, count, length)) {
+    stream.last_fault = TRANSFER_FAULT::io_error;
+    stream.last_errno = stream.is_open ? EINVAL : EBADF;
+    return 0;
+  }
+  if (length == 0) return 0;
+  const int64_t position = stream.position;
+  const bool locking = locks_regions(stream);
+  const bool was_held = hold_lock != 0;
+  if (locking && !was_held) {
+    TAKE take = take_lock(stream, position, int64_t(length), stream.file.writable);
+    if (take != TAKE::locked) {
+      stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
+      return 0;
+    }
+  }
+  hold_lock = 0;
+  stream.file.last_errno = 0;
+  const size_t moved = host_write_at(stream.file, buffer, length, position);
+  stream.position += int64_t(moved);
+  if (moved < length) {
+    stream.last_errno = stream.file.last_errno != 0 ? stream.file.last_errno : ENOSPC;
+    stream.last_fault = TRANSFER_FAULT::io_error;
+  }
+  if (locking) {
+    if (was_held && stream.region_held) {
+      host_unlock(stream.file, stream.held_position, stream.held_length);
+      forget_held(stream);
+    } else {
+      host_unlock(stream.file, position, int64_t(length));
+    }
+  }
+  return moved / size;
+}
+
+bool lock_region(STREAM& stream, int64_t position, int64_t length) {
+  stream.last_fault = TRANSFER_FAULT::none;
+  if (!stream.is_open || position < 0 || length < 0) {
+    stream.last_fault = TRANSFER_FAULT::io_error;
+    stream.last_errno = stream.is_open ? EINVAL : EBADF;
+    return false;
+  }
+  if (length == 0 || !locks_regions(stream)) return true;
+  TAKE take = take_lock(stream, position, length, stream.file.writable);
+  if (take != TAKE::locked) {
+    stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
+    return false;
+  }
+  stream.region_held = true;
+  stream.held_position = position;
+  stream.held_length = length;
+  return true;
+}
+
+void unlock_region(STREAM& stream, int64_t position, int64_t length) {
+  if (!stream.is_open || position < 0 || length <= 0) return;
+  if (locks_regions(stream)) host_unlock(stream.file, position, length);
+  if (stream.region_held && stream.held_position == position && stream.held_length == length)
+    forget_held(stream);
+}
+
+int32_t file_length(STREAM& stream) {
+  int64_t length = 0;
+  if (!stream.is_open || !host_length(stream.file, length)) return -1;
+  if (length > INT32_MAX) return -1;
+  return int32_t(length);
+}
+
+void detect_share() { share_loaded = host_locks_work() ? 1 : 0; }

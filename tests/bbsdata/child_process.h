@@ -1,0 +1,158 @@
+// Test helpers for the shared file layer: DOS paths for host files, a child
+// process that runs code to its end (fatal or not), and a child that holds a
+// POSIX record lock as a node of the BBS would.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos_paths.h"
+
+// With no GLIMRA_DRIVE_* set, C: is the host's "/".
+inline void dos_setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string name = std::string("GLIMRA_DRIVE_") + d;
+    unsetenv(name.c_str());
+  }
+  std::string message;
+  if (!dos_init(message)) abort();
+}
+
+inline std::string dos_of(const std::string& host) {
+  std::string dos = "C:";
+  for (char c : host) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+struct CHILD_RESULT {
+  int exit_code = -1;
+  std::string out;  // the console snapshot the child leaves on standard output
+};
+
+// Runs body() in a child whose standard output is a pipe; the child ends
+// with exit code 0 when body() returns.
+template <typename BODY>
+CHILD_RESULT run_in_child(BODY body) {
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 1);
+    close(fds[1]);
+    console_start();
+    body();
+    exit(0);
+  }
+  close(fds[1]);
+  CHILD_RESULT result;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    result.out.append(buffer, size_t(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+// A child holding a POSIX write lock on [start, start + length) of a host file
+// for hold_ms milliseconds (negative: until stopped).
+struct LOCK_HOLDER {
+  pid_t pid = -1;
+
+  bool start(const std::string& host_path, off_t start, off_t length, int hold_ms,
+             short type = F_WRLCK) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      int fd = open(host_path.c_str(), O_RDWR);
+      struct flock lock = {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = start;
+      lock.l_len = length;
+      char ok = (fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0) ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      if (hold_ms < 0) {
+        for (;;) pause();
+      }
+      usleep(useconds_t(hold_ms) * 1000);
+      _exit(0);
+    }
+    close(ready[1]);
+    char ok = 'n';
+    bool got = read(ready[0], &ok, 1) == 1;
+    close(ready[0]);
+    return got && ok == 'y';
+  }
+  // Whether a child could take a POSIX write lock on the region now.
+  static bool region_free(const std::string& host_path, off_t start, off_t length,
+                          short type = F_WRLCK) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = open(host_path.c_str(), O_RDWR);
+      struct flock lock = {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = start;
+      lock.l_len = length;
+      _exit(fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  void stop() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  void wait() {
+    if (pid > 0) {
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  ~LOCK_HOLDER() { stop(); }
+};
+
+// The text a child wrote from the top-left corner of its screen: rows of the
+// snapshot joined, each but the last padded back to 80 columns, so a message
+// that wrapped reads as one line.
+inline std::string screen_text(const std::string& snapshot) {
+  std::string text, row;
+  std::string rows[SCREEN_ROWS];
+  int count = 0;
+  for (char c : snapshot) {
+    if (c == '\n') {
+      if (count < SCREEN_ROWS) rows[count++] = row;
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  if (!row.empty() && count < SCREEN_ROWS) rows[count++] = row;
+  for (int i = 0; i < count; ++i) {
+    text += rows[i];
+    if (i + 1 < count && rows[i].size() < size_t(SCREEN_COLUMNS))
+      text.append(size_t(SCREEN_COLUMNS) - rows[i].size(), ' ');
+  }
+  return text;
+}
