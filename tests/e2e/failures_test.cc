@@ -1,0 +1,175 @@
+// The early ends of a run: what the sysop sees, the exit code, and what is
+// left on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+const char* const RETURNING = "Now Returning To: Unnamed BBS";
+
+TEST(Failures, MissingSettingsEndsWithZeroAndTheMonthIsMarked) {
+  GLIMRA_TREE tree;
+  unlink((tree.glimra + "/GLIMRA.CFG").c_str());
+  RUN_RESULT first = tree.run();
+  EXPECT_EQ(first.exit_code, 0) << first.out;
+  EXPECT_EQ(screen_row(first.out, 1), "Glimra!  v. 1.0");
+  EXPECT_EQ(screen_row(first.out, 13),
+            std::string(17, ' ') + "E R R O R. . .E R R O R. . .E R R O R. . .");
+  EXPECT_EQ(screen_row(first.out, 14),
+            "I can't find your GLIMRA.CFG file!  It has to be in your GLIMRA directory.");
+  EXPECT_EQ(screen_row(first.out, 15),
+            "Please read GLIMRA.DOC for more information on this topic.");
+  EXPECT_EQ(screen_row(first.out, 23), RETURNING);
+  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+
+  // The second run this month stops at the marker and leaves it alone.
+  RUN_RESULT second = tree.run("1996-05-28 23:00:00");
+  EXPECT_EQ(second.exit_code, 1) << second.out;
+  EXPECT_EQ(screen_row(second.out, 7), "Already processed the user Anniversary(s) for the month.");
+  EXPECT_EQ(screen_row(second.out, 9), RETURNING);
+  EXPECT_EQ(screen_row(second.out, 13), "");
+  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+
+  // The marker holds no year: May of a later year is refused too.
+  EXPECT_EQ(tree.run("1997-05-02 08:00:00").exit_code, 1);
+}
+
+TEST(Failures, AMarkerFromDecemberLetsJanuaryRun) {
+  GLIMRA_TREE tree;
+  unlink((tree.glimra + "/GLIMRA.CFG").c_str());
+  write_file(tree.glimra + "/GLIMRA.DAT", "12");
+  RUN_RESULT result = tree.run("1997-01-03 10:00:00");
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "1");
+}
+
+TEST(Failures, MissingMessageTextAfterTheReportsAreStarted) {
+  GLIMRA_TREE tree;
+  unlink((tree.glimra + "/GLIMRA.TXT").c_str());
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(screen_row(result.out, 7), "Error:--->  I can't find your GLIMRA.TXT file!");
+  EXPECT_EQ(screen_row(result.out, 23), RETURNING);
+  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+  // Both reports hold their headers; neither has a footer.
+  const std::string plain = read_file(tree.glimra + "/MAY.96");
+  EXPECT_EQ(plain.rfind("                         Glimra! (R)\r\n", 0), 0u) << plain;
+  EXPECT_EQ(plain.find("T O T A L"), std::string::npos);
+  EXPECT_EQ(read_file(tree.glimra + "/ANNIV.BBS").rfind("@CLS@", 0), 0u);
+  EXPECT_EQ(tree.run().exit_code, 1);  // marked all the same
+}
+
+TEST(Failures, UnreadableMessageTextEndsAtOnceWithOne) {
+  GLIMRA_TREE tree;
+  unlink((tree.glimra + "/GLIMRA.TXT").c_str());
+  make_dirs(tree.glimra + "/GLIMRA.TXT");  // present, but no text to read
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(screen_row(result.out, 7), "Unable to open:---> GLIMRA.TXT");
+  EXPECT_EQ(result.out.find("Now Returning To:"), std::string::npos);
+}
+
+TEST(Failures, MissingBbsDirectory) {
+  GLIMRA_TREE tree;
+  unlink((tree.tribbs + "/TTPROT.EXE").c_str());
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(screen_row(result.out, 10),
+            std::string(14, ' ') + "Error--->  I can't find your TRIBBS MAIN DIRECTORY!");
+  EXPECT_EQ(screen_row(result.out, 11),
+            std::string(14, ' ') + "Please Check Line #1 of your .CFG file for the correct dir!");
+  EXPECT_EQ(screen_row(result.out, 23), RETURNING);
+  EXPECT_EQ(file_names(tree.tribbs), (std::set<std::string>{"DISPLAY", "MWORK"}));
+}
+
+TEST(Failures, UnwritableMarkerIsSaid) {
+  GLIMRA_TREE tree;
+  make_dirs(tree.glimra + "/GLIMRA.DAT");
+  unlink((tree.glimra + "/GLIMRA.CFG").c_str());
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(screen_row(result.out, 8),
+            "Unable to write GLIMRA.DAT: this month is not marked as done");
+}
+
+TEST(Failures, DisplayNameThatWouldEmptyTheMessageText) {
+  GLIMRA_TREE tree;
+  tree.settings("C:\\TRIBBS\nY\n1\n20\nglimra.txt\nY\n@X0E\n@X0B\n");
+  const std::string text = read_file(tree.glimra + "/GLIMRA.TXT");
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_NE(screen_row(result.out, 13).find("glimra.txt"), std::string::npos) << result.out;
+  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.TXT"), text);
+  EXPECT_EQ(file_names(tree.glimra),
+            (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT"}));
+}
+
+TEST(Failures, DisplayNameWithADirectoryIsRefused) {
+  GLIMRA_TREE tree;
+  write_file(tree.tribbs + "/MWORK/USERS.DAT", "precious");
+  tree.settings("C:\\TRIBBS\nY\n1\n20\nC:\\TRIBBS\\MWORK\\USERS.DAT\nY\n@X0E\n@X0B\n");
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(read_file(tree.tribbs + "/MWORK/USERS.DAT"), "precious");
+}
+
+TEST(Failures, SettingsNoticeUnderTheBanner) {
+  GLIMRA_TREE tree;
+  unlink((tree.tribbs + "/TTPROT.EXE").c_str());
+  tree.settings("C:\\TRIBBS\nY\n1\n70000\nANNIV.BBS\nY\n@X0E\n@X0B\n");
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(screen_row(result.out, 2),
+            "GLIMRA.CFG: the new level (line 4) is out of range; it stays 0");
+}
+
+// --help, --version and a stray argument touch no file, not even the marker.
+TEST(Arguments, HelpVersionAndOthers) {
+  struct CASE {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* first_row;
+  } cases[] = {
+      {{"--help"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
+      {{"--version"}, 0, "glimra v. 1.0"},
+      {{"-x"}, 1, "glimra takes no arguments; see glimra --help"},
+      {{"--help", "--version"}, 1, "glimra takes no arguments; see glimra --help"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    GLIMRA_TREE tree;
+    RUN_RESULT result = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.out;
+    EXPECT_EQ(screen_row(result.out, 1), c.first_row);
+    EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.TXT"}));
+  }
+  GLIMRA_TREE tree;
+  RUN_RESULT help = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {"--help"});
+  for (const char* word : {"GLIMRA_DRIVE_A", "GLIMRA_SYSOP", "GLIMRA_BBS", "GLIMRA_PAUSE_SCALE",
+                           "GLIMRA.CFG", "GLIMRA.TXT", "GLIMRA.DAT", "Exit codes"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST(Arguments, StartedOutsideEveryDrive) {
+  GLIMRA_TREE tree;
+  TEMP_DIR elsewhere;
+  write_file(elsewhere / "GLIMRA.CFG", "C:\\TRIBBS\n");
+  RUN_RESULT result = run_glimra(tree.root.path, elsewhere.path);
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_NE(screen_row(result.out, 1).find("lies on no drive"), std::string::npos) << result.out;
+  EXPECT_EQ(file_names(elsewhere.path), (std::set<std::string>{"GLIMRA.CFG"}));
+}
+
+TEST(Identity, NamesFromTheEnvironment) {
+  GLIMRA_TREE tree;
+  unlink((tree.glimra + "/GLIMRA.CFG").c_str());
+  RUN_RESULT result =
+      run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {},
+                 {{"GLIMRA_SYSOP", "Ann Operator\nsecond line"}, {"GLIMRA_BBS", std::string(60, 'B')}});
+  EXPECT_EQ(screen_row(result.out, 4), "Sysop Name: Ann Operator");
+  EXPECT_EQ(screen_row(result.out, 5), "  BBS Name: " + std::string(50, 'B'));
+  EXPECT_EQ(screen_row(result.out, 23), "Now Returning To: " + std::string(50, 'B'));
+}
+
+}  // namespace
