@@ -1,0 +1,106 @@
+#include "reports/work_dirs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos_paths.h"
+#include "platform/text_file.h"
+#include "reports/dos_fixture.h"
+#include "support/support.h"
+
+namespace {
+
+std::string current_dir() {
+  char dir[DOS_PATH_CHARS + 1] = {};
+  EXPECT_EQ(dos_current_dir(dir, sizeof dir), DOS_STATUS::ok);
+  return dir;
+}
+
+// A relative name opens in the directory that is current now.
+std::string read_relative(const char* name) {
+  TEXT_FILE file;
+  if (!text_open_read(file, name)) return "(cannot open)";
+  char line[64] = {};
+  text_gets(file, line, sizeof line);
+  text_close(file);
+  return line;
+}
+
+struct WorkDirsTest : ::testing::Test {
+  DOS_DRIVES drives{"GLIMRA", true};
+  void SetUp() override {
+    write_file(drives.c_root + "/GLIMRA/GLIMRA.CFG", "home\n");
+    make_dirs(drives.d_root + "/BBS");
+    write_file(drives.d_root + "/BBS/TTPROT.EXE", "bbs\n");
+  }
+};
+
+TEST_F(WorkDirsTest, ThereAndBackAgain) {
+  char home_dir[81], home_drive[4];
+  capture_home_dir(home_dir, home_drive);
+  EXPECT_STREQ(home_dir, "C:\\GLIMRA");
+  EXPECT_STREQ(home_drive, "C:");
+
+  enter_bbs_dir("D:", "D:\\BBS");
+  EXPECT_EQ(current_dir(), "D:\\BBS");
+  EXPECT_EQ(read_relative("TTPROT.EXE"), "bbs\n");
+
+  return_home(home_drive, home_dir);
+  EXPECT_EQ(current_dir(), "C:\\GLIMRA");
+  EXPECT_EQ(read_relative("GLIMRA.CFG"), "home\n");
+  EXPECT_FALSE(dos_exists("TTPROT.EXE"));
+}
+
+TEST_F(WorkDirsTest, WithoutDriveOnlyTheDirectoryOfThatDriveChanges) {
+  char home_dir[81], home_drive[4];
+  capture_home_dir(home_dir, home_drive);
+  // As "CD D:\BBS" from drive C: the current drive stays, so the BBS's
+  // marker is not found and the run stops there.
+  enter_bbs_dir("", "D:\\BBS");
+  EXPECT_EQ(current_dir(), "C:\\GLIMRA");
+  EXPECT_FALSE(dos_exists("TTPROT.EXE"));
+  EXPECT_TRUE(dos_exists("D:TTPROT.EXE"));
+
+  return_home(home_drive, home_dir);
+  EXPECT_EQ(read_relative("GLIMRA.CFG"), "home\n");
+}
+
+TEST_F(WorkDirsTest, MissingBbsDirectoryLeavesHomeCurrent) {
+  enter_bbs_dir("D:", "D:\\NOBBS");
+  EXPECT_FALSE(dos_exists("TTPROT.EXE"));
+  enter_bbs_dir("C:", "C:\\GLIMRA\\GLIMRA.CFG");  // a file, not a directory
+  EXPECT_EQ(current_dir(), "C:\\GLIMRA");
+  EXPECT_EQ(read_relative("GLIMRA.CFG"), "home\n");
+}
+
+// 80 characters each: "X:\" and seven components, the last one longer.
+std::string long_components() {
+  std::string path;
+  for (int i = 0; i < 6; i++) path += std::string(10, char('A' + i)) + "\\";
+  return path + std::string(11, 'G');
+}
+
+TEST(WorkDirsLong, DirectoriesOfEightyCharactersWork) {
+  std::string rest = long_components();
+  std::string host_rest = rest;
+  for (char& c : host_rest)
+    if (c == '\\') c = '/';
+  DOS_DRIVES drives(host_rest, true);
+  make_dirs(drives.d_root + "/" + host_rest);
+  write_file(drives.d_root + "/" + host_rest + "/TTPROT.EXE", "bbs\n");
+  write_file(drives.c_root + "/" + host_rest + "/GLIMRA.CFG", "home\n");
+
+  char home_dir[81], home_drive[4];
+  capture_home_dir(home_dir, home_drive);
+  ASSERT_EQ(std::string(home_dir), "C:\\" + rest);
+  ASSERT_EQ(std::string(home_dir).size(), 80u);
+
+  std::string bbs_dir = "D:\\" + rest;
+  enter_bbs_dir("D:", bbs_dir.c_str());
+  EXPECT_EQ(read_relative("TTPROT.EXE"), "bbs\n");
+  return_home(home_drive, home_dir);
+  EXPECT_EQ(read_relative("GLIMRA.CFG"), "home\n");
+}
+
+}  // namespace
