@@ -190,6 +190,33 @@ void forget_drives() {
   current_drive = 'C';
 }
 
+// The drive whose root (as a real path) is the longest prefix of a real host
+// path; ties go to the earlier letter. -1 when no drive holds it.
+void drive_holding(const std::string& real_host, int& best, std::string& best_rest) {
+  best = -1;
+  size_t best_length = 0;
+  for (int i = 0; i < 26; i++) {
+    if (!drives[i].mapped) continue;
+    std::string root = real_path(drives[i].root);
+    if (root.empty()) continue;
+    bool holds = false;
+    std::string rest;
+    if (root == "/") {
+      holds = true;
+      rest = real_host;
+    } else if (real_host.compare(0, root.size(), root) == 0 &&
+               (real_host.size() == root.size() || real_host[root.size()] == '/')) {
+      holds = true;
+      rest = real_host.substr(root.size());
+    }
+    if (holds && (best < 0 || root.size() > best_length)) {
+      best = i;
+      best_length = root.size();
+      best_rest = rest;
+    }
+  }
+}
+
 }  // namespace
 
 bool dos_init(std::string& message) {
@@ -228,29 +255,8 @@ bool dos_init(std::string& message) {
   if (cwd.empty()) cwd = cwd_buffer;
 
   int best = -1;
-  size_t best_length = 0;
   std::string best_rest;
-  for (int i = 0; i < 26; i++) {
-    if (!drives[i].mapped) continue;
-    std::string root = real_path(drives[i].root);
-    if (root.empty()) continue;
-    bool holds = false;
-    std::string rest;
-    if (root == "/") {
-      holds = true;
-      rest = cwd;
-    } else if (cwd.compare(0, root.size(), root) == 0 &&
-               (cwd.size() == root.size() || cwd[root.size()] == '/')) {
-      holds = true;
-      rest = cwd.substr(root.size());
-    }
-    // Ties go to the earlier letter.
-    if (holds && (best < 0 || root.size() > best_length)) {
-      best = i;
-      best_length = root.size();
-      best_rest = rest;
-    }
-  }
+  drive_holding(cwd, best, best_rest);
   if (best < 0) {
     message = "Glimra's directory " + printable(cwd.c_str()) +
               " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
@@ -330,6 +336,19 @@ bool dos_exists(const char* dos_path) {
   if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return false;
   struct stat st;
   return stat(host.c_str(), &st) == 0;
+}
+
+DOS_STATUS dos_from_host(const char* host_path, char* out, size_t out_size) {
+  std::string real = real_path(host_path);
+  if (real.empty()) {
+    last_errno = errno;
+    return DOS_STATUS::not_found;
+  }
+  int drive = -1;
+  std::string rest;
+  drive_holding(real, drive, rest);
+  if (drive < 0) return DOS_STATUS::no_drive;
+  return format_dos(char('A' + drive), split_host(rest), out, out_size);
 }
 
 int dos_last_errno() { return last_errno; }

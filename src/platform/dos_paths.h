@@ -45,5 +45,9 @@ DOS_STATUS dos_change_dir(const char* dos_path);   // as "CD path": another driv
                                                    // directory changes, not the drive
 DOS_STATUS dos_current_dir(char* out, size_t out_size);  // "C:\GLIMRA"
 bool dos_exists(const char* dos_path);             // file or directory
+// The DOS form of an existing host path through the drive mapping in effect
+// ("C:\TRIBBS" when C: is the directory holding TRIBBS); no_drive when no
+// drive holds it, not_found when it does not exist.
+DOS_STATUS dos_from_host(const char* host_path, char* out, size_t out_size);
 int dos_last_errno();
 const char* dos_status_text(DOS_STATUS status);

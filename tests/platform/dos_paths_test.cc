@@ -238,3 +238,30 @@ TEST_F(DosPaths, FullPathNeverTruncates) {
 }
 
 }  // namespace
+
+TEST_F(DosPaths, HostPathsSeenThroughTheMapping) {
+  make_dirs(root + "/c/TriBBS/mwork");
+  make_dirs(root + "/d/bbs");
+  make_dirs(root + "/elsewhere");
+  ASSERT_TRUE(start({{'C', root + "/c"}, {'D', root + "/d"}}, root + "/c"));
+  struct {
+    std::string host;
+    DOS_STATUS status;
+    std::string dos;
+  } cases[] = {
+      {root + "/c", DOS_STATUS::ok, "C:\\"},
+      {root + "/c/TriBBS/mwork/", DOS_STATUS::ok, "C:\\TriBBS\\mwork"},
+      {root + "/d/bbs", DOS_STATUS::ok, "D:\\bbs"},
+      {root + "/elsewhere", DOS_STATUS::no_drive, ""},
+      {root + "/missing", DOS_STATUS::not_found, ""},
+  };
+  for (const auto& c : cases) {
+    char out[DOS_PATH_CHARS + 1] = "";
+    EXPECT_EQ(dos_from_host(c.host.c_str(), out, sizeof out), c.status) << c.host;
+    if (c.status == DOS_STATUS::ok) {
+      EXPECT_EQ(std::string(out), c.dos) << c.host;
+    }
+  }
+  char tiny[4];
+  EXPECT_EQ(dos_from_host((root + "/d/bbs").c_str(), tiny, sizeof tiny), DOS_STATUS::too_long);
+}
