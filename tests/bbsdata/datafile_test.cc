@@ -1,6 +1,7 @@
 #include "bbsdata/datafile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -125,6 +126,25 @@ TEST_F(DatafileTest, FatalErrorsNameTheFileAndEndWithCodeOne) {
     EXPECT_EQ(screen_text(r.out), c.expected) << c.what;
   }
   EXPECT_EQ(read_file(host("two.dat")), std::string(16, 'r')) << "nothing written";
+}
+
+TEST_F(DatafileTest, AWriteTheDiskRefusesEndsAfterOneReopen) {
+  write_file(host("g.dat"), std::string(16, 'g'));
+  std::string path = dos("g.dat");
+  CHILD_RESULT r = run_in_child([&] {
+    // The file may not grow past 20 bytes: record 3 can only be written in part.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {20, 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    DATAFILE<SMALL_RECORD> f;
+    f.open(path.c_str());
+    std::memset(&f.record, 'n', sizeof f.record);
+    f.write(3);
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(screen_text(r.out),
+            "Unable to write record 3 of " + upper(path) + ": the file would grow too large");
+  EXPECT_EQ(read_file(host("g.dat")).substr(0, 16), std::string(16, 'g'));
 }
 
 TEST_F(DatafileTest, LongPathIsNeverOpenedCut) {
