@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +178,18 @@ CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
 }
 
 const ENV QUIET = {{"GLIMRA_PAUSE_SCALE", "0"}};
+
+TEST(ConsoleModel, LongFormattedTextIsCutNotOverrun) {
+  console_reset();
+  std::string long_text(5000, 'x');
+  con_printf("%s", long_text.c_str());
+  // 2047 characters from (1,1): a full screen, one scroll, 47 more.
+  EXPECT_EQ(console_screen().column, 48);
+  EXPECT_EQ(console_screen().row, 25);
+  con_write(nullptr);
+  EXPECT_EQ(console_screen().column, 48);
+  console_reset();
+}
 
 TEST(ConsoleExit, ScreenIsWrittenAtEveryExitWhenNotATerminal) {
   struct ENDING {
