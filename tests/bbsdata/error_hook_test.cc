@@ -1,0 +1,39 @@
+#include "bbsdata/error_hook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "child_process.h"
+#include "platform/console.h"
+
+namespace {
+
+// Runs after fatal_error's message and before the console's exit snapshot:
+// what it writes shows where the cursor was left.
+void mark_cursor() { con_write("|END"); }
+
+TEST(ErrorHook, HoldsFatalErrorFromTheStart) {
+  EXPECT_EQ(error_hook, &fatal_error);
+}
+
+TEST(ErrorHook, FatalErrorPrintsTheMessageAsIsAndEndsWithCodeOne) {
+  CHILD_RESULT r = run_in_child([] {
+    atexit(mark_cursor);
+    error_hook("Unable to open: %s", "C:\\BBS\\X%D.DAT");
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Unable to open: C:\\BBS\\X%D.DAT|END\n") << "no newline after the message";
+}
+
+TEST(ErrorHook, AMessageLongerThanItsBufferIsCut) {
+  CHILD_RESULT r = run_in_child([] {
+    std::string long_text(3000, 'x');
+    fatal_error("%s", long_text.c_str());
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(screen_text(r.out), std::string(1023, 'x'));
+}
+
+}  // namespace
