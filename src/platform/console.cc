@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -36,8 +37,7 @@ bool locale_is_utf8() {
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
   }
   setlocale(LC_CTYPE, saved);
   return utf8;
@@ -73,9 +73,6 @@ void console_start() {
   if (console.terminal) {
     console.term.fd = 1;
     console.term.utf8 = locale_is_utf8();
-    // The terminal's own contents are unknown: we take them for blank, so
-    // nothing is drawn over them until the program writes there.
-    console.term.shown = console.screen;
   }
   pause_scale();  // a bad setting is reported now, not in the middle of a screen
   atexit(console_at_exit);

@@ -59,9 +59,12 @@ void terminal_clear(TERMINAL& term, uint8_t attr) {
   term.row = 1;
   term.shown.attr = attr;
   screen_clear(term.shown);
+  term.cleared = true;
 }
 
 void terminal_render(TERMINAL& term, const SCREEN& model) {
+  // Whatever the terminal held before would show between our cells.
+  if (!term.cleared) terminal_clear(term, SCREEN{}.attr);
   for (int r = 0; r < SCREEN_ROWS; ++r) {
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       const CELL& want = model.cells[r][c];

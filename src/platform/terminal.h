@@ -13,6 +13,7 @@ struct TERMINAL {
   int fd = 1;
   bool utf8 = true;     // glyphs as UTF-8, else ASCII stand-ins
   bool broken = false;  // a write failed: the terminal is gone, stop drawing
+  bool cleared = false;  // until then the terminal shows what it held before us
   SCREEN shown;         // what the terminal shows, as far as we drew it
   bool cursor_known = false;
   int column = 1, row = 1;
