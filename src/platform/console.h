@@ -1,8 +1,9 @@
 // The 80x25 colour text console. Every write lands in a screen model (a CP437
 // byte and an attribute per cell, a cursor, the current attribute). On a
-// terminal the changes are drawn with ANSI sequences, flushed before every
-// pause and at exit; otherwise the final screen is written to standard output
-// as UTF-8 text when the program exits, whatever the exit.
+// terminal the changes are drawn with ANSI sequences (the first drawing
+// clears the terminal), flushed before every pause and at exit; otherwise the
+// final screen is written to standard output as UTF-8 text when the program
+// exits, whatever the exit.
 #pragma once
 
 #include <cstddef>
