@@ -1,0 +1,67 @@
+#include "bbsdata/message_records.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bbsdata/data_places.h"
+#include "bbsdata/error_hook.h"
+#include "bbsdata/io_shared.h"
+#include "bbsdata/record_helpers.h"
+
+namespace {
+
+// join_path has already reported a path too long when it leaves dest empty.
+template <typename T>
+void open_joined(DATAFILE<T>& file, const char* base, const char* name) {
+  char path[82];
+  join_path(path, base, name);
+  if (path[0] == '\0') return;
+  file.open(path);
+}
+
+}  // namespace
+
+void normalise(MCONFDATA& record) {
+  clear_unused_bits(record.flags, 8, sizeof record.flags);
+  std::memset(record.reserved, 0, sizeof record.reserved);
+}
+
+void normalise(MHDRDATA& record) {
+  clear_unused_bits(record.flags, 8, sizeof record.flags);
+  std::memset(record.reserved, 0, sizeof record.reserved);
+}
+
+void normalise(WHOSONDATA& record) { std::memset(record.reserved, 0, sizeof record.reserved); }
+
+void MCONF_DAT::open_default() { open_joined(file, data_places.data_path, "MWORK\\MCONF.DAT"); }
+
+void MNNNN_HDR::open_default(int16_t conference) {
+  char name[24];
+  std::snprintf(name, sizeof name, "MWORK\\M%04d.HDR", int(conference));
+  open_joined(file, data_places.data_path, name);
+}
+
+void NETWORK_DAT::open_default() {
+  open_joined(file, data_places.data_path, "MWORK\\NETWORK.DAT");
+}
+
+void FAREA_DAT::open_default() { open_joined(file, data_places.data_path, "MWORK\\FAREA.DAT"); }
+
+void DOORS_TMP::open_default() { open_joined(file, data_places.work_dir, "NWORK\\DOORS.TMP"); }
+
+void WHOSON_DAT::open_default() {
+  open_joined(file, data_places.data_path, "MWORK\\WHOSON.DAT");
+}
+
+void EVENTS_DAT::open_default(const char* name) {
+  if (name == nullptr) name = "";
+  char relative[81];
+  const int length = std::snprintf(relative, sizeof relative, "NWORK\\%s", name);
+  if (length < 0 || size_t(length) >= sizeof relative) {
+    char shown[96];
+    std::snprintf(shown, sizeof shown, "%s", name);
+    error_hook("Event file name too long: %s", shown);
+    return;
+  }
+  open_joined(file, data_places.work_dir, relative);
+}
