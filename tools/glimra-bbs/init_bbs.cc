@@ -1,0 +1,128 @@
+#include "init_bbs.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bbs_place.h"
+#include "bbsdata/data_places.h"
+#include "init_steps.h"
+#include "platform/dos_paths.h"
+#include "platform_dirs.h"
+#include "platform/host.h"
+#include "reports/tidy.h"
+#include "sample_people.h"
+#include "tool_errors.h"
+
+namespace {
+
+// The file areas of the sample: FAREA.DAT records, and USERS.SPF per user.
+constexpr int file_areas = 3;
+
+// The longest names the run joins to the BBS main directory; all must fit
+// the BBS's 80-character paths (and work_dir its 79).
+constexpr size_t longest_bbs_tail = sizeof "\\MWORK\\M0000.HDR" - 1;
+constexpr size_t longest_program_tail = sizeof "\\GLIMRA.CFG" - 1;
+
+const char* const month_names[] = {"January", "February", "March",     "April",
+                                   "May",     "June",     "July",      "August",
+                                   "September", "October", "November", "December"};
+
+bool make_dir(const char* dos_path, const char* host_dir) {
+  DOS_STATUS status = dos_make_dir(dos_path);
+  if (status == DOS_STATUS::ok) return true;
+  tool_fail("cannot make the directory %s in %s: %s", dos_path, host_dir,
+            status == DOS_STATUS::host_error ? std::strerror(dos_last_errno())
+                                             : dos_status_text(status));
+  return false;
+}
+
+// The operator's name as the run sends it: GLIMRA_SYSOP's first line, tidied
+// as the run tidies it, cut to the 60 characters of a name index slot.
+void sysop_name(char* out, size_t out_size) {
+  char name[81] = "Joe Sysop";
+  const char* value = env_text("GLIMRA_SYSOP");
+  if (value != nullptr && value[0] != '\0') {
+    size_t n = std::strcspn(value, "\r\n");
+    if (n > 80) n = 80;
+    std::memcpy(name, value, n);
+    name[n] = '\0';
+  }
+  strip_newline(name);
+  trim_blanks(name);
+  capitalise_words(name);
+  if (name[0] == '\0') std::snprintf(name, sizeof name, "Joe Sysop");
+  std::snprintf(out, out_size, "%.60s", name);
+}
+
+}  // namespace
+
+int init_bbs(const INIT_OPTIONS& options) {
+  char root[82], main_dir[82], program_dir[82], dir[82];
+  if (!platform_makes_dirs())
+    return tool_fail("this build cannot make directories (the platform offers no MKDIR): "
+                     "nothing written");
+  if (!dos_form_of_new(options.host_dir, root, sizeof root)) return TOOL_FAILED;
+  if (std::strchr(root, ' ') != nullptr)
+    return tool_fail("the DOS path %s holds a blank, and the settings file takes the BBS "
+                     "directory as one word: choose another directory",
+                     root);
+  if (!join_dos(main_dir, root, "TRIBBS") || !join_dos(program_dir, root, "GLIMRA"))
+    return TOOL_FAILED;
+  if (std::strlen(main_dir) + longest_bbs_tail > 79 ||
+      std::strlen(program_dir) + longest_program_tail > 80)
+    return tool_fail("the DOS path %s is too long for the BBS's 80-character paths: choose a "
+                     "shorter directory",
+                     root);
+
+  // Never over a real BBS: only a missing or empty directory is taken.
+  if (dos_exists(root)) {
+    bool empty = false;
+    DOS_STATUS status = dos_dir_empty(root, empty);
+    if (status == DOS_STATUS::not_directory)
+      return tool_fail("%s exists and is not a directory: nothing written", options.host_dir);
+    if (status != DOS_STATUS::ok)
+      return tool_fail("cannot look into %s: %s", options.host_dir, dos_status_text(status));
+    if (!empty)
+      return tool_fail("%s exists and is not empty: nothing written (init makes a new "
+                       "sample BBS only in a new or empty directory)",
+                       options.host_dir);
+  } else if (!make_dir(root, options.host_dir)) {
+    return TOOL_FAILED;
+  }
+
+  char note[200];
+  std::snprintf(note, sizeof note, "the sample BBS in %.120s is not complete: remove it",
+                options.host_dir);
+  set_failure_note(note);
+
+  if (!make_dir(main_dir, options.host_dir)) return TOOL_FAILED;
+  if (!join_dos(dir, main_dir, "MWORK") || !make_dir(dir, options.host_dir)) return TOOL_FAILED;
+  if (!join_dos(dir, main_dir, "DISPLAY") || !make_dir(dir, options.host_dir))
+    return TOOL_FAILED;
+  if (!make_dir(program_dir, options.host_dir)) return TOOL_FAILED;
+
+  std::snprintf(data_places.work_dir, sizeof data_places.work_dir, "%s", main_dir);
+  if (!join_dos(data_places.data_path, main_dir, "")) return TOOL_FAILED;
+
+  if (!write_program_marker(main_dir)) return TOOL_FAILED;
+  write_system_files();
+
+  const LOCAL_TIME today = local_time_now();
+  SAMPLE_PLAN plan;
+  char sysop[61];
+  sysop_name(sysop, sizeof sysop);
+  plan_sample(plan, options.users, options.seed, today.year, today.month, today.day, sysop);
+  write_conference_files(options.conferences, file_areas);
+  const int anniversaries = write_user_files(plan, options.conferences, file_areas);
+  if (!write_program_files(program_dir, main_dir, SAMPLE_NEW_LEVEL)) return TOOL_FAILED;
+  set_failure_note(nullptr);
+
+  std::printf("Made a sample BBS in %s\n", options.host_dir);
+  std::printf("  BBS main directory  %s  (%d users, %d conferences)\n", main_dir,
+              options.users, options.conferences);
+  std::printf("  program directory   %s  (GLIMRA.CFG, GLIMRA.TXT)\n", program_dir);
+  std::printf("  %d anniversary user%s in %s %d below level %d\n", anniversaries,
+              anniversaries == 1 ? "" : "s", month_names[today.month - 1], today.year,
+              SAMPLE_NEW_LEVEL);
+  return 0;
+}
