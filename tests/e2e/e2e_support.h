@@ -20,6 +20,8 @@ inline RUN_RESULT run_glimra(const std::string& drive_c, const std::string& cwd,
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   env["GLIMRA_DRIVE_C"] = drive_c;
   env["GLIMRA_PAUSE_SCALE"] = "0";
+  // faketime preloads its library ahead of a sanitizer build's runtime.
+  env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   return run_program(argv, cwd, env);
 }
 

@@ -13,7 +13,7 @@ TEST(Failures, MissingSettingsEndsWithZeroAndTheMonthIsMarked) {
   GLIMRA_TREE tree;
   unlink((tree.glimra + "/GLIMRA.CFG").c_str());
   RUN_RESULT first = tree.run();
-  EXPECT_EQ(first.exit_code, 0) << first.out;
+  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
   EXPECT_EQ(screen_row(first.out, 1), "Glimra!  v. 1.0");
   EXPECT_EQ(screen_row(first.out, 13),
             std::string(17, ' ') + "E R R O R. . .E R R O R. . .E R R O R. . .");

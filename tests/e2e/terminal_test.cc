@@ -144,7 +144,7 @@ struct TMUX {
 
 std::string glimra_script(const GLIMRA_TREE& tree) {
   return "cd '" + tree.glimra + "' && GLIMRA_DRIVE_C='" + tree.root.path +
-         "' GLIMRA_PAUSE_SCALE=0 /usr/bin/faketime '1996-05-15 10:00:00' " GLIMRA_BIN;
+         "' GLIMRA_PAUSE_SCALE=0 ASAN_OPTIONS=verify_asan_link_order=0 /usr/bin/faketime '1996-05-15 10:00:00' " GLIMRA_BIN;
 }
 
 TEST(Terminal, ScreenTextAndColours) {
