@@ -38,6 +38,7 @@ struct TEXT {
   size_t length() const { return strnlen(c, N); }
   // Copies into out (out_size > 0), cut to fit, always NUL-terminated.
   void copy_to(char* out, size_t out_size) const {
+    if (out_size == 0) return;
     size_t n = length();
     if (n >= out_size) n = out_size - 1;
     std::memcpy(out, c, n);
@@ -45,8 +46,8 @@ struct TEXT {
   }
   // Stores text cut to N - 1 characters and fills the rest of the field with NULs.
   void assign(const char* text) {
-    size_t n = strnlen(text, N - 1);
-    std::memcpy(c, text, n);
+    size_t n = text == nullptr ? 0 : strnlen(text, N - 1);
+    if (n != 0) std::memcpy(c, text, n);
     std::memset(c + n, 0, N - n);
   }
 };

@@ -43,3 +43,27 @@ TEST(NameHash, FoldsAsciiLettersOnlyAndReducesEachStep) {
 }
 
 }  // namespace
+
+#include "bbsdata/coding.h"
+
+namespace {
+
+TEST(TextField, StaysInsideItsWidth) {
+  TEXT<5> field;
+  std::memset(field.c, 'z', sizeof field.c);
+  field.assign("abcdefg");
+  EXPECT_EQ(std::string(field.c, 5), std::string("abcd") + '\0');
+  field.assign(nullptr);
+  EXPECT_EQ(std::string(field.c, 5), std::string(5, '\0'));
+  std::memcpy(field.c, "vwxyz", 5);  // as stored by the BBS, no NUL
+  EXPECT_EQ(field.length(), 5u);
+  char out[8] = "-------";
+  field.copy_to(out, sizeof out);
+  EXPECT_STREQ(out, "vwxyz");
+  field.copy_to(out, 3);
+  EXPECT_STREQ(out, "vw");
+  field.copy_to(out, 0);  // nothing may be written
+  EXPECT_STREQ(out, "vw");
+}
+
+}  // namespace
