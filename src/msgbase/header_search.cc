@@ -1,0 +1,64 @@
+#include "msgbase/message_files.h"
+
+namespace {
+
+int32_t number_of(MNNNN_HDR& headers, int32_t record) {
+  headers.file.read(record);
+  return headers.file.record.message_number.get();
+}
+
+// The bisection both "from" searches share: an equal number ends it; returns
+// the last record probed.
+int32_t bisect(MNNNN_HDR& headers, int32_t number, int32_t last) {
+  int32_t lo = 1, hi = last, mid = 1;
+  while (hi >= lo) {
+    mid = (lo + hi) / 2;
+    int32_t found = number_of(headers, mid);
+    if (found <= number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+    if (found == number) break;
+  }
+  return mid;
+}
+
+int16_t scan_from(MNNNN_HDR& headers, int32_t number, int32_t last, bool match_hash,
+                  int32_t hash) {
+  if (last < 1) return -1;
+  for (int32_t k = bisect(headers, number, last); k <= last; ++k) {
+    int32_t found = number_of(headers, k);
+    if (found >= number && (!match_hash || headers.file.record.to_hash.get() == hash))
+      return static_cast<int16_t>(k);
+  }
+  return -1;
+}
+
+// The record count as the searches take it: its low 16 bits, signed.
+int32_t search_count(MNNNN_HDR& headers) {
+  return static_cast<int16_t>(headers.file.count() & 0xFFFF);
+}
+
+}  // namespace
+
+int16_t find_message(MNNNN_HDR& headers, int32_t number) {
+  int32_t lo = 1, hi = search_count(headers);
+  while (hi >= lo) {
+    int32_t mid = (lo + hi) / 2;
+    int32_t found = number_of(headers, mid);
+    if (found <= number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+    if (found == number) return static_cast<int16_t>(mid);
+  }
+  return -1;
+}
+
+int16_t find_first_message_from(MNNNN_HDR& headers, int32_t number) {
+  return scan_from(headers, number, search_count(headers), false, 0);
+}
+
+int16_t find_next_message_to(MNNNN_HDR& headers, int32_t hash, int32_t number) {
+  return scan_from(headers, number, search_count(headers), true, hash);
+}

@@ -1,0 +1,67 @@
+#include "msgbase/whoson_ring.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t RING_SIZE = 1024;
+
+uint16_t ring_index(const U16& field) { return static_cast<uint16_t>(field.get() % RING_SIZE); }
+uint16_t next_index(uint16_t index) { return static_cast<uint16_t>((index + 1) % RING_SIZE); }
+
+// Stores the bytes that fit after the held read, and writes (releasing the
+// lock) only when something changed.
+size_t queue_bytes(WHOSON_DAT& whoson, int32_t node, const uint8_t* bytes, size_t count) {
+  DATAFILE<WHOSONDATA>& file = whoson.file;
+  file.read_held(node);
+  WHOSONDATA& record = file.record;
+  uint16_t in = ring_index(record.ring_in);
+  const uint16_t out = ring_index(record.ring_out);
+  size_t stored = 0;
+  while (stored < count && next_index(in) != out) {
+    record.ring[in] = bytes[stored++];
+    in = next_index(in);
+  }
+  if (stored == 0) {
+    file.release_held();
+    return 0;
+  }
+  record.ring_in.set(in);
+  record.ring_out.set(out);
+  file.write(node);
+  return stored;
+}
+
+}  // namespace
+
+bool has_queued_bytes(WHOSON_DAT& whoson, int32_t node) {
+  whoson.file.read(node);
+  return ring_index(whoson.file.record.ring_in) != ring_index(whoson.file.record.ring_out);
+}
+
+int16_t take_queued_byte(WHOSON_DAT& whoson, int32_t node) {
+  if (!has_queued_bytes(whoson, node)) return -1;
+  DATAFILE<WHOSONDATA>& file = whoson.file;
+  file.read_held(node);
+  WHOSONDATA& record = file.record;
+  const uint16_t in = ring_index(record.ring_in);
+  const uint16_t out = ring_index(record.ring_out);
+  // Another program may have taken the last byte since the look above.
+  if (in == out) {
+    file.release_held();
+    return -1;
+  }
+  const uint8_t byte = record.ring[out];
+  record.ring_in.set(in);
+  record.ring_out.set(next_index(out));
+  file.write(node);
+  return byte;
+}
+
+bool queue_byte(WHOSON_DAT& whoson, int32_t node, uint8_t byte) {
+  return queue_bytes(whoson, node, &byte, 1) == 1;
+}
+
+size_t queue_string(WHOSON_DAT& whoson, int32_t node, const char* text) {
+  return queue_bytes(whoson, node, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
