@@ -1,0 +1,81 @@
+// Posting one anniversary message and keeping the BBS's counters.
+#include <cstdio>
+#include <cstring>
+
+#include "bbsdata/data_files.h"
+#include "bbsdata/data_places.h"
+#include "bbsdata/record_helpers.h"
+#include "bbsdata/user_files.h"
+#include "msgbase/anniversary_message.h"
+#include "msgbase/conference.h"
+#include "msgbase/message_files.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr uint8_t HEADER_FLAG_CONFERENCE_BIT = 0x01;
+constexpr uint8_t HEADER_FLAG_PRIVATE = 0x04;
+
+void format_date_time(char* out, size_t out_size) {
+  // One reading of the clock: a date and a time read apart could straddle midnight.
+  LOCAL_TIME now = local_time_now();
+  std::snprintf(out, out_size, "%02d/%02d/%02d %02d:%02d", now.month % 100, now.day % 100,
+                now.year % 100, now.hour % 100, now.minute % 100);
+}
+
+// Record 1 afresh, so changes other nodes made since start-up are kept.
+void count_bbs_message() {
+  DATAFILE<SYSDAT1DATA>& sysdat1 = sysdat1_file.file;
+  sysdat1_file.open_default();
+  if (sysdat1.count() >= 1) sysdat1.read_held(1);
+  uint16_t posted = static_cast<uint16_t>(sysdat1.record.messages_posted.get() + 1);
+  sysdat1.record.messages_posted.set(static_cast<int16_t>(posted));
+  sysdat1.write(1);
+  sysdat1.close();
+}
+
+}  // namespace
+
+void post_anniversary_message(const POSTING& posting) {
+  uint32_t text_offset = 0, text_length = 0;
+  const char* body = message_body != nullptr ? message_body : "";
+  if (!append_message_text(posting.conference, body, text_offset, text_length)) return;
+
+  int32_t number = 0;
+  if (!take_message_number(posting.conference, number)) return;
+  const uint8_t conference_flags = mconf_file.file.record.flags[0];
+
+  MHDRDATA& header = header_file.file.record;
+  std::memset(&header, 0, sizeof header);
+  char date_time[40];
+  format_date_time(date_time, sizeof date_time);
+  header.date_time.assign(date_time);
+  header.from_name.assign(posting.from_name);
+  header.to_name.assign(posting.to_name);
+  header.subject.assign(posting.subject);
+  header.flags[0] = static_cast<uint8_t>((conference_flags & HEADER_FLAG_CONFERENCE_BIT) |
+                                         (posting.private_flag ? HEADER_FLAG_PRIVATE : 0));
+  header.text_offset.set(text_offset);
+  header.text_length.set(text_length);
+  header.message_number.set(number);
+  // Hashes of the names as stored, cut to their fields.
+  header.from_hash.set(NameHash(header.from_name.c));
+  header.to_hash.set(NameHash(header.to_name.c));
+
+  // The names as stored, since the header buffer is reused by later reads.
+  char from_name[sizeof header.from_name.c];
+  char to_name[sizeof header.to_name.c];
+  header.from_name.copy_to(from_name, sizeof from_name);
+  header.to_name.copy_to(to_name, sizeof to_name);
+
+  if (append_message_header(posting.conference) == 0) return;
+  count_posted_message(from_name, to_name, posting.conference);
+  count_bbs_message();
+}
+
+void count_posted_message(const char* from_name, const char* to_name, int16_t conference) {
+  // Each update holds its record locked from read to write, and leaves alone a
+  // record beyond the end of its file.
+  add_posted_message(user_number_of(from_name));
+  add_waiting(user_number_of(to_name), conference, 1, false);
+}

@@ -1,0 +1,34 @@
+#include "msgbase/conference.h"
+
+#include "bbsdata/data_files.h"
+#include "bbsdata/data_places.h"
+#include "bbsdata/error_hook.h"
+
+bool check_conference(int16_t conference) {
+  if (conference < 1 || conference > data_places.conference_count) {
+    error_hook("Invalid conference number!\n");
+    return false;
+  }
+  return true;
+}
+
+bool take_message_number(int16_t conference, int32_t& number) {
+  DATAFILE<MCONFDATA>& file = mconf_file.file;
+  mconf_file.open_default();
+  // The file may have shrunk since the start-up count; a read past its end
+  // could never complete.
+  if (conference < 1 || conference > file.count()) {
+    file.close();
+    error_hook("Invalid conference number!\n");
+    return false;
+  }
+  file.read_held(conference);
+  MCONFDATA& record = file.record;
+  // Wraps modulo 2^32 as the BBS's own counter does.
+  uint32_t next = static_cast<uint32_t>(record.last_message_number.get()) + 1u;
+  record.last_message_number.set(static_cast<int32_t>(next));
+  file.write(conference);
+  file.close();
+  number = record.last_message_number.get();
+  return true;
+}
