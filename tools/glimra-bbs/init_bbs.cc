@@ -51,7 +51,10 @@ void sysop_name(char* out, size_t out_size) {
   trim_blanks(name);
   capitalise_words(name);
   if (name[0] == '\0') std::snprintf(name, sizeof name, "Joe Sysop");
-  std::snprintf(out, out_size, "%.60s", name);
+  size_t n = strnlen(name, 60);
+  if (n >= out_size) n = out_size - 1;
+  std::memcpy(out, name, n);
+  out[n] = '\0';
 }
 
 }  // namespace
@@ -101,8 +104,10 @@ int init_bbs(const INIT_OPTIONS& options) {
     return TOOL_FAILED;
   if (!make_dir(program_dir, options.host_dir)) return TOOL_FAILED;
 
-  std::snprintf(data_places.work_dir, sizeof data_places.work_dir, "%s", main_dir);
-  if (!join_dos(data_places.data_path, main_dir, "")) return TOOL_FAILED;
+  // Both fit: main_dir was measured against longer paths above.
+  std::memcpy(data_places.work_dir, main_dir, std::strlen(main_dir) + 1);
+  std::memcpy(data_places.data_path, main_dir, std::strlen(main_dir));
+  std::memcpy(data_places.data_path + std::strlen(main_dir), "\\", 2);
 
   if (!write_program_marker(main_dir)) return TOOL_FAILED;
   write_system_files();

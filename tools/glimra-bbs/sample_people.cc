@@ -77,7 +77,7 @@ const SPECIAL specials[SAMPLE_SPECIAL_COUNT] = {
 int wrap_month(int month) { return ((month - 1) % 12 + 12) % 12 + 1; }
 
 void format_date(char* out, int month, int day, int year) {
-  std::snprintf(out, 10, "%02d/%02d/%02d", month, day, year % 100);
+  std::snprintf(out, 40, "%02d/%02d/%02d", month, day, year % 100);
 }
 
 // Every user but the sysop gets a name of its own: the user's index is sent

@@ -22,8 +22,8 @@ struct SAMPLE_USER {
   char alias[61];  // empty: no alias
   char town[31];
   char region[31];
-  char first_call_date[10];
-  char level_date[10];
+  char first_call_date[40];  // room for any numbers; always 7 or 8 characters
+  char level_date[40];
   int16_t level;
   int32_t messages_posted;
   uint16_t flags;  // bits 0..9, the ones the BBS uses
