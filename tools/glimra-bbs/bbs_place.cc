@@ -10,17 +10,29 @@
 #include "tool_errors.h"
 #include "view_file.h"
 
+namespace {
+
+// Why the mapping could not be read, when it could not.
+std::string mapping_problem;
+
+}  // namespace
+
 void start_drive_mapping() {
-  // The working directory need not lie on a drive: every path the tool
-  // forms is a full DOS path.
   std::string message;
-  dos_init(message);
+  if (!dos_init(message)) mapping_problem = message.empty() ? "no drive is mapped" : message;
 }
 
 bool dos_form_of(const char* host_dir, char* out, size_t out_size) {
   DOS_STATUS status = dos_from_host(host_dir, out, out_size);
   if (status == DOS_STATUS::not_found) {
     tool_fail("%s does not exist", host_dir);
+    return false;
+  }
+  if (status == DOS_STATUS::no_drive && !mapping_problem.empty()) {
+    // The platform takes no mapping whose start-up directory lies off it.
+    tool_fail("the drive mapping cannot be used, so %s has no DOS form: %s (start glimra-bbs "
+              "from a directory on a mapped drive)",
+              host_dir, mapping_problem.c_str());
     return false;
   }
   if (status == DOS_STATUS::no_drive) {
