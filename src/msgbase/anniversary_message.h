@@ -16,6 +16,9 @@ enum class BODY_STATUS {
 
 extern char* message_body;  // NUL-terminated; lines each end in one CR
 
+// At most 200 lines of at most 255 characters (longer lines in pieces), a
+// blank line as " ", and no more than 39,999 characters; never more of the
+// file is read.
 BODY_STATUS load_message_body(const char* file_name);
 
 // subject (79 bytes) := "Happy Anniversary From:---> " + bbs_name, line end stripped.
@@ -29,7 +32,11 @@ struct POSTING {
   bool private_flag;
 };
 
-// Text, conference counter, header, then the senders', recipient's and
-// BBS-wide counters. The caller counts messages_sent.
+// Text, conference counter, header, then the sender's, recipient's and
+// BBS-wide counters, each record held locked from its read to its write
+// (SYSDAT1.DAT's record 1 is read afresh). Names are cut to 60 characters.
+// The caller counts messages_sent.
 void post_anniversary_message(const POSTING& posting);
+// The sender's messages_posted and the recipient's messages_waiting in the
+// conference; a name no index knows, or a record beyond its file, is skipped.
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference);

@@ -287,15 +287,28 @@ TEST_F(Posting, FullDiskEndsTheRunWithoutAHeader) {
 // text region and counter must come out exact.
 TEST_F(Posting, TwoProcessesPostingAtOnce) {
   ASSERT_TRUE(share_loaded) << "region locks do not work on this host";
-  constexpr int EACH = 25;
+  constexpr int EACH = 200;
   close_data();  // each process opens its own files, as two nodes would
+  // The conference's files exist, as they do once a conference has a message:
+  // two programs that both find a file missing both create it, and the
+  // second creation empties what the first wrote (see open_message_text).
+  write_file(mwork() + "/M0003.TXT", "");
+  write_file(mwork() + "/M0003.HDR", "");
   std::string parent_body = "From the parent\rline two\r";
   std::string child_body = "A much longer text from the child process\rwith more lines\rthree\r";
 
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   const bool is_child = child == 0;
   open_data();
+  // Both start together, so their postings interleave.
+  char start = 'g';
+  if (is_child)
+    (void)!read(go[0], &start, 1);
+  else
+    (void)!write(go[1], &start, 1);
   message_body = is_child ? child_body.data() : parent_body.data();
   for (int i = 0; i < EACH; ++i) post(is_child ? "Bobby" : "Alice Smith");
   if (is_child) {
