@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/anniversary_pass.h"
 #include "app/calendar.h"
 #include "app/identity.h"
 #include "app/report_names.h"
@@ -11,8 +12,11 @@
 #include "app/run_marker.h"
 #include "app/screens.h"
 #include "app/settings.h"
+#include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
+#include "bbsdata/system_files.h"
 #include "msgbase/anniversary_message.h"
+#include "msgbase/conference.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
 #include "reports/reports.h"
@@ -89,7 +93,12 @@ void run_monthly() {
   start_reports(run);                                               // 8, 9
   load_body();                                                      // 10
   enter_bbs(run);                                                   // 11, 12, 13
+  load_data_path();                                                 // 14
+  open_data_files();                                                // 15
+  if (!check_conference(run.conference)) program_exit(1);           // 16
+  show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
+  anniversary_pass(run);                                            // 19
   finish_display_report(run.display_report, run.anniversaries, run.version);  // 20
   finish_plain_report(run.plain_report, run.anniversaries, run.version);
   return_home(run.home_drive, run.home_dir);

@@ -1,0 +1,71 @@
+#include "app/anniversary_pass.h"
+
+#include "app/screens.h"
+#include "app/selection.h"
+#include "bbsdata/data_files.h"
+#include "msgbase/anniversary_message.h"
+#include "reports/reports.h"
+#include "reports/tidy.h"
+
+namespace {
+
+bool qualifies(const USERSDATA& user, const RunContext& run) {
+  return is_anniversary(user.level.get(), run.new_level, user.first_call_date.c,
+                        sizeof user.first_call_date.c, run.month);
+}
+
+void list_raise_and_message(RunContext& run, int32_t user_number) {
+  USERSDATA& user = users_file.file.record;
+  user.first_call_date.copy_to(run.first_call_date, sizeof run.first_call_date);
+  user.name.copy_to(run.user_name, sizeof run.user_name);
+  char home_town[32];
+  join_home_town(home_town, user.town.c, sizeof user.town.c, user.region.c,
+                 sizeof user.region.c);
+
+  strip_newline(run.sysop_name);
+  trim_blanks(run.sysop_name);
+  capitalise_words(run.sysop_name);
+  if (run.anniversaries < INT16_MAX) ++run.anniversaries;
+
+  write_display_row(run.display_report, run.user_name, home_town, run.first_call_date,
+                    user_number);
+  write_plain_row(run.plain_report, run.user_name, home_town, run.first_call_date,
+                  user_number);
+
+  user.level.set(run.new_level);
+  user.level_date.assign(run.next_month_date);
+  users_file.file.write(user_number);  // normalises, and releases the held lock
+
+  POSTING posting;
+  posting.from_name = run.sysop_name;
+  posting.to_name = run.user_name;
+  posting.subject = run.subject;
+  posting.conference = run.conference;
+  posting.private_flag = run.private_flag;
+  post_anniversary_message(posting);
+  if (run.messages_sent < INT16_MAX) ++run.messages_sent;
+}
+
+}  // namespace
+
+void anniversary_pass(RunContext& run) {
+  users_file.open_default();  // open since start-up: this closes and reopens it
+  run.user_count = users_file.file.count();
+  show_working_line();
+  // 32 bits: a file past 32,767 records is walked to its end.
+  int32_t user_number = 1;
+  for (; user_number <= run.user_count; ++user_number) {
+    spinner_step(user_number);
+    users_file.file.read(user_number);
+    if (!qualifies(users_file.file.record, run)) continue;
+    // Read again under a lock held until the write, and decide on what is
+    // there now: another node may have changed the user meanwhile.
+    users_file.file.read_held(user_number);
+    if (!qualifies(users_file.file.record, run)) {
+      users_file.file.release_held();
+      continue;
+    }
+    list_raise_and_message(run, user_number);
+  }
+  run.last_user = user_number - 1;
+}

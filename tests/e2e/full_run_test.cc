@@ -1,0 +1,310 @@
+// Whole runs on a small BBS built here with the data-file classes: the screen
+// they leave and every file they change, byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bbsdata/data_files.h"
+#include "bbsdata/data_places.h"
+#include "bbsdata/record_helpers.h"
+#include "e2e/e2e_support.h"
+#include "platform/dos_paths.h"
+
+namespace {
+
+template <typename T>
+std::string bytes_of(const T& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+template <typename T>
+T record_at(const std::string& file, int32_t n) {
+  T record;
+  std::memset(&record, 0, sizeof record);
+  size_t offset = static_cast<size_t>(n - 1) * sizeof record;
+  if (offset + sizeof record <= file.size()) std::memcpy(&record, file.data() + offset, sizeof record);
+  return record;
+}
+
+struct USER_ROW {
+  const char* name;
+  const char* town;
+  const char* region;
+  const char* first_call_date;
+  int16_t level;
+  bool indexed;
+};
+
+// May 1996, new level 20.
+const USER_ROW people[] = {
+    {"Sysop Person", "Dallas", "TX", "05/01/90", 100, true},       // above the level
+    {"Alice Anniv", "Springfield", "IL", "05/14/91", 10, true},    // selected
+    {"Bob Wrongmonth", "Austin", "TX", "06/14/91", 10, true},      // another month
+    {"Carol Equal", "Reno", "NV", "05/02/92", 20, true},           // at the level
+    {"Dave Negative", "", "", "5/03/93", -5, true},                // selected: "5/"
+    {"Eve Letters", "Boise", "ID", "xx/01/90", 0, true},           // no month at all
+    {"Frank Thisyear", "Longtownname Beyondia", "Region Far", "05/10/96", 0, false},  // selected
+};
+constexpr int CONFERENCES = 3;
+
+// A BBS under C:\TRIBBS (data path C:\TRIBBS\) and Glimra's directory C:\GLIMRA.
+struct SMALL_BBS {
+  GLIMRA_TREE tree;
+  std::string mwork = tree.tribbs + "/MWORK";
+
+  explicit SMALL_BBS(bool with_users = true) {
+    setenv("GLIMRA_DRIVE_C", tree.root.path.c_str(), 1);
+    EXPECT_EQ(chdir(tree.root.path.c_str()), 0);
+    std::string message;
+    EXPECT_TRUE(dos_init(message)) << message;
+    std::snprintf(data_places.work_dir, sizeof data_places.work_dir, "C:\\TRIBBS");
+    std::snprintf(data_places.data_path, sizeof data_places.data_path, "C:\\TRIBBS\\");
+    sysdat2_file.create_default();
+    sysdat1_file.create_default();
+
+    std::string conferences;
+    for (int c = 1; c <= CONFERENCES; ++c) {
+      MCONFDATA conference;
+      std::memset(&conference, 0, sizeof conference);
+      std::snprintf(reinterpret_cast<char*>(conference.unused_0), 20, "Conference %d", c);
+      conference.last_message_number.set(40 + c);
+      conference.flags[0] = c == 1 ? 0x01 : 0x00;
+      conferences += bytes_of(conference);
+    }
+    write_file(mwork + "/MCONF.DAT", conferences);
+
+    const std::string empty_index(65 * INDEX_SLOTS, '\0');
+    write_file(mwork + "/USERS.IDX", empty_index);
+    write_file(mwork + "/ALIAS.IDX", empty_index);
+    if (!with_users) return;
+
+    std::string users, waiting;
+    users_index.open_default(0);
+    int16_t number = 0;
+    for (const USER_ROW& person : people) {
+      ++number;
+      USERSDATA user;
+      std::memset(&user, 0x5A, sizeof user);  // bytes the BBS owns
+      user.name.assign(person.name);
+      user.town.assign(person.town);
+      user.region.assign(person.region);
+      user.first_call_date.assign(person.first_call_date);
+      user.level_date.assign("01/01/95");
+      user.level.set(person.level);
+      user.messages_posted.set(7);
+      users += bytes_of(user);
+      if (person.indexed) users_index.insert_name(person.name, static_cast<uint16_t>(number));
+      for (int c = 1; c <= CONFERENCES; ++c) {
+        USERSSUPMESSAGES mail;
+        std::memset(&mail, 0x33, sizeof mail);
+        mail.messages_waiting.set(static_cast<int16_t>(number));
+        waiting += bytes_of(mail);
+      }
+    }
+    users_index.file.close();
+    write_file(mwork + "/USERS.DAT", users);
+    write_file(mwork + "/USERS.SPM", waiting);
+    EXPECT_EQ(chdir("/"), 0);
+  }
+
+  RUN_RESULT run() const {
+    return run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {},
+                      {{"GLIMRA_SYSOP", "  sysop PERSON "}, {"GLIMRA_BBS", "Test BBS"}});
+  }
+};
+
+std::string padded(const std::string& text, size_t width) {
+  return text.size() >= width ? text + " " : text + std::string(width - text.size() + 1, ' ');
+}
+
+std::string plain_row(const std::string& name, const std::string& town, const std::string& date,
+                      int number) {
+  return padded(name, 28) + padded(town, 23) + "   " + date + "     " +
+         std::to_string(number) + "       \r\n";
+}
+
+const std::string dashes(77, '-');
+
+std::string plain_report(const std::string& rows, int total) {
+  return "                         Glimra! (R)\r\n"
+         "                     Brought To You By: Test BBS\r\n"
+         "                      Report Created On: 05/15/96 At 10:00:00\r\n\r\n" +
+         dashes + "\r\n" +
+         "*     User Name               *    Home Town        * Anniversary * User # *\r\n" +
+         std::string(77, '=') + "\r\n" + rows + dashes + "\r\n" +
+         "                        T O T A L  A N N I V E R S A R Y S  !  --->   " +
+         std::to_string(total) + "\r\n" + dashes + "\r\nGLIMRA v. 1.0 \r\n";
+}
+
+std::string display_report(const std::string& rows, int total) {
+  const std::string single = "@X05" + std::string(76, '\xC4') + "\r\n";
+  const std::string dbl = "@X05" + std::string(76, '\xCD') + "\r\n";
+  return "@CLS@@X1F                       Glimra! (R)                    @X1F\r\n"
+         "@X1F                   Brought To You By:@X9A Test BBS" +
+         std::string(30, ' ') + "@X1F\r\n" +
+         "@X1F                    Report Created On: 05/15/96 At 10:00:00                 @X1F\r\n\r\n" +
+         single +
+         "@X0B*@X0F        User Name       @X0B    *@X0F      Home Town       @X0B*"
+         "@X0F Anniversary @X0B* @X0FUser # @X0B*\r\n" +
+         dbl + rows + single +
+         "                        @X0F T O T A L  A N N I V E R S A R Y S !  --->@X8C   " +
+         std::to_string(total) + "\r\n" + dbl + "@X09GLIMRA @X0Bv. 1.0 \r\n@X08@PAUSE@\r\n";
+}
+
+TEST(FullRun, ListsRaisesAndMessagesTheMonthsUsers) {
+  SMALL_BBS bbs;
+  const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
+  const std::string spm_before = read_file(bbs.mwork + "/USERS.SPM");
+  const std::string sysdat1_before = read_file(bbs.tree.tribbs + "/SYSDAT1.DAT");
+  const std::string mconf_before = read_file(bbs.mwork + "/MCONF.DAT");
+  const std::string index_before = read_file(bbs.mwork + "/USERS.IDX");
+
+  RUN_RESULT result = bbs.run();
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+
+  // The screen: banner, the finished "Working" line, the four figures.
+  EXPECT_EQ(screen_row(result.out, 4), "Sysop Name:   sysop PERSON");
+  EXPECT_EQ(screen_row(result.out, 7), "Working   Done!");
+  EXPECT_EQ(screen_row(result.out, 10),
+            std::string(15, ' ') + "U S E R   D A T A   B A S E   S T A T I S T I C S");
+  EXPECT_EQ(screen_row(result.out, 14), std::string(16, ' ') + "7" + std::string(40, ' ') + "7");
+  EXPECT_EQ(screen_row(result.out, 17), std::string(17, ' ') + "3" + std::string(41, ' ') + "3");
+  EXPECT_EQ(screen_row(result.out, 23), "Now Returning To: Test BBS");
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/GLIMRA.DAT"), "5");
+
+  // The user file: the three anniversary users at the new level, dated the
+  // 1st of June, unused flag bits and reserved bytes cleared; the sysop has
+  // three more posted messages (and his record was normalised by that write);
+  // nobody else changed.
+  std::string users_expected = users_before;
+  for (int n : {1, 2, 5, 7}) {
+    USERSDATA user = record_at<USERSDATA>(users_before, n);
+    if (n == 1) {
+      user.messages_posted.set(10);
+    } else {
+      user.level.set(20);
+      user.level_date.assign("06/01/96");
+    }
+    user.flags[1] &= 0x03;
+    std::memset(user.flags + 2, 0, 8);
+    std::memset(user.reserved, 0, sizeof user.reserved);
+    users_expected.replace(static_cast<size_t>(n - 1) * 1024, 1024, bytes_of(user));
+  }
+  EXPECT_TRUE(read_file(bbs.mwork + "/USERS.DAT") == users_expected);
+
+  // Both reports, byte for byte; the display report moved into the BBS.
+  const std::string rows_plain = plain_row("Alice Anniv", "Springfield, IL", "05/14/91", 2) +
+                                 plain_row("Dave Negative", ", ", "5/03/93", 5) +
+                                 plain_row("Frank Thisyear", "Longtownname Beyondia, Region F",
+                                           "05/10/96", 7);
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), plain_report(rows_plain, 3));
+  auto display_row = [](const char* colour, const std::string& plain) {
+    return colour + plain.substr(0, plain.size() - 9) + "    \r\n";
+  };
+  const std::string rows_display =
+      display_row("@X0E", plain_row("Alice Anniv", "Springfield, IL", "05/14/91", 2)) +
+      display_row("@X0B", plain_row("Dave Negative", ", ", "5/03/93", 5)) +
+      display_row("@X0E", plain_row("Frank Thisyear", "Longtownname Beyondia, Region F",
+                                    "05/10/96", 7));
+  EXPECT_FALSE(file_present(bbs.tree.glimra + "/ANNIV.BBS"));
+  EXPECT_EQ(read_file(bbs.tree.tribbs + "/DISPLAY/ANNIV.BBS"), display_report(rows_display, 3));
+  EXPECT_NE(screen_row(result.out, 21).find("Moving ANNIV.BBS to C:\\TRIBBS\\DISPLAY"),
+            std::string::npos)
+      << result.out;
+
+  // Waiting mail: one more for Alice (2) and Dave (5) in conference 1;
+  // Frank is in no index, so nothing of his changes.
+  std::string spm_expected = spm_before;
+  for (int user : {2, 5}) {
+    const int32_t r = (user - 1) * CONFERENCES + 1;
+    USERSSUPMESSAGES mail = record_at<USERSSUPMESSAGES>(spm_before, r);
+    mail.messages_waiting.set(static_cast<int16_t>(mail.messages_waiting.get() + 1));
+    mail.flags[0] &= 0x03;
+    spm_expected.replace(static_cast<size_t>(r - 1) * 13, 13, bytes_of(mail));
+  }
+  EXPECT_TRUE(read_file(bbs.mwork + "/USERS.SPM") == spm_expected);
+
+  // The counters: conference 1 from 41 to 44, the BBS-wide count up by 3.
+  MCONFDATA conference = record_at<MCONFDATA>(read_file(bbs.mwork + "/MCONF.DAT"), 1);
+  EXPECT_EQ(conference.last_message_number.get(), 44);
+  EXPECT_EQ(read_file(bbs.mwork + "/MCONF.DAT").substr(1024),
+            mconf_before.substr(1024));  // the other conferences untouched
+  SYSDAT1DATA system = record_at<SYSDAT1DATA>(read_file(bbs.tree.tribbs + "/SYSDAT1.DAT"), 1);
+  EXPECT_EQ(system.messages_posted.get(),
+            record_at<SYSDAT1DATA>(sysdat1_before, 1).messages_posted.get() + 3);
+  EXPECT_TRUE(read_file(bbs.mwork + "/USERS.IDX") == index_before);
+
+  // Three messages, texts and headers, numbered 42 to 44.
+  const std::string body = "Happy anniversary!\r \rThe Sysop\r";
+  EXPECT_EQ(read_file(bbs.mwork + "/M0001.TXT"), body + '\0' + body + '\0' + body + '\0');
+  const std::string headers = read_file(bbs.mwork + "/M0001.HDR");
+  ASSERT_EQ(headers.size(), 3 * sizeof(MHDRDATA));
+  const char* recipients[] = {"Alice Anniv", "Dave Negative", "Frank Thisyear"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(recipients[i]);
+    MHDRDATA header = record_at<MHDRDATA>(headers, i + 1);
+    EXPECT_STREQ(header.from_name.c, "Sysop Person");
+    EXPECT_STREQ(header.to_name.c, recipients[i]);
+    EXPECT_STREQ(header.subject.c, "Happy Anniversary From:---> Test BBS");
+    EXPECT_STREQ(header.date_time.c, "05/15/96 10:00");
+    EXPECT_EQ(header.message_number.get(), 42 + i);
+    EXPECT_EQ(header.text_offset.get(), static_cast<uint32_t>(i * (body.size() + 1)));
+    EXPECT_EQ(header.text_length.get(), body.size() + 1);
+    EXPECT_EQ(header.flags[0], 0x05);  // conference bit 0, private
+    EXPECT_EQ(header.to_hash.get(), NameHash(recipients[i]));
+  }
+
+  // A second run this month changes nothing.
+  const std::string users_after = read_file(bbs.mwork + "/USERS.DAT");
+  RUN_RESULT again = bbs.run();
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(screen_row(again.out, 9), "Now Returning To: Test BBS");
+  EXPECT_TRUE(read_file(bbs.mwork + "/USERS.DAT") == users_after);
+}
+
+TEST(FullRun, EmptyUserFile) {
+  SMALL_BBS bbs(false);
+  bbs.tree.settings("C:\\TRIBBS\nN\n3\n20\nANNIV.BBS\nN\n@X0E\n@X0B\n");
+  RUN_RESULT result = bbs.run();
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(screen_row(result.out, 7), "Working   Done!");
+  EXPECT_EQ(screen_row(result.out, 14), std::string(16, ' ') + "0" + std::string(40, ' ') + "0");
+  EXPECT_EQ(screen_row(result.out, 17), std::string(17, ' ') + "0" + std::string(41, ' ') + "0");
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), plain_report("", 0));
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/ANNIV.BBS"), display_report("", 0));
+  EXPECT_NE(screen_row(result.out, 21).find("feature has been turned off!"), std::string::npos);
+  // The start-up created the missing user files empty.
+  EXPECT_TRUE(file_present(bbs.mwork + "/USERS.DAT"));
+  EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT"), "");
+  EXPECT_EQ(read_file(bbs.mwork + "/USERS.SPF"), "");
+}
+
+TEST(FullRun, ConferenceOutsideTheFile) {
+  for (const char* conference : {"0", "-2", "4"}) {
+    SCOPED_TRACE(conference);
+    SMALL_BBS bbs;
+    const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
+    bbs.tree.settings(std::string("C:\\TRIBBS\nY\n") + conference + "\n20\nANNIV.BBS\nY\nA\nB\n");
+    RUN_RESULT result = bbs.run();
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_NE(result.out.find("Invalid conference number!"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Now Returning To:"), std::string::npos);
+    EXPECT_TRUE(read_file(bbs.mwork + "/USERS.DAT") == users_before);
+    // Marked, and both reports started.
+    EXPECT_EQ(read_file(bbs.tree.glimra + "/GLIMRA.DAT"), "5");
+    EXPECT_TRUE(file_present(bbs.tree.glimra + "/MAY.96"));
+    EXPECT_TRUE(file_present(bbs.tree.glimra + "/ANNIV.BBS"));
+  }
+}
+
+TEST(FullRun, LastConferenceIsValid) {
+  SMALL_BBS bbs;
+  bbs.tree.settings("C:\\TRIBBS\nN\n3\n20\nANNIV.BBS\nN\n@X0E\n@X0B\n");
+  RUN_RESULT result = bbs.run();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(read_file(bbs.mwork + "/M0003.HDR").size(), 3 * sizeof(MHDRDATA));
+}
+
+}  // namespace
