@@ -19,8 +19,10 @@ namespace {
 
 const char* const faked_day = "1996-05-15 10:00:00";
 
+// faketime preloads its library ahead of a sanitizer build's runtime, which
+// would otherwise refuse to start.
 std::map<std::string, std::string> mapped(const std::string& drive_c) {
-  return {{"GLIMRA_DRIVE_C", drive_c}};
+  return {{"GLIMRA_DRIVE_C", drive_c}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
 }
 
 RUN_RESULT bbs_tool(const std::vector<std::string>& args, const std::string& drive_c) {

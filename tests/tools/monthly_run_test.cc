@@ -16,7 +16,9 @@ TEST(MONTHLY_RUN, SampleBbsGetsOneMessagePerAnniversaryUserAndTheirNewLevel) {
   const std::string mwork = dir + "/TRIBBS/MWORK";
   make_dirs(dir);
   const std::map<std::string, std::string> env = {{"GLIMRA_DRIVE_C", dir},
-                                                  {"GLIMRA_PAUSE_SCALE", "0"}};
+                                                  {"GLIMRA_PAUSE_SCALE", "0"},
+                                                  // faketime's preload comes before ASan's
+                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   RUN_RESULT made =
       run_program({"/usr/bin/faketime", faked_day, GLIMRA_BBS_BIN, "init", dir}, dir, env);
   ASSERT_EQ(made.exit_code, 0) << made.err;
