@@ -1,119 +1,13 @@
 // Whole runs on a small BBS built here with the data-file classes: the screen
 // they leave and every file they change, byte for byte.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "bbsdata/data_files.h"
-#include "bbsdata/data_places.h"
 #include "bbsdata/record_helpers.h"
-#include "e2e/e2e_support.h"
-#include "platform/dos_paths.h"
+#include "e2e/e2e_bbs.h"
 
 namespace {
-
-template <typename T>
-std::string bytes_of(const T& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-template <typename T>
-T record_at(const std::string& file, int32_t n) {
-  T record;
-  std::memset(&record, 0, sizeof record);
-  size_t offset = static_cast<size_t>(n - 1) * sizeof record;
-  if (offset + sizeof record <= file.size()) std::memcpy(&record, file.data() + offset, sizeof record);
-  return record;
-}
-
-struct USER_ROW {
-  const char* name;
-  const char* town;
-  const char* region;
-  const char* first_call_date;
-  int16_t level;
-  bool indexed;
-};
-
-// May 1996, new level 20.
-const USER_ROW people[] = {
-    {"Sysop Person", "Dallas", "TX", "05/01/90", 100, true},       // above the level
-    {"Alice Anniv", "Springfield", "IL", "05/14/91", 10, true},    // selected
-    {"Bob Wrongmonth", "Austin", "TX", "06/14/91", 10, true},      // another month
-    {"Carol Equal", "Reno", "NV", "05/02/92", 20, true},           // at the level
-    {"Dave Negative", "", "", "5/03/93", -5, true},                // selected: "5/"
-    {"Eve Letters", "Boise", "ID", "xx/01/90", 0, true},           // no month at all
-    {"Frank Thisyear", "Longtownname Beyondia", "Region Far", "05/10/96", 0, false},  // selected
-};
-constexpr int CONFERENCES = 3;
-
-// A BBS under C:\TRIBBS (data path C:\TRIBBS\) and Glimra's directory C:\GLIMRA.
-struct SMALL_BBS {
-  GLIMRA_TREE tree;
-  std::string mwork = tree.tribbs + "/MWORK";
-
-  explicit SMALL_BBS(bool with_users = true) {
-    setenv("GLIMRA_DRIVE_C", tree.root.path.c_str(), 1);
-    EXPECT_EQ(chdir(tree.root.path.c_str()), 0);
-    std::string message;
-    EXPECT_TRUE(dos_init(message)) << message;
-    std::snprintf(data_places.work_dir, sizeof data_places.work_dir, "C:\\TRIBBS");
-    std::snprintf(data_places.data_path, sizeof data_places.data_path, "C:\\TRIBBS\\");
-    sysdat2_file.create_default();
-    sysdat1_file.create_default();
-
-    std::string conferences;
-    for (int c = 1; c <= CONFERENCES; ++c) {
-      MCONFDATA conference;
-      std::memset(&conference, 0, sizeof conference);
-      std::snprintf(reinterpret_cast<char*>(conference.unused_0), 20, "Conference %d", c);
-      conference.last_message_number.set(40 + c);
-      conference.flags[0] = c == 1 ? 0x01 : 0x00;
-      conferences += bytes_of(conference);
-    }
-    write_file(mwork + "/MCONF.DAT", conferences);
-
-    const std::string empty_index(65 * INDEX_SLOTS, '\0');
-    write_file(mwork + "/USERS.IDX", empty_index);
-    write_file(mwork + "/ALIAS.IDX", empty_index);
-    if (!with_users) return;
-
-    std::string users, waiting;
-    users_index.open_default(0);
-    int16_t number = 0;
-    for (const USER_ROW& person : people) {
-      ++number;
-      USERSDATA user;
-      std::memset(&user, 0x5A, sizeof user);  // bytes the BBS owns
-      user.name.assign(person.name);
-      user.town.assign(person.town);
-      user.region.assign(person.region);
-      user.first_call_date.assign(person.first_call_date);
-      user.level_date.assign("01/01/95");
-      user.level.set(person.level);
-      user.messages_posted.set(7);
-      users += bytes_of(user);
-      if (person.indexed) users_index.insert_name(person.name, static_cast<uint16_t>(number));
-      for (int c = 1; c <= CONFERENCES; ++c) {
-        USERSSUPMESSAGES mail;
-        std::memset(&mail, 0x33, sizeof mail);
-        mail.messages_waiting.set(static_cast<int16_t>(number));
-        waiting += bytes_of(mail);
-      }
-    }
-    users_index.file.close();
-    write_file(mwork + "/USERS.DAT", users);
-    write_file(mwork + "/USERS.SPM", waiting);
-    EXPECT_EQ(chdir("/"), 0);
-  }
-
-  RUN_RESULT run() const {
-    return run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {},
-                      {{"GLIMRA_SYSOP", "  sysop PERSON "}, {"GLIMRA_BBS", "Test BBS"}});
-  }
-};
 
 std::string padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size() + 1, ' ');
@@ -121,8 +15,9 @@ std::string padded(const std::string& text, size_t width) {
 
 std::string plain_row(const std::string& name, const std::string& town, const std::string& date,
                       int number) {
+  const int trailing = number < 100 ? 7 : number < 1000 ? 6 : 5;
   return padded(name, 28) + padded(town, 23) + "   " + date + "     " +
-         std::to_string(number) + "       \r\n";
+         std::to_string(number) + std::string(trailing, ' ') + "\r\n";
 }
 
 const std::string dashes(77, '-');
@@ -201,7 +96,7 @@ TEST(FullRun, ListsRaisesAndMessagesTheMonthsUsers) {
                                            "05/10/96", 7);
   EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), plain_report(rows_plain, 3));
   auto display_row = [](const char* colour, const std::string& plain) {
-    return colour + plain.substr(0, plain.size() - 9) + "    \r\n";
+    return colour + plain.substr(0, plain.find_last_not_of(" \r\n") + 1) + "    \r\n";
   };
   const std::string rows_display =
       display_row("@X0E", plain_row("Alice Anniv", "Springfield, IL", "05/14/91", 2)) +
@@ -305,6 +200,30 @@ TEST(FullRun, LastConferenceIsValid) {
   RUN_RESULT result = bbs.run();
   EXPECT_EQ(result.exit_code, 0) << result.out;
   EXPECT_EQ(read_file(bbs.mwork + "/M0003.HDR").size(), 3 * sizeof(MHDRDATA));
+}
+
+// User numbers past 32,767 are visited too, and rows show the real number.
+TEST(FullRun, UserFileBeyond16BitNumbers) {
+  SMALL_BBS bbs(false);
+  constexpr int32_t RECORDS = 32770;
+  std::string users(static_cast<size_t>(RECORDS) * sizeof(USERSDATA), '\0');
+  USERSDATA late;
+  std::memset(&late, 0, sizeof late);
+  late.name.assign("Late Comer");
+  late.first_call_date.assign("05/20/95");
+  late.level.set(1);
+  users.replace(static_cast<size_t>(32769 - 1) * sizeof late, sizeof late, bytes_of(late));
+  write_file(bbs.mwork + "/USERS.DAT", users);
+  RUN_RESULT result = bbs.run();
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(screen_row(result.out, 14),
+            std::string(16, ' ') + "32770" + std::string(36, ' ') + "32770");
+  EXPECT_EQ(screen_row(result.out, 17), std::string(17, ' ') + "1" + std::string(41, ' ') + "1");
+  EXPECT_NE(read_file(bbs.tree.glimra + "/MAY.96").find(plain_row("Late Comer", ", ", "05/20/95", 32769)),
+            std::string::npos);
+  USERSDATA after = record_at<USERSDATA>(read_file(bbs.mwork + "/USERS.DAT"), 32769);
+  EXPECT_EQ(after.level.get(), 20);
+  EXPECT_STREQ(after.level_date.c, "06/01/96");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "e2e/e2e_bbs.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ struct TMUX {
       std::string status = read_file(status_file);
       if (!status.empty() && status.back() == '\n') {
         exit_status = std::stoi(status);
-        capture = tmux({"capture-pane", "-p", "-e", "-t", "glimra"}).out;
+        capture = tmux({"capture-pane", "-p", "-e", "-N", "-t", "glimra"}).out;
         return true;
       }
       usleep(50 * 1000);
@@ -142,18 +142,18 @@ struct TMUX {
   }
 };
 
-std::string glimra_script(const GLIMRA_TREE& tree) {
-  return "cd '" + tree.glimra + "' && GLIMRA_DRIVE_C='" + tree.root.path +
-         "' GLIMRA_PAUSE_SCALE=0 ASAN_OPTIONS=verify_asan_link_order=0 /usr/bin/faketime '1996-05-15 10:00:00' " GLIMRA_BIN;
+std::string glimra_script(const SMALL_BBS& bbs) {
+  return "cd '" + bbs.tree.glimra + "' && GLIMRA_DRIVE_C='" + bbs.tree.root.path +
+         "' GLIMRA_PAUSE_SCALE=0 GLIMRA_BBS='Test BBS' ASAN_OPTIONS=verify_asan_link_order=0"
+         " /usr/bin/faketime '1996-05-15 10:00:00' " GLIMRA_BIN;
 }
 
 TEST(Terminal, ScreenTextAndColours) {
-  GLIMRA_TREE tree;
-  unlink((tree.tribbs + "/TTPROT.EXE").c_str());
+  SMALL_BBS bbs;
   TMUX tmux;
   std::string capture;
   int status = -1;
-  ASSERT_TRUE(tmux.run(glimra_script(tree), capture, status));
+  ASSERT_TRUE(tmux.run(glimra_script(bbs), capture, status));
   EXPECT_EQ(status, 0) << capture;
   TERM_SCREEN screen = parse_capture(capture);
 
@@ -163,9 +163,19 @@ TEST(Terminal, ScreenTextAndColours) {
   EXPECT_EQ(row_text(screen, 4, 1, 21), "Sysop Name: Joe Sysop");
   EXPECT_EQ(cell(screen, 1, 4).fg, 11);
   EXPECT_EQ(cell(screen, 13, 4).fg, 10);
-  EXPECT_EQ(row_text(screen, 10, 15, 10), "Error---> ");
-  EXPECT_EQ(cell(screen, 15, 10).fg, 12);
-  EXPECT_EQ(row_text(screen, 23, 1, 29), "Now Returning To: Unnamed BBS");
+  // The statistics band: white on red from column 1 to 78, the bars in light blue.
+  for (int column : {1, 16, 78}) {
+    EXPECT_EQ(cell(screen, column, 10).bg, 4) << column;
+    EXPECT_EQ(cell(screen, column, 10).fg, 15) << column;
+  }
+  EXPECT_EQ(cell(screen, 79, 10).bg, 0);
+  EXPECT_EQ(row_text(screen, 10, 16, 9), "U S E R  ");
+  EXPECT_EQ(row_text(screen, 9, 1, 2), "\u2593\u2593");
+  EXPECT_EQ(cell(screen, 1, 9).fg, 9);
+  EXPECT_EQ(row_text(screen, 14, 17, 1), "7");
+  EXPECT_EQ(cell(screen, 17, 14).fg, 10);
+  EXPECT_EQ(row_text(screen, 7, 1, 15), "Working   Done!");
+  EXPECT_EQ(row_text(screen, 23, 1, 26), "Now Returning To: Test BBS");
   EXPECT_EQ(cell(screen, 1, 23).fg, 15);
   EXPECT_EQ(cell(screen, 19, 23).fg, 13);
 }
