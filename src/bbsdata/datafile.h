@@ -33,7 +33,7 @@ struct DATAFILE {
   DATAFILE(const DATAFILE&) = delete;
   DATAFILE& operator=(const DATAFILE&) = delete;
 
-  void open(const char* file_path);  // close first; "r+b", else create "w+b"
+  void open(const char* file_path);  // close first; "r+b", else create
   int close();
   void read(int32_t n);
   // read() with hold_lock set: the record's region stays locked until the
@@ -60,7 +60,9 @@ void DATAFILE<T>::open(const char* file_path) {
     return;
   }
   OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
-  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "w+b", SHARE_DENY_NONE);
+  // Created without emptying: two programs may create the file at once, and
+  // "w+b" would then empty what the first one wrote.
+  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {
     error_hook("Unable to open: %s", path);
     return;

@@ -53,7 +53,7 @@ extern int16_t hold_lock;     // the next locked_read keeps its region locked
 char* join_path(char* dest, const char* base, const char* name);
 bool file_exists(const char* path);
 
-// mode "r+b", "w+b", "rb" or "wb"; sharing SHARE_DENY_NONE or SHARE_DENY_WRITE.
+// mode "r+b", "w+b", "c+b", "rb" or "wb"; sharing SHARE_DENY_NONE or SHARE_DENY_WRITE.
 // Retries a refused open; a missing file or directory returns `missing` at once.
 OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing);
 int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed

@@ -26,10 +26,8 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   char path[82];
   join_path(path, data_places.data_path, name);
   OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
-  // Not yet safe against another program creating the file at this moment:
-  // "w+b" would empty what it wrote. The host layer has no mode that creates
-  // without emptying.
-  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "w+b", SHARE_DENY_NONE);
+  // Created without emptying: another program may be creating it this moment.
+  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {
     error_hook("Unable to open: %s", path);
     return false;

@@ -67,6 +67,12 @@ int open_flags(const char* mode, bool& readable, bool& writable) {
     writable = true;
     return O_RDWR | O_CREAT | O_TRUNC;
   }
+  if (strcmp(mode, "c+b") == 0) {
+    // Creates a missing file without emptying one that another program
+    // created a moment ago: the creating open of a shared data file.
+    readable = writable = true;
+    return O_RDWR | O_CREAT;
+  }
   if (strcmp(mode, "w+b") == 0) {
     readable = writable = true;
     return O_RDWR | O_CREAT | O_TRUNC;

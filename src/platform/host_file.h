@@ -31,7 +31,8 @@ struct HOST_TIME {
   int64_t nanoseconds = 0;
 };
 
-// mode: "rb", "r+b", "wb", "w+b" (as the standard streams; "w" creates or empties).
+// mode: "rb", "r+b", "wb", "w+b" (as the standard streams; "w" creates or
+// empties), and "c+b": read and write, created when missing, never emptied.
 OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode);
 int host_close(HOST_FILE& file);  // 0 on success
 

@@ -289,11 +289,9 @@ TEST_F(Posting, TwoProcessesPostingAtOnce) {
   ASSERT_TRUE(share_loaded) << "region locks do not work on this host";
   constexpr int EACH = 200;
   close_data();  // each process opens its own files, as two nodes would
-  // The conference's files exist, as they do once a conference has a message:
-  // two programs that both find a file missing both create it, and the
-  // second creation empties what the first wrote (see open_message_text).
-  write_file(mwork() + "/M0003.TXT", "");
-  write_file(mwork() + "/M0003.HDR", "");
+  // The conference has no message files yet: both programs may find them
+  // missing and create them at once, and neither creation may empty the other.
+  ASSERT_FALSE(file_present(mwork() + "/M0003.TXT"));
   std::string parent_body = "From the parent\rline two\r";
   std::string child_body = "A much longer text from the child process\rwith more lines\rthree\r";
 
