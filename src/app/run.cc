@@ -17,6 +17,7 @@
 #include "bbsdata/system_files.h"
 #include "msgbase/anniversary_message.h"
 #include "msgbase/conference.h"
+#include "platform/console.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
 #include "reports/reports.h"
@@ -93,6 +94,9 @@ void run_monthly() {
   start_reports(run);                                               // 8, 9
   load_body();                                                      // 10
   enter_bbs(run);                                                   // 11, 12, 13
+  // A fatal message of the data-file start-up is printed at the cursor:
+  // give it a line of its own rather than the end of the banner.
+  con_goto(1, 7);
   load_data_path();                                                 // 14
   open_data_files();                                                // 15
   if (!check_conference(run.conference)) program_exit(1);           // 16

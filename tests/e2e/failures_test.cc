@@ -84,6 +84,14 @@ TEST(Failures, MissingBbsDirectory) {
   EXPECT_EQ(file_names(tree.tribbs), (std::set<std::string>{"DISPLAY", "MWORK"}));
 }
 
+TEST(Failures, BbsWithoutItsDataPathFile) {
+  GLIMRA_TREE tree;
+  RUN_RESULT result = tree.run();
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(screen_row(result.out, 7), "Possibly Corrupted Data File: C:\\TRIBBS\\SYSDAT2.DAT");
+  EXPECT_EQ(result.out.find("Now Returning To:"), std::string::npos);
+}
+
 TEST(Failures, UnwritableMarkerIsSaid) {
   GLIMRA_TREE tree;
   make_dirs(tree.glimra + "/GLIMRA.DAT");
