@@ -33,8 +33,8 @@ check-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 # with its real pauses.
 DEMO := $(abspath $(BUILD))/demo
 demo: build
-	rm -rf $(DEMO)
-	GLIMRA_DRIVE_C=$(DEMO) $(BUILD)/glimra-bbs init $(DEMO)
+	rm -rf $(DEMO) && mkdir -p $(DEMO)
+	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" $(abspath $(BUILD))/glimra-bbs init $(DEMO)
 	cd $(DEMO)/GLIMRA && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" GLIMRA_BBS="Glimra Demo BBS" \
 	  $(abspath $(BUILD))/glimra; echo "glimra exit code: $$?"
 	@echo

@@ -338,6 +338,49 @@ bool dos_exists(const char* dos_path) {
   return stat(host.c_str(), &st) == 0;
 }
 
+DOS_STATUS dos_make_dir(const char* dos_path) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  std::string host;
+  DOS_STATUS status = resolve(dos_path, drive, parts, host);
+  if (status != DOS_STATUS::ok) return status;
+  if (parts.empty()) return DOS_STATUS::ok;  // a drive's root always exists
+  if (mkdir(host.c_str(), 0777) == 0) return DOS_STATUS::ok;
+  last_errno = errno;
+  if (errno == EEXIST) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? DOS_STATUS::ok
+                                                               : DOS_STATUS::not_directory;
+  }
+  if (errno == ENOENT) return DOS_STATUS::not_found;
+  if (errno == ENOTDIR) return DOS_STATUS::not_directory;
+  return DOS_STATUS::host_error;
+}
+
+DOS_STATUS dos_dir_empty(const char* dos_path, bool& empty) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  std::string host;
+  DOS_STATUS status = resolve(dos_path, drive, parts, host);
+  if (status != DOS_STATUS::ok) return status;
+  DIR* listing = opendir(host.c_str());
+  if (listing == nullptr) {
+    last_errno = errno;
+    if (errno == ENOENT) return DOS_STATUS::not_found;
+    if (errno == ENOTDIR) return DOS_STATUS::not_directory;
+    return DOS_STATUS::host_error;
+  }
+  empty = true;
+  while (struct dirent* entry = readdir(listing)) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  closedir(listing);
+  return DOS_STATUS::ok;
+}
+
 DOS_STATUS dos_from_host(const char* host_path, char* out, size_t out_size) {
   std::string real = real_path(host_path);
   if (real.empty()) {

@@ -45,6 +45,9 @@ DOS_STATUS dos_change_dir(const char* dos_path);   // as "CD path": another driv
                                                    // directory changes, not the drive
 DOS_STATUS dos_current_dir(char* out, size_t out_size);  // "C:\GLIMRA"
 bool dos_exists(const char* dos_path);             // file or directory
+DOS_STATUS dos_make_dir(const char* dos_path);     // as MKDIR; ok when it already is one
+// ok with `empty` set, or not_found / not_directory / host_error.
+DOS_STATUS dos_dir_empty(const char* dos_path, bool& empty);
 // The DOS form of an existing host path through the drive mapping in effect
 // ("C:\TRIBBS" when C: is the directory holding TRIBBS); no_drive when no
 // drive holds it, not_found when it does not exist.

@@ -7,7 +7,6 @@
 #include "bbsdata/data_places.h"
 #include "init_steps.h"
 #include "platform/dos_paths.h"
-#include "platform_dirs.h"
 #include "platform/host.h"
 #include "reports/tidy.h"
 #include "sample_people.h"
@@ -61,9 +60,6 @@ void sysop_name(char* out, size_t out_size) {
 
 int init_bbs(const INIT_OPTIONS& options) {
   char root[82], main_dir[82], program_dir[82], dir[82];
-  if (!platform_makes_dirs())
-    return tool_fail("this build cannot make directories (the platform offers no MKDIR): "
-                     "nothing written");
   if (!dos_form_of_new(options.host_dir, root, sizeof root)) return TOOL_FAILED;
   if (std::strchr(root, ' ') != nullptr)
     return tool_fail("the DOS path %s holds a blank, and the settings file takes the BBS "
