@@ -70,8 +70,10 @@ void show_display_name_refused(const char* display_file, const char* reason) {
   con_background(0);
   con_foreground(12);
   con_goto(1, 13);
-  con_printf("GLIMRA.CFG line 5: the display file name \"%.14s\" %s.", display_file, reason);
-  write_at(1, 14, 11, "Give a plain file name such as ANNIV.BBS; nothing was written.");
+  con_printf("GLIMRA.CFG line 5: \"%.14s\" %s.", display_file, reason);
+  write_at(1, 14, 11, "The display report needs a plain file name such as ANNIV.BBS; no report");
+  con_goto(1, 15);
+  con_write("was written.");
 }
 
 void show_body_missing() {

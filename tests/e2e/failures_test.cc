@@ -108,7 +108,8 @@ TEST(Failures, DisplayNameThatWouldEmptyTheMessageText) {
   const std::string text = read_file(tree.glimra + "/GLIMRA.TXT");
   RUN_RESULT result = tree.run();
   EXPECT_EQ(result.exit_code, 1) << result.out;
-  EXPECT_NE(screen_row(result.out, 13).find("glimra.txt"), std::string::npos) << result.out;
+  EXPECT_EQ(screen_row(result.out, 13),
+            "GLIMRA.CFG line 5: \"glimra.txt\" would overwrite Glimra's own file.");
   EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.TXT"), text);
   EXPECT_EQ(file_names(tree.glimra),
             (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT"}));
