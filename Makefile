@@ -6,6 +6,8 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 PREFIX ?= /usr/local
 
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all build check check-plain check-sanitize demo install clean fuzz
 
 all: build
@@ -32,7 +34,8 @@ check-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 # A fresh sample BBS in build/demo with C: mapped to it, and the real run on it
 # with its real pauses.
 DEMO := $(abspath $(BUILD))/demo
-demo: build
+demo: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target glimra glimra-bbs
 	rm -rf $(DEMO) && mkdir -p $(DEMO)
 	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" $(abspath $(BUILD))/glimra-bbs init $(DEMO)
 	cd $(DEMO)/GLIMRA && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" GLIMRA_BBS="Glimra Demo BBS" \
@@ -41,7 +44,7 @@ demo: build
 	@echo "Reports: $$(ls $(DEMO)/GLIMRA | grep -v '^GLIMRA\.' | sed 's|^|$(DEMO)/GLIMRA/|' | tr '\n' ' ')"
 	@echo "Display report in the BBS: $$(ls $(DEMO)/TRIBBS/DISPLAY/* 2>/dev/null)"
 	@echo
-	$(BUILD)/glimra-bbs messages $(DEMO)/TRIBBS 1
+	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) $(abspath $(BUILD))/glimra-bbs messages $(DEMO)/TRIBBS 1
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
