@@ -9,7 +9,6 @@
 
 namespace {
 
-// Fits the 80x25 screen, which is where it is shown.
 const char* const help_lines[] = {
     "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS",
     "Usage: glimra                 start it from its own directory (with GLIMRA.CFG)",
@@ -39,27 +38,28 @@ const char* const help_lines[] = {
 
 void print_lines(const char* const* lines, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    con_goto(1, static_cast<int>(i) + 1);
-    con_write(lines[i]);
+    print_to_output(lines[i]);
+    print_to_output("\n");
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  console_start();
+  // Arguments are answered as plain text, before the console exists.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     print_lines(help_lines, sizeof help_lines / sizeof help_lines[0]);
     program_exit(0);
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    con_write("glimra v. 1.0");
+    print_to_output("glimra v. 1.0\n");
     program_exit(0);
   }
   if (argc > 1) {
-    con_write("glimra takes no arguments; see glimra --help");
+    print_to_error("glimra takes no arguments; see glimra --help\n");
     program_exit(1);
   }
+  console_start();
   std::string message;
   if (!dos_init(message)) {
     con_write(message.c_str());

@@ -2,6 +2,10 @@
 #include "platform/host.h"
 
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 
@@ -20,6 +24,20 @@ LOCAL_TIME local_time_now() {
 }
 
 const char* env_text(const char* name) { return name == nullptr ? nullptr : getenv(name); }
+
+static void write_all(int fd, const char* text) {
+  size_t left = text == nullptr ? 0 : strlen(text);
+  while (left > 0) {
+    ssize_t n = write(fd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void print_to_output(const char* text) { write_all(1, text); }
+void print_to_error(const char* text) { write_all(2, text); }
 
 // The exit handlers do the rest: the console writes or leaves its screen,
 // the data files are closed.

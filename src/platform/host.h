@@ -26,4 +26,9 @@ void plain_sleep(int milliseconds);
 
 const char* env_text(const char* name);  // null when unset
 
+// Plain text straight to standard output or standard error, outside the
+// console: for --help and the like, before the console is started.
+void print_to_output(const char* text);
+void print_to_error(const char* text);
+
 [[noreturn]] void program_exit(int code);

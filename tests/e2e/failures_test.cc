@@ -150,7 +150,8 @@ TEST(Arguments, HelpVersionAndOthers) {
     GLIMRA_TREE tree;
     RUN_RESULT result = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", c.arguments);
     EXPECT_EQ(result.exit_code, c.exit_code) << result.out;
-    EXPECT_EQ(screen_row(result.out, 1), c.first_row);
+    // Answers to arguments are plain text; the complaint goes to standard error.
+    EXPECT_EQ(screen_row(c.exit_code == 0 ? result.out : result.err, 1), c.first_row);
     EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.TXT"}));
   }
   GLIMRA_TREE tree;
