@@ -33,7 +33,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
                   user_number);
 
   user.level.set(run.new_level);
-  user.level_date.assign(run.next_month_date);
+  user.level_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
   users_file.file.write(user_number);  // normalises, and releases the held lock
 
   POSTING posting;

@@ -50,4 +50,11 @@ struct TEXT {
     if (n != 0) std::memcpy(c, text, n);
     std::memset(c + n, 0, N - n);
   }
+  // Stores text cut to N - 1 characters and one NUL; the bytes after the NUL
+  // keep what was read, for a field of a record that is written back.
+  void put(const char* text) {
+    size_t n = text == nullptr ? 0 : strnlen(text, N - 1);
+    if (n != 0) std::memcpy(c, text, n);
+    c[n] = '\0';
+  }
 };

@@ -89,7 +89,7 @@ struct SMALL_BBS {
       user.town.assign(person.town);
       user.region.assign(person.region);
       user.first_call_date.assign(person.first_call_date);
-      user.level_date.assign("01/01/95");
+      user.level_date.put("01/01/95");  // the BBS's bytes after its NUL stay
       user.level.set(person.level);
       user.messages_posted.set(7);
       users += bytes_of(user);

@@ -80,7 +80,7 @@ TEST(FullRun, ListsRaisesAndMessagesTheMonthsUsers) {
       user.messages_posted.set(10);
     } else {
       user.level.set(20);
-      user.level_date.assign("06/01/96");
+      user.level_date.put("06/01/96");
     }
     user.flags[1] &= 0x03;
     std::memset(user.flags + 2, 0, 8);
