@@ -111,8 +111,11 @@ int32_t USERS_IDX::insert_name(const char* name, uint16_t user_number) {
     if (s <= slots) {
       file.read(s);
       if (!slot_empty(file.record)) continue;
+    } else {
+      std::memset(&file.record, 0, sizeof file.record);
     }
-    file.record.name.assign(name);
+    // Only the name and its NUL: the rest of the field stays as the BBS left it.
+    file.record.name.put(name);
     file.record.user_number.set(int32_t(user_number));
     file.write(s);
     return s;

@@ -192,6 +192,38 @@ TEST_F(UserFilesTest, InsertNameTakesTheFirstFreeSlotFromHome) {
   EXPECT_EQ(read_file(users_idx).size(), size_t(FULL_INDEX));
 }
 
+// The name goes in with its NUL; the rest of the slot's name field keeps the
+// bytes read from the free slot (a name the BBS took out by clearing its
+// first byte), and a slot past the end of the file is all zero around it.
+TEST_F(UserFilesTest, InsertNameKeepsTheFreeSlotsBytesAfterTheName) {
+  const std::vector<std::string> at_300 = names_homed_at(300, 2);
+  ASSERT_EQ(at_300.size(), 2u);
+  const std::string leftover = std::string(1, '\0') + "ormer Occupant Name";
+  struct CASE {
+    const char* what;
+    off_t length;        // of the index file
+    std::string before;  // slot 300's name field, when the file holds it
+  } cases[] = {
+      {"free slot with old bytes", FULL_INDEX, leftover},
+      {"slot past the end", 299 * SLOT, ""},
+  };
+  for (const CASE& c : cases) {
+    make_index(users_idx, c.length);
+    put_slot(users_idx, 1, "Somebody Else Entirely", 9);
+    if (!c.before.empty()) put_slot(users_idx, 300, c.before, 0);
+    users_index.open_default(0);
+    users_index.file.read(1);  // a full slot in the buffer beforehand
+    ASSERT_EQ(users_index.insert_name(at_300[0].c_str(), 7), 300) << c.what;
+    std::string expected(SLOT, '\0');
+    expected.replace(0, c.before.size(), c.before);
+    expected.replace(0, at_300[0].size() + 1, at_300[0] + std::string(1, '\0'));
+    expected[61] = 7;
+    EXPECT_EQ(slot_bytes(users_idx, 300), expected) << c.what;
+    EXPECT_EQ(users_index.find_name(at_300[0].c_str()), 300) << c.what;
+    users_index.file.close();
+  }
+}
+
 // Renaming empties the old slot; each later name of the run must stay
 // findable, wherever its home slot lies.
 TEST_F(UserFilesTest, RenameNameClosesTheGapSoLaterNamesStayFindable) {
