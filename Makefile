@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build check check-plain check-sanitize demo install clean fuzz
+.PHONY: all build check check-plain check-sanitize demo install clean fuzz bench
 
 all: build
 
@@ -70,6 +70,15 @@ fuzz:
 	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t/ \
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t; \
 	done
+
+# The run measured against the I/O floor (see bench/README.md). Release at
+# -O2: GCC's -O3 warnings are false alarms under -Werror. Sample BBSs are
+# kept in $(BENCH_BUILD)/bbs-cache between runs.
+BENCH_BUILD ?= build-bench
+bench:
+	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release '-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG' > /dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target glimra glimra-bbs glimra-bench bench-baseline bench-floor > /dev/null
+	$(BENCH_BUILD)/bin/glimra-bench $(abspath $(BENCH_BUILD))/bin $(abspath $(BENCH_BUILD))/bbs-cache $(abspath $(BENCH_BUILD))/work
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
