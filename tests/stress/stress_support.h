@@ -11,6 +11,7 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -163,10 +164,29 @@ inline void finish(CHILD& child, double timeout_seconds) {
   reap(child, status);
 }
 
+// Whether a system call about to run can change a file: writes (not to the
+// screen), truncations, renames, removals, opens that create or empty.
+inline bool changes_files(const __ptrace_syscall_info& info) {
+  const uint64_t nr = info.entry.nr;
+  const uint64_t* a = info.entry.args;
+  switch (nr) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+      return a[0] > 2;
+    case SYS_ftruncate: case SYS_truncate: case SYS_rename: case SYS_renameat:
+    case SYS_renameat2: case SYS_unlink: case SYS_unlinkat: case SYS_mkdir: case SYS_mkdirat:
+    case SYS_fallocate:
+      return true;
+    case SYS_open: return (a[1] & (O_CREAT | O_TRUNC)) != 0;
+    case SYS_openat: return (a[2] & (O_CREAT | O_TRUNC)) != 0;
+    default: return false;
+  }
+}
+
 // A traced child (spawned with `traced`): lets it make `calls` system calls,
-// then kills it on the way into the next one. Returns the number of calls it
-// made (fewer when it ended by itself first). Output is collected meanwhile.
-inline long run_traced(CHILD& child, long calls) {
+// then kills it on the way into the next one (calls < 0: to its end). Returns
+// the number of calls it made. With `changing`, the numbers (from 0) of the
+// calls that could change a file are collected. Output is collected meanwhile.
+inline long run_traced(CHILD& child, long calls, std::vector<long>* changing = nullptr) {
   int status = 0;
   if (waitpid(child.pid, &status, 0) < 0 || !WIFSTOPPED(status)) {
     reap(child, status);
@@ -184,7 +204,7 @@ inline long run_traced(CHILD& child, long calls) {
     if (waitpid(child.pid, &status, 0) < 0) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       reap(child, status);
-      return entered;
+      break;
     }
     if (WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       if (!inside) {
@@ -192,7 +212,14 @@ inline long run_traced(CHILD& child, long calls) {
           kill(child.pid, SIGKILL);
           waitpid(child.pid, &status, 0);
           reap(child, status);
-          return entered;
+          break;
+        }
+        if (changing != nullptr) {
+          __ptrace_syscall_info info = {};
+          if (ptrace(PTRACE_GET_SYSCALL_INFO, child.pid, reinterpret_cast<void*>(sizeof info),
+                     &info) > 0 &&
+              info.op == PTRACE_SYSCALL_INFO_ENTRY && changes_files(info))
+            changing->push_back(entered);
         }
         ++entered;
       }
@@ -200,10 +227,7 @@ inline long run_traced(CHILD& child, long calls) {
     } else if (WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP) {
       deliver = WSTOPSIG(status);
     }
-    if ((entered & 255) == 0) {
-      struct pollfd fds[2] = {{child.out_fd, POLLIN, 0}, {child.err_fd, POLLIN, 0}};
-      if (poll(fds, 2, 0) > 0) pump(child, 0);
-    }
+    if ((entered & 255) == 0) pump(child, 0);
   }
   finish(child, 10);
   return entered;
