@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +105,33 @@ std::string match_component(const std::string& dir, const std::string& wanted, b
   return best;
 }
 
+// The path as spelled, parts extended by it, when that host path exists;
+// otherwise `parts` and `host` are left as they came.
+DOS_STATUS exact_path(const DRIVE& drive, std::vector<std::string>& parts, const char* p,
+                      std::string& host) {
+  std::vector<std::string> spelled = parts;
+  while (*p != '\0') {
+    const char* start = p;
+    while (*p != '\0' && !is_separator(*p)) p++;
+    std::string name(start, p);
+    while (is_separator(*p)) p++;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!spelled.empty()) spelled.pop_back();
+      continue;
+    }
+    if (name.size() > NAME_MAX) return DOS_STATUS::too_long;
+    spelled.push_back(std::move(name));
+  }
+  std::string path = join_host(drive.root, spelled);
+  if (path.size() >= PATH_MAX) return DOS_STATUS::too_long;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return DOS_STATUS::host_error;
+  parts = std::move(spelled);
+  host = std::move(path);
+  return DOS_STATUS::ok;
+}
+
 // Resolves a DOS path to its drive and its components in host spelling.
 DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::string>& parts,
                    std::string& host) {
@@ -127,6 +155,13 @@ DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::stri
   } else {
     parts = drive.dir;
   }
+
+  // A path that exists exactly as spelled resolves to itself: every prefix of
+  // it then exists as spelled too, which is what the matching below would
+  // find one lstat at a time.
+  const char* const rest = p;
+  if (exact_path(drive, parts, rest, host) == DOS_STATUS::ok) return DOS_STATUS::ok;
+  p = rest;
 
   // Components before the first missing one are matched against the disk;
   // from there on nothing exists to match, so they are taken as spelled.

@@ -240,8 +240,8 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     close(fd);
     return OPEN_STATUS::refused;
   }
-  int status_flags = fcntl(fd, F_GETFL);
-  if (status_flags >= 0) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  // Of the flags F_SETFL changes, the open set only O_NONBLOCK: 0 clears it.
+  fcntl(fd, F_SETFL, 0);
   file.fd = fd;
   file.readable = readable;
   file.writable = writable;
