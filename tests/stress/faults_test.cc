@@ -1,0 +1,317 @@
+// glimra meeting a host that fails it: a file that may not grow, a data file
+// it may not write, a data directory gone, a record another node keeps
+// locked. Each time: a plain message on the screen, exit code 1, no hang, and
+// nothing spoilt but the record being written.
+#include <gtest/gtest.h>
+
+#include "stress/stress_support.h"
+
+namespace {
+
+using namespace stress;
+
+constexpr int NOBODY = 65534;
+
+// The screen snapshot with its rows joined, so words the 80 columns wrapped
+// are found whole.
+std::string screen(const CHILD& child) {
+  std::string joined;
+  for (char ch : child.out)
+    if (ch != '\n') joined += ch;
+  return joined;
+}
+
+// A sample BBS of 200 users in a temporary directory.
+struct SAMPLE {
+  TEMP_DIR dir;
+  BBS bbs{dir.path};
+  SAMPLE() { made = make_sample(dir.path, 200, 3, 3); }
+  std::string made;
+  CHILD run(const char* binary, const SPAWN_OPTIONS& extra = {}) const {
+    SPAWN_OPTIONS options = extra;
+    options.cwd = bbs.glimra;
+    for (const auto& [k, v] : glimra_env(bbs)) options.env[k] = v;
+    CHILD glimra = spawn({binary}, options);
+    finish(glimra, 90);
+    return glimra;
+  }
+};
+
+std::string le32_bytes(uint32_t v) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[size_t(i)] = char(v >> (8 * i));
+  return b;
+}
+
+// An old message header of the BBS: number and text position.
+std::string old_header(int32_t number, uint32_t offset, uint32_t length) {
+  std::string h(1024, '\0');
+  h.replace(0, 6, "Old Al");
+  h.replace(61, 6, "Old Bo");
+  h.replace(122, 3, "old");
+  h.replace(295, 4, le32_bytes(offset));
+  h.replace(299, 4, le32_bytes(length));
+  h.replace(303, 4, le32_bytes(uint32_t(number)));
+  h.replace(311, 4, le32_bytes(uint32_t(name_hash("Old Al"))));
+  h.replace(315, 4, le32_bytes(uint32_t(name_hash("Old Bo"))));
+  return h;
+}
+
+// After a run that ended early: record files whole and of their size, every
+// header's text whole, each raised user messaged but perhaps the last one.
+void check_ended_early(const RUN_FACTS& facts, const SNAPSHOT& now, FAULTS& f) {
+  check_record_files(facts.before, now, f);
+  check_message_files(now, f, false);
+  const std::map<std::string, int> messaged = glimra_messages(facts, now);
+  std::vector<USER> users = now.user_list();
+  int raised_unmessaged = 0;
+  for (const USER& u : facts.users) {
+    if (size_t(u.number) > users.size()) break;
+    const USER& a = users[size_t(u.number - 1)];
+    const bool raised = a.level != u.level || a.level_date != u.level_date;
+    const int messages = messaged.count(u.name) ? messaged.at(u.name) : 0;
+    if (raised && !facts.anniversary.count(u.number)) f.add("user " + str(u.number) + " raised");
+    if (raised && (a.level != facts.settings.new_level ||
+                   a.level_date != facts.calendar.next_month_date))
+      f.add("user " + str(u.number) + " half raised");
+    if (messages > 1 || (messages == 1 && !raised)) f.add("messages to user " + str(u.number));
+    if (raised && messages == 0) ++raised_unmessaged;
+  }
+  if (raised_unmessaged > 1) f.add(str(raised_unmessaged) + " raised users have no message");
+}
+
+// ---------------------------------------------------------- file size limit
+
+struct SIZE_LIMIT_CASE {
+  const char* name;
+  const char* grown;  // the file that meets the limit
+  const char* words;  // on the screen
+};
+
+const SIZE_LIMIT_CASE size_limit_cases[] = {
+    {"text_file", "M0001.TXT", "too large"},
+    {"header_file", "M0001.HDR", "too large"},
+    {"user_file", "USERS.DAT", "too large"},
+};
+
+class FileSizeLimit : public ::testing::TestWithParam<SIZE_LIMIT_CASE> {};
+
+TEST_P(FileSizeLimit, EndsWithAMessageAndSpoilsOnlyTheRecordBeingWritten) {
+  const SIZE_LIMIT_CASE& c = GetParam();
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  const std::string body = stored_body(bbs);
+  const size_t message = body.size() + 1;
+  long long limit = 0;
+  const std::string grown = c.grown;
+  if (grown == "M0001.TXT") {
+    // An old message long enough that the third new text crosses the limit.
+    limit = 400000;
+    const size_t old_length = size_t(limit) - 2 * message - message / 2;
+    write_file(bbs.txt(1), std::string(old_length - 1, 'x') + std::string(1, '\0'));
+    write_file(bbs.hdr(1), old_header(41, 0, uint32_t(old_length)));
+  } else if (grown == "M0001.HDR") {
+    // 300 old headers (more bytes than the user file), the third new one crosses.
+    std::string headers, texts;
+    for (int k = 0; k < 300; ++k) {
+      headers += old_header(41 - 299 + k, uint32_t(k), 1);
+      texts += '\0';
+    }
+    write_file(bbs.hdr(1), headers);
+    write_file(bbs.txt(1), texts);
+    limit = (long long)headers.size() + 2 * 1024 + 512;
+  } else {
+    // Through the record of the second anniversary user.
+    RUN_FACTS probe(bbs);
+    ASSERT_GE(probe.anniversary.size(), 3u);
+    const int second = *std::next(probe.anniversary.begin());
+    limit = (long long)(second - 1) * 1024 + 500;
+  }
+  RUN_FACTS facts(bbs);
+
+  SPAWN_OPTIONS options;
+  options.file_size_limit = limit;
+  CHILD glimra = sample.run(GLIMRA_BIN, options);
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  EXPECT_NE(screen(glimra).find(c.grown), std::string::npos) << glimra.out;
+  EXPECT_NE(screen(glimra).find(c.words), std::string::npos) << glimra.out;
+
+  SNAPSHOT now = snapshot(bbs);
+  // The header being written may be cut at the limit: it alone is spoilt.
+  if (grown == "M0001.HDR") {
+    std::string& h = now.hdr[1];
+    EXPECT_LT(h.size() % 1024 == 0 ? 0 : long(h.size()), limit + 1);
+    h.resize(h.size() / 1024 * 1024);
+  }
+  FAULTS faults;
+  check_ended_early(facts, now, faults);
+  EXPECT_TRUE(faults.empty()) << faults.str();
+  const std::map<std::string, int> messaged = glimra_messages(facts, now);
+  EXPECT_EQ(messaged.size(), grown == "USERS.DAT" ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileSizeLimit, ::testing::ValuesIn(size_limit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------ read-only data files
+
+struct READ_ONLY_CASE {
+  const char* name;
+  const char* file;     // under TRIBBS
+  bool made_empty;      // the BBS has made it, but no message yet
+  bool changes_before;  // whether the run gets to raise a user first
+};
+
+const READ_ONLY_CASE read_only_cases[] = {
+    {"mail_counts", "MWORK/USERS.SPM", false, false},
+    {"conferences", "MWORK/MCONF.DAT", false, false},
+    {"system_record", "SYSDAT1.DAT", false, false},
+    // Opened first by the first posting: that user is raised, has no message.
+    {"header_file", "MWORK/M0001.HDR", true, true},
+};
+
+class ReadOnlyFile : public ::testing::TestWithParam<READ_ONLY_CASE> {};
+
+// Root writes whatever the permissions say, so the run is made as nobody.
+// The open is refused and retried; the short-retry build waits 3 x 100 ms
+// instead of 60 x 1 s.
+TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
+  const READ_ONLY_CASE& c = GetParam();
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  const std::string path = bbs.tribbs + "/" + c.file;
+  if (c.made_empty) write_file(path, "");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  SPAWN_OPTIONS options;
+  if (geteuid() == 0) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(sample.dir.path))
+      ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(lchown(sample.dir.path.c_str(), NOBODY, NOBODY), 0);
+    options.uid = NOBODY;
+  }
+  RUN_FACTS facts(bbs);
+  CHILD glimra = sample.run(GLIMRA_SHORT_RETRY_BIN, options);
+  if (glimra.exit_code == 125) GTEST_SKIP() << "cannot run as user " << NOBODY;
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  std::string dos_name = c.file;
+  std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+  EXPECT_NE(screen(glimra).find("Unable to open: C:\\TRIBBS\\" + dos_name), std::string::npos)
+      << glimra.out;
+
+  const SNAPSHOT now = snapshot(bbs);
+  FAULTS faults;
+  check_ended_early(facts, now, faults);
+  EXPECT_TRUE(faults.empty()) << faults.str();
+  if (!c.changes_before) EXPECT_EQ(now.users, facts.before.users);
+  else EXPECT_NE(now.users, facts.before.users);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyFile, ::testing::ValuesIn(read_only_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------- data directory gone
+
+struct GONE_CASE {
+  const char* name;
+  const char* removed;  // under the drive
+  bool own_data_dir;    // SYSDAT2.DAT names C:\DATA\ as the data directory
+  int exit_code;
+  const char* words;
+};
+
+const GONE_CASE gone_cases[] = {
+    {"mwork", "TRIBBS/MWORK", false, 1, "Unable to open: C:\\TRIBBS\\MWORK\\"},
+    {"data_directory", "DATA", true, 1, "Unable to open: C:\\DATA\\SYSDAT1.DAT"},
+    // A missing BBS directory is an orderly end: the settings point nowhere.
+    {"bbs_directory", "TRIBBS", false, 0, "TRIBBS"},
+};
+
+class DirectoryGone : public ::testing::TestWithParam<GONE_CASE> {};
+
+TEST_P(DirectoryGone, BetweenTwoRunsIsNamedAndNothingIsMadeAnew) {
+  const GONE_CASE& c = GetParam();
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  if (c.own_data_dir) {
+    make_dirs(sample.dir / "DATA");
+    std::filesystem::rename(bbs.mwork, sample.dir / "DATA/MWORK");
+    std::filesystem::rename(bbs.tribbs + "/SYSDAT1.DAT", sample.dir / "DATA/SYSDAT1.DAT");
+    std::string sysdat2 = read_file(bbs.tribbs + "/SYSDAT2.DAT");
+    ASSERT_EQ(sysdat2.size(), 256u);
+    sysdat2.replace(0, 81, std::string("C:\\DATA\\") + std::string(81 - 8, '\0'));
+    write_file(bbs.tribbs + "/SYSDAT2.DAT", sysdat2);
+  }
+  CHILD first = sample.run(GLIMRA_BIN);
+  ASSERT_EQ(first.exit_code, 0) << first.out;
+
+  std::filesystem::remove(bbs.glimra + "/GLIMRA.DAT");
+  const std::string removed = sample.dir / c.removed;
+  std::filesystem::remove_all(removed);
+  CHILD second = sample.run(GLIMRA_BIN);
+  EXPECT_EQ(second.exit_code, c.exit_code) << second.out;
+  EXPECT_NE(screen(second).find(c.words), std::string::npos) << second.out;
+  EXPECT_FALSE(file_present(removed)) << "the run made " << c.removed << " anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, DirectoryGone, ::testing::ValuesIn(gone_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------ a record a node keeps locked
+
+struct LOCKED_CASE {
+  const char* name;
+  const char* file;  // under TRIBBS, as the node names it
+  int record_size;
+  int record;        // 0: the second anniversary user's record
+  bool short_retry;  // the short-retry build, so the lock outlasts its patience
+  int hold_ms;
+  int exit_code;
+  const char* words;
+};
+
+const LOCKED_CASE locked_cases[] = {
+    // Held past 5 rounds of 3 attempts 100 ms apart.
+    {"user_record_too_long", "MWORK/USERS.DAT", 1024, 0, true, 20000, 1,
+     "stayed locked by another program"},
+    {"conference_record_too_long", "MWORK/MCONF.DAT", 1024, 1, true, 20000, 1,
+     "MCONF.DAT stayed locked by another program"},
+    // The real figures: a lock of 2.5 s is waited out.
+    {"user_record_waited_out", "MWORK/USERS.DAT", 1024, 0, false, 2500, 0, "Now Returning To:"},
+    {"system_record_waited_out", "SYSDAT1.DAT", 4096, 1, false, 2500, 0, "Now Returning To:"},
+};
+
+class LockedRecord : public ::testing::TestWithParam<LOCKED_CASE> {};
+
+TEST_P(LockedRecord, IsWaitedForThenNamed) {
+  const LOCKED_CASE& c = GetParam();
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  RUN_FACTS facts(bbs);
+  ASSERT_GE(facts.anniversary.size(), 3u);
+  const int record = c.record ? c.record : *std::next(facts.anniversary.begin());
+
+  CHILD node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", c.file, str(c.record_size),
+                      str(record), str(c.hold_ms)},
+                     {});
+  ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
+  CHILD glimra = sample.run(c.short_retry ? GLIMRA_SHORT_RETRY_BIN : GLIMRA_BIN);
+  kill(node.pid, SIGKILL);
+  finish(node, 10);
+
+  EXPECT_EQ(glimra.exit_code, c.exit_code) << glimra.out << glimra.err;
+  EXPECT_NE(screen(glimra).find(c.words), std::string::npos) << glimra.out;
+  const SNAPSHOT now = snapshot(bbs);
+  FAULTS faults;
+  if (c.exit_code == 0) check_complete_run(facts, now, INCREMENTS(), faults);
+  else check_ended_early(facts, now, faults);
+  EXPECT_TRUE(faults.empty()) << faults.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LockedRecord, ::testing::ValuesIn(locked_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
