@@ -141,7 +141,8 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   ASSERT_GT(facts.sysop_number, 0);
 
   // One whole traced run: where the calls that change files are.
-  std::vector<long> changing;
+  TRACE_LOG log;
+  const std::vector<long>& changing = log.changing;
   long total = 0;
   {
     const std::string root = work / "full";
@@ -152,7 +153,7 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
     options.env = glimra_env(bbs);
     options.traced = true;
     CHILD glimra = spawn({GLIMRA_BIN}, options);
-    total = run_traced(glimra, -1, &changing);
+    total = run_traced(glimra, -1, &log);
     if (glimra.exit_code == 124) GTEST_SKIP() << "ptrace is not permitted on this host";
     ASSERT_EQ(glimra.exit_code, 0) << glimra.out << glimra.err;
     ASSERT_GT(changing.size(), size_t(KILLS));

@@ -182,11 +182,21 @@ inline bool changes_files(const __ptrace_syscall_info& info) {
   }
 }
 
+inline bool starts_a_process(uint64_t nr) {
+  return nr == SYS_execve || nr == SYS_execveat || nr == SYS_fork || nr == SYS_vfork ||
+         nr == SYS_clone || nr == SYS_clone3;
+}
+
+struct TRACE_LOG {
+  std::vector<long> changing;   // numbers (from 0) of the calls that could change a file
+  std::vector<uint64_t> spawns; // calls that start a process or run a program
+};
+
 // A traced child (spawned with `traced`): lets it make `calls` system calls,
 // then kills it on the way into the next one (calls < 0: to its end). Returns
-// the number of calls it made. With `changing`, the numbers (from 0) of the
-// calls that could change a file are collected. Output is collected meanwhile.
-inline long run_traced(CHILD& child, long calls, std::vector<long>* changing = nullptr) {
+// the number of calls it made; `log` gets what they were. Output is collected
+// meanwhile.
+inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr) {
   int status = 0;
   if (waitpid(child.pid, &status, 0) < 0 || !WIFSTOPPED(status)) {
     reap(child, status);
@@ -214,12 +224,14 @@ inline long run_traced(CHILD& child, long calls, std::vector<long>* changing = n
           reap(child, status);
           break;
         }
-        if (changing != nullptr) {
+        if (log != nullptr) {
           __ptrace_syscall_info info = {};
           if (ptrace(PTRACE_GET_SYSCALL_INFO, child.pid, reinterpret_cast<void*>(sizeof info),
                      &info) > 0 &&
-              info.op == PTRACE_SYSCALL_INFO_ENTRY && changes_files(info))
-            changing->push_back(entered);
+              info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            if (changes_files(info)) log->changing.push_back(entered);
+            if (starts_a_process(info.entry.nr)) log->spawns.push_back(info.entry.nr);
+          }
         }
         ++entered;
       }
