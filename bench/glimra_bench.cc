@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
   cache_dir = argv[2];
   work_dir = argv[3];
   const int runs = std::getenv("BENCH_RUNS") ? std::max(3, std::atoi(std::getenv("BENCH_RUNS"))) : 7;
+  if (!exists("/usr/bin/strace")) fail("strace is needed for the system-call figures (apt-get install strace)");
   must(run({"/bin/mkdir", "-p", cache_dir, work_dir}, ""), "mkdir");
 
   constexpr int BIG = 32767;
@@ -294,9 +295,18 @@ int main(int argc, char** argv) {
   rows.push_back({"1. pass / lock-read-unlock loop, 32,767 users, " + std::to_string(one_percent) +
                       " anniversaries",
                   "<= 1.30", fmt("%.2f", ratio), ratio <= 1.3});
+  // The same with nothing to post: the walk alone against the loop.
+  std::vector<double> a0, b0;
+  for (int i = 0; i < runs; ++i) {
+    a0.push_back(run_glimra(fresh_copy(big_none)).seconds);
+    b0.push_back(run_baseline(fresh_copy(big_none)).seconds);
+  }
+  const double ratio0 = median(a0) / median(b0);
+  rows.push_back({"1. the same with 0 anniversaries (the walk alone)", "report", fmt("%.2f", ratio0), true});
   notes.push_back("1: glimra " + fmt("%.1f", median(a) * 1e3) + " ms, loop " +
-                  fmt("%.1f", median(b) * 1e3) + " ms (medians of " + std::to_string(runs) +
-                  ", whole processes)");
+                  fmt("%.1f", median(b) * 1e3) + " ms; with 0 anniversaries " +
+                  fmt("%.1f", median(a0) * 1e3) + " ms and " + fmt("%.1f", median(b0) * 1e3) +
+                  " ms (medians of " + std::to_string(runs) + ", whole processes)");
 
   // 2. System calls per record with nothing to post.
   std::map<std::string, long> big_calls = syscalls(big_none);
@@ -354,7 +364,8 @@ int main(int argc, char** argv) {
   // 6. Growth: time per record past the fixed cost of a 100-user run, the
   // sizes taken in turn so that a change in the machine's load falls on all.
   std::vector<double> g100, g1k, g8k, g32k;
-  for (int i = 0; i < runs; ++i) {
+  // Twice the runs: the 1,000-user figure is a difference of two short times.
+  for (int i = 0; i < 2 * runs; ++i) {
     g100.push_back(run_glimra(fresh_copy(small)).seconds);
     g1k.push_back(run_glimra(fresh_copy(mid1)).seconds);
     g8k.push_back(run_glimra(fresh_copy(mid8)).seconds);
@@ -365,6 +376,9 @@ int main(int argc, char** argv) {
   const double growth_ratio = per(t32k, BIG) / per(t1k, 1000);
   rows.push_back({"6. time per record, 32,767 over 1,000 users (1% anniversaries)", "<= 1.25",
                   fmt("%.2f", growth_ratio), growth_ratio <= 1.25});
+  const double growth_ratio8 = per(t32k, BIG) / per(t8k, 8000);
+  rows.push_back({"6. time per record, 32,767 over 8,000 users (1% anniversaries)", "<= 1.25",
+                  fmt("%.2f", growth_ratio8), growth_ratio8 <= 1.25});
   notes.push_back("6: microseconds per record past a 100-user run: 1,000 " + fmt("%.2f", per(t1k, 1000)) +
                   ", 8,000 " + fmt("%.2f", per(t8k, 8000)) + ", 32,767 " + fmt("%.2f", per(t32k, BIG)));
 
