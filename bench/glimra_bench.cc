@@ -102,7 +102,7 @@ std::string month_key() {
   time_t now = time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
-  char key[16];
+  char key[32];
   std::snprintf(key, sizeof key, "%04d%02d", local.tm_year + 1900, local.tm_mon + 1);
   return key;
 }
