@@ -150,7 +150,7 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
     BBS bbs(root);
     SPAWN_OPTIONS options;
     options.cwd = bbs.glimra;
-    options.env = glimra_env(bbs);
+    options.env = traced_env(bbs);
     options.traced = true;
     CHILD glimra = spawn({GLIMRA_BIN}, options);
     total = run_traced(glimra, -1, &log);
@@ -159,30 +159,39 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
     ASSERT_GT(changing.size(), size_t(KILLS));
   }
 
-  // Kill points: one in each of KILLS equal stretches of those calls.
+  // Kill points: before one file-changing call in each of KILLS equal
+  // stretches of them (counted in the killed run itself, so other calls that
+  // vary from run to run do not move them), and before a few calls anywhere.
+  struct POINT {
+    long changes, calls;
+  };
   std::mt19937_64 random(20261222);
-  std::vector<long> points;
+  std::vector<POINT> points;
   for (int k = 0; k < KILLS; ++k) {
     const size_t from = changing.size() * size_t(k) / KILLS;
     const size_t to = changing.size() * size_t(k + 1) / KILLS;
-    points.push_back(changing[from + size_t(random() % (to - from))]);
+    points.push_back({long(from + size_t(random() % (to - from))), -1});
   }
-  for (int k = 0; k < ANYWHERE_KILLS; ++k) points.push_back(long(random() % uint64_t(total)));
+  for (int k = 0; k < ANYWHERE_KILLS; ++k)
+    points.push_back({-1, long(random() % uint64_t(total))});
 
   std::map<std::string, int> seen;
   int killed = 0;
   for (int k = 0; k < int(points.size()); ++k) {
-    SCOPED_TRACE("kill " + str(k) + " before system call " + str(points[size_t(k)]) + " of " +
-                 str(total));
+    const POINT& point = points[size_t(k)];
+    SCOPED_TRACE("kill " + str(k) + " before " +
+                 (point.changes >= 0 ? "file-changing call " + str(point.changes)
+                                     : "system call " + str(point.calls)) +
+                 " of " + str(long(changing.size())) + " and " + str(total));
     const std::string root = work / ("kill" + str(k));
     copy_tree(sample, root);
     BBS bbs(root);
     SPAWN_OPTIONS options;
     options.cwd = bbs.glimra;
-    options.env = glimra_env(bbs);
+    options.env = traced_env(bbs);
     options.traced = true;
     CHILD glimra = spawn({GLIMRA_BIN}, options);
-    run_traced(glimra, points[size_t(k)]);
+    run_traced(glimra, point.calls, nullptr, point.changes);
     ASSERT_EQ(glimra.signal, SIGKILL) << "exit " << glimra.exit_code << glimra.out;
     ++killed;
 

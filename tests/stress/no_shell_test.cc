@@ -68,7 +68,7 @@ class NoShell : public ::testing::TestWithParam<SHELL_CASE> {
     if (!elsewhere.empty()) std::filesystem::remove_all(elsewhere);
   }
   std::map<std::string, std::string> env() const {
-    auto e = glimra_env(bbs);
+    auto e = traced_env(bbs);
     e["PATH"] = fakes;
     e["COMSPEC"] = fakes + "/command.com";
     e["SHELL"] = fakes + "/sh";

@@ -193,10 +193,13 @@ struct TRACE_LOG {
 };
 
 // A traced child (spawned with `traced`): lets it make `calls` system calls,
-// then kills it on the way into the next one (calls < 0: to its end). Returns
-// the number of calls it made; `log` gets what they were. Output is collected
-// meanwhile.
-inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr) {
+// then kills it on the way into the next one (calls < 0: to its end); or, with
+// `changes` >= 0, kills it on the way into the call after its first `changes`
+// calls that could change a file. Returns the number of calls it made; `log`
+// gets what they were. Output is collected meanwhile.
+inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr, long changes = -1) {
+  TRACE_LOG own;
+  if (log == nullptr && changes >= 0) log = &own;
   int status = 0;
   if (waitpid(child.pid, &status, 0) < 0 || !WIFSTOPPED(status)) {
     reap(child, status);
@@ -229,7 +232,15 @@ inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr) {
           if (ptrace(PTRACE_GET_SYSCALL_INFO, child.pid, reinterpret_cast<void*>(sizeof info),
                      &info) > 0 &&
               info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-            if (changes_files(info)) log->changing.push_back(entered);
+            if (changes_files(info)) {
+              if (long(log->changing.size()) == changes) {
+                kill(child.pid, SIGKILL);
+                waitpid(child.pid, &status, 0);
+                reap(child, status);
+                break;
+              }
+              log->changing.push_back(entered);
+            }
             if (starts_a_process(info.entry.nr)) log->spawns.push_back(info.entry.nr);
           }
         }
@@ -443,6 +454,14 @@ inline std::map<std::string, std::string> glimra_env(const BBS& bbs) {
   return {{"GLIMRA_DRIVE_C", bbs.root}, {"GLIMRA_PAUSE_SCALE", "0"}};
 }
 
+// For a run under ptrace or strace: a sanitizer build's leak check cannot
+// work there (it traces the process itself, from a thread of its own).
+inline std::map<std::string, std::string> traced_env(const BBS& bbs) {
+  auto env = glimra_env(bbs);
+  env["ASAN_OPTIONS"] = "detect_leaks=0";
+  return env;
+}
+
 // ------------------------------------------------------------ expectations
 
 // What every process added, summed.
@@ -506,8 +525,9 @@ inline void check_message_files(const SNAPSHOT& s, FAULTS& f, bool no_gaps) {
     const std::string& txt = t == s.txt.end() ? empty : t->second;
     for (size_t i = 1; i < headers.size(); ++i)
       if (headers[i].number <= headers[i - 1].number)
-        f.add("conference " + str(c) + ": record " + str(headers[i].record) + " has number " +
-              str(headers[i].number) + " after " + str(headers[i - 1].number));
+        f.add("conference " + str(c) + ": record " + str(headers[i].record) + " (\"" +
+              headers[i].subject + "\") has number " + str(headers[i].number) + " after " +
+              str(headers[i - 1].number) + " (\"" + headers[i - 1].subject + "\")");
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (const HEADER& x : headers) {
       const uint64_t end = uint64_t(x.text_offset) + x.text_length;
