@@ -114,6 +114,26 @@ LEFT look(const RUN_FACTS& facts, const BBS& bbs, const SNAPSHOT& now, FAULTS& f
   return left;
 }
 
+// The anniversary users listed in the plain report (MONTH.YY) of the last run.
+std::set<int> listed_users(const RUN_FACTS& facts, const BBS& bbs) {
+  std::set<int> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
+    const std::string name = entry.path().filename().string();
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || name.size() != dot + 3 || !isdigit(name[dot + 1])) continue;
+    std::istringstream lines(read_file(entry.path().string()));
+    std::string line;
+    while (std::getline(lines, line))
+      for (int u : facts.anniversary) {
+        const std::string& user = facts.users[size_t(u - 1)].name;
+        if (line.rfind(user + " ", 0) == 0 &&
+            line.find(" " + str(u) + " ") != std::string::npos)
+          listed.insert(u);
+      }
+  }
+  return listed;
+}
+
 // Where a kill fell, in the sysop's terms.
 std::string kill_point(const RUN_FACTS& facts, const LEFT& left) {
   if (!left.marker) return "before the run marker: nothing changed";
@@ -237,6 +257,11 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
     for (int u : left.raised)
       if (!left.messaged.count(facts.users[size_t(u - 1)].name)) caught.insert(u);
     EXPECT_EQ(unmessaged, caught);
+    // The reports of the second run list only the users it raised.
+    std::set<int> raised_again;
+    for (int u : done.raised)
+      if (!left.raised.count(u)) raised_again.insert(u);
+    EXPECT_EQ(listed_users(facts, bbs), raised_again);
     // What the kill left undone stays undone, nothing else is missing.
     EXPECT_EQ(done.number_surplus, left.number_surplus);
     EXPECT_EQ(done.sysdat1_deficit, left.sysdat1_deficit);
