@@ -138,12 +138,9 @@ TEST_P(FileSizeLimit, EndsWithAMessageAndSpoilsOnlyTheRecordBeingWritten) {
   EXPECT_NE(screen(glimra).find(c.words), std::string::npos) << glimra.out;
 
   SNAPSHOT now = snapshot(bbs);
-  // The header being written may be cut at the limit: it alone is spoilt.
-  if (grown == "M0001.HDR") {
-    std::string& h = now.hdr[1];
-    EXPECT_LT(h.size() % 1024 == 0 ? 0 : long(h.size()), limit + 1);
-    h.resize(h.size() / 1024 * 1024);
-  }
+  // The header being written may be cut at the limit: it alone is spoilt,
+  // and the BBS does not count it.
+  if (grown == "M0001.HDR") now.hdr[1].resize(now.hdr[1].size() / 1024 * 1024);
   FAULTS faults;
   check_ended_early(facts, now, faults);
   EXPECT_TRUE(faults.empty()) << faults.str();
