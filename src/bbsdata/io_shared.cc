@@ -83,6 +83,13 @@ bool locks_regions(const STREAM& stream) {
   return share_loaded != 0 && !stream.deny_write_held;
 }
 
+// A transfer inside the pinned region is already covered by its lock, and its
+// unlock would release the pin.
+bool inside_pin(const STREAM& stream, int64_t position, size_t length) {
+  return stream.pinned && position >= stream.pinned_position &&
+         position + int64_t(length) <= stream.pinned_position + stream.pinned_length;
+}
+
 void forget_held(STREAM& stream) {
   stream.region_held = false;
   stream.held_position = stream.held_length = 0;
@@ -189,6 +196,7 @@ int stream_close(STREAM& stream) {
   int result = host_close(stream.file);
   stream.is_open = false;
   stream.deny_write_held = false;
+  stream.pinned = false;
   forget_held(stream);
   return result;
 }
@@ -218,7 +226,7 @@ size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
   }
   if (length == 0) return 0;
   const int64_t position = stream.position;
-  const bool locking = locks_regions(stream);
+  const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
   if (locking) {
     TAKE take = take_lock(stream, position, int64_t(length), stream.file.writable);
     if (take != TAKE::locked) {
@@ -255,7 +263,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   }
   if (length == 0) return 0;
   const int64_t position = stream.position;
-  const bool locking = locks_regions(stream);
+  const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
   const bool was_held = hold_lock != 0;
   if (locking && !was_held) {
     TAKE take = take_lock(stream, position, int64_t(length), stream.file.writable);
@@ -300,6 +308,32 @@ bool lock_region(STREAM& stream, int64_t position, int64_t length) {
   stream.held_position = position;
   stream.held_length = length;
   return true;
+}
+
+bool pin_region(STREAM& stream, int64_t position, int64_t length) {
+  stream.last_fault = TRANSFER_FAULT::none;
+  if (!stream.is_open || position < 0 || length <= 0 || stream.pinned) {
+    stream.last_fault = TRANSFER_FAULT::io_error;
+    stream.last_errno = stream.is_open ? EINVAL : EBADF;
+    return false;
+  }
+  if (locks_regions(stream)) {
+    TAKE take = take_lock(stream, position, length, stream.file.writable);
+    if (take != TAKE::locked) {
+      stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
+      return false;
+    }
+  }
+  stream.pinned = true;
+  stream.pinned_position = position;
+  stream.pinned_length = length;
+  return true;
+}
+
+void unpin_region(STREAM& stream) {
+  if (!stream.is_open || !stream.pinned) return;
+  if (locks_regions(stream)) host_unlock(stream.file, stream.pinned_position, stream.pinned_length);
+  stream.pinned = false;
 }
 
 void unlock_region(STREAM& stream, int64_t position, int64_t length) {

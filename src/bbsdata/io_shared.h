@@ -35,6 +35,11 @@ struct STREAM {
   bool region_held = false;
   int64_t held_position = 0;
   int64_t held_length = 0;
+  // A region the caller keeps locked across several transfers (pin_region):
+  // transfers inside it neither lock nor unlock.
+  bool pinned = false;
+  int64_t pinned_position = 0;
+  int64_t pinned_length = 0;
 };
 
 // Open and lock retries: the program uses the DOS figures (60 attempts,
@@ -71,6 +76,13 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 // locking again and releases it. False when the attempts ran out.
 bool lock_region(STREAM& stream, int64_t position, int64_t length);
 void unlock_region(STREAM& stream, int64_t position, int64_t length);
+
+// Keeps a region locked (same attempts as a transfer) until unpin_region or
+// the close, whatever reads and writes of it come between: for a change that
+// must stay locked while a second file is changed. False when the attempts ran
+// out.
+bool pin_region(STREAM& stream, int64_t position, int64_t length);
+void unpin_region(STREAM& stream);
 
 int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
 void detect_share();

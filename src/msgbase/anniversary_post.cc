@@ -68,7 +68,9 @@ void post_anniversary_message(const POSTING& posting) {
   header.from_name.copy_to(from_name, sizeof from_name);
   header.to_name.copy_to(to_name, sizeof to_name);
 
-  if (append_message_header(posting.conference) == 0) return;
+  const bool appended = append_message_header(posting.conference) != 0;
+  release_message_number();
+  if (!appended) return;
   count_posted_message(from_name, to_name, posting.conference);
   count_bbs_message();
 }

@@ -22,13 +22,27 @@ bool take_message_number(int16_t conference, int32_t& number) {
     error_hook("Invalid conference number!\n");
     return false;
   }
-  file.read_held(conference);
+  const int64_t offset = int64_t(conference - 1) * int64_t(sizeof(MCONFDATA));
+  // Waited for as long as a record transfer waits for its lock.
+  bool pinned = false;
+  for (int round = 0; round < DATAFILE_LOCK_ROUNDS && !pinned; ++round)
+    pinned = pin_region(file.stream, offset, sizeof(MCONFDATA));
+  if (!pinned) {
+    file.close();
+    error_hook("Record %ld of %s stayed locked by another program", long(conference), file.path);
+    return false;
+  }
+  file.read(conference);
   MCONFDATA& record = file.record;
   // Wraps modulo 2^32 as the BBS's own counter does.
   uint32_t next = static_cast<uint32_t>(record.last_message_number.get()) + 1u;
   record.last_message_number.set(static_cast<int32_t>(next));
   file.write(conference);
-  file.close();
   number = record.last_message_number.get();
   return true;
+}
+
+void release_message_number() {
+  unpin_region(mconf_file.file.stream);
+  mconf_file.file.close();
 }

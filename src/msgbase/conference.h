@@ -9,7 +9,10 @@
 bool check_conference(int16_t conference);
 
 // Advances the conference's last_message_number under one record lock, so two
-// programs posting at once never draw the same number. On return
-// mconf_file.file.record holds the record as written; false only if
-// error_hook returned.
+// programs posting at once never draw the same number, and keeps that lock
+// (and the file open) until release_message_number: the message's header must
+// be appended before anyone draws the next number, or the header file would
+// no longer rise in message numbers. On return mconf_file.file.record holds
+// the record as written; false only if error_hook returned.
 bool take_message_number(int16_t conference, int32_t& number);
+void release_message_number();

@@ -195,6 +195,34 @@ TEST_F(SharedIoTest, LockRegionLetsTheCallerCheckTheEndBeforeAppending) {
   EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy);
 }
 
+TEST_F(SharedIoTest, APinnedRegionStaysLockedThroughItsReadsAndWrites) {
+  ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  ASSERT_TRUE(pin_region(stream, 4, 4));
+  char buffer[4];
+  for (bool held : {false, true}) {
+    hold_lock = held ? 1 : 0;
+    stream_seek(stream, 4);
+    ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
+    stream_seek(stream, 4);
+    ASSERT_EQ(locked_write("PINS", 4, 1, stream), 1u);
+    EXPECT_EQ(hold_lock, 0);
+    EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4)) << held;
+  }
+  // A transfer outside the pin locks and unlocks as always.
+  stream_seek(stream, 12);
+  ASSERT_EQ(locked_write("TAIL", 4, 1, stream), 1u);
+  EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 12, 4));
+  EXPECT_FALSE(pin_region(stream, 0, 2)) << "one pin at a time";
+  unpin_region(stream);
+  EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
+  EXPECT_EQ(read_file(host()), "0123PINS89abTAIL");
+  // A region another program holds cannot be pinned.
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(host(), 5, 1, -1));
+  EXPECT_FALSE(pin_region(stream, 4, 4));
+  EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy);
+}
+
 TEST_F(SharedIoTest, DenyWriteHoldsTheWholeFileWhileOpen) {
   ASSERT_EQ(shared_open(stream, dos().c_str(), "rb", SHARE_DENY_WRITE), OPEN_STATUS::ok);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 0, 1)) << "a node's write lock";

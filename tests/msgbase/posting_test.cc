@@ -322,9 +322,13 @@ TEST_F(Posting, TwoProcessesPostingAtOnce) {
   std::set<int32_t> numbers;
   std::set<std::pair<uint32_t, uint32_t>> regions;
   size_t text_bytes = 0;
+  int32_t previous = 0;
   for (int r = 1; r <= 2 * EACH; ++r) {
     const std::string rec = record_of(h, 1024, r);
     numbers.insert(get32(rec, 303));
+    // The header searches bisect: numbers must rise in header order.
+    EXPECT_GT(int32_t(get32(rec, 303)), previous) << "record " << r;
+    previous = int32_t(get32(rec, 303));
     const uint32_t offset = get32(rec, 295), length = get32(rec, 299);
     ASSERT_LE(offset + length, text.size());
     const std::string stored = text.substr(offset, length);
