@@ -128,7 +128,7 @@ struct SAMPLE {
 
   SAMPLE() {
     make_dirs(root);
-    RUN_RESULT made = run_program({"/usr/bin/faketime", may_1996, GLIMRA_BBS_BIN, "init", root,
+    RUN_RESULT made = run_program({"/usr/bin/faketime", "-f", may_1996, GLIMRA_BBS_BIN, "init", root,
                                    "--users", "4", "--conferences", "2"},
                                   root,
                                   {{"GLIMRA_DRIVE_C", root},

@@ -16,7 +16,7 @@ inline RUN_RESULT run_glimra(const std::string& drive_c, const std::string& cwd,
                              const char* date = "1996-05-15 10:00:00",
                              const std::vector<std::string>& arguments = {},
                              std::map<std::string, std::string> env = {}) {
-  std::vector<std::string> argv = {"/usr/bin/faketime", date, GLIMRA_BIN};
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", date, GLIMRA_BIN};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   env["GLIMRA_DRIVE_C"] = drive_c;
   env["GLIMRA_PAUSE_SCALE"] = "0";

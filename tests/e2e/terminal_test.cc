@@ -145,7 +145,7 @@ struct TMUX {
 std::string glimra_script(const SMALL_BBS& bbs) {
   return "cd '" + bbs.tree.glimra + "' && GLIMRA_DRIVE_C='" + bbs.tree.root.path +
          "' GLIMRA_PAUSE_SCALE=0 GLIMRA_BBS='Test BBS' ASAN_OPTIONS=verify_asan_link_order=0"
-         " /usr/bin/faketime '1996-05-15 10:00:00' " GLIMRA_BIN;
+         " /usr/bin/faketime -f '1996-05-15 10:00:00' " GLIMRA_BIN;
 }
 
 TEST(Terminal, ScreenTextAndColours) {

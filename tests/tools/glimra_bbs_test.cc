@@ -26,7 +26,7 @@ std::map<std::string, std::string> mapped(const std::string& drive_c) {
 }
 
 RUN_RESULT bbs_tool(const std::vector<std::string>& args, const std::string& drive_c) {
-  std::vector<std::string> argv = {"/usr/bin/faketime", faked_day, GLIMRA_BBS_BIN};
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", faked_day, GLIMRA_BBS_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_program(argv, drive_c, mapped(drive_c));
 }

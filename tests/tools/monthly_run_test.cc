@@ -20,7 +20,7 @@ TEST(MONTHLY_RUN, SampleBbsGetsOneMessagePerAnniversaryUserAndTheirNewLevel) {
                                                   // faketime's preload comes before ASan's
                                                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   RUN_RESULT made =
-      run_program({"/usr/bin/faketime", faked_day, GLIMRA_BBS_BIN, "init", dir}, dir, env);
+      run_program({"/usr/bin/faketime", "-f", faked_day, GLIMRA_BBS_BIN, "init", dir}, dir, env);
   ASSERT_EQ(made.exit_code, 0) << made.err;
 
   const std::vector<USER_ROW> before = read_users(read_file(mwork + "/USERS.DAT"));
@@ -30,7 +30,7 @@ TEST(MONTHLY_RUN, SampleBbsGetsOneMessagePerAnniversaryUserAndTheirNewLevel) {
     if (is_anniversary(u, 5, 20)) chosen.push_back(u);
   ASSERT_GE(chosen.size(), 4u);
 
-  RUN_RESULT run = run_program({"/usr/bin/faketime", faked_day, GLIMRA_BIN}, dir + "/GLIMRA", env);
+  RUN_RESULT run = run_program({"/usr/bin/faketime", "-f", faked_day, GLIMRA_BIN}, dir + "/GLIMRA", env);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 
   // The users: the chosen raised to level 20 from the first of next month,
