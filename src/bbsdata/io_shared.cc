@@ -95,6 +95,32 @@ void forget_held(STREAM& stream) {
   stream.held_position = stream.held_length = 0;
 }
 
+// A call on a closed stream, or with sizes it cannot take.
+void refuse(STREAM& stream) {
+  stream.last_fault = TRANSFER_FAULT::io_error;
+  stream.last_errno = stream.is_open ? EINVAL : EBADF;
+}
+
+// take_lock, with the stream saying why when the region could not be had.
+bool take_region(STREAM& stream, int64_t position, int64_t length) {
+  TAKE take = take_lock(stream, position, length, stream.file.writable);
+  if (take == TAKE::locked) return true;
+  stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
+  return false;
+}
+
+// Clears the last fault and sizes a transfer; false when nothing is to move
+// (a refused call is marked so, an empty one is not).
+bool begin_transfer(STREAM& stream, size_t size, size_t count, size_t& length) {
+  stream.last_fault = TRANSFER_FAULT::none;
+  length = 0;
+  if (!stream.is_open || !checked_length(size, count, length)) {
+    refuse(stream);
+    return false;
+  }
+  return length != 0;
+}
+
 }  // namespace
 
 char* join_path(char* dest, const char* base, const char* name) {
@@ -217,23 +243,11 @@ bool stream_seek_end(STREAM& stream) {
 int64_t stream_tell(const STREAM& stream) { return stream.position; }
 
 size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
-  stream.last_fault = TRANSFER_FAULT::none;
   size_t length = 0;
-  if (!stream.is_open || !checked_length(size, count, length)) {
-    stream.last_fault = TRANSFER_FAULT::io_error;
-    stream.last_errno = stream.is_open ? EINVAL : EBADF;
-    return 0;
-  }
-  if (length == 0) return 0;
+  if (!begin_transfer(stream, size, count, length)) return 0;
   const int64_t position = stream.position;
   const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
-  if (locking) {
-    TAKE take = take_lock(stream, position, int64_t(length), stream.file.writable);
-    if (take != TAKE::locked) {
-      stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
-      return 0;
-    }
-  }
+  if (locking && !take_region(stream, position, int64_t(length))) return 0;
   stream.file.last_errno = 0;
   const size_t moved = host_read_at(stream.file, buffer, length, position);
   stream.position += int64_t(moved);
@@ -254,24 +268,12 @@ size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
 }
 
 size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& stream) {
-  stream.last_fault = TRANSFER_FAULT::none;
   size_t length = 0;
-  if (!stream.is_open || !checked_length(size, count, length)) {
-    stream.last_fault = TRANSFER_FAULT::io_error;
-    stream.last_errno = stream.is_open ? EINVAL : EBADF;
-    return 0;
-  }
-  if (length == 0) return 0;
+  if (!begin_transfer(stream, size, count, length)) return 0;
   const int64_t position = stream.position;
   const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
   const bool was_held = hold_lock != 0;
-  if (locking && !was_held) {
-    TAKE take = take_lock(stream, position, int64_t(length), stream.file.writable);
-    if (take != TAKE::locked) {
-      stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
-      return 0;
-    }
-  }
+  if (locking && !was_held && !take_region(stream, position, int64_t(length))) return 0;
   hold_lock = 0;
   stream.file.last_errno = 0;
   const size_t moved = host_write_at(stream.file, buffer, length, position);
@@ -294,16 +296,11 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 bool lock_region(STREAM& stream, int64_t position, int64_t length) {
   stream.last_fault = TRANSFER_FAULT::none;
   if (!stream.is_open || position < 0 || length < 0) {
-    stream.last_fault = TRANSFER_FAULT::io_error;
-    stream.last_errno = stream.is_open ? EINVAL : EBADF;
+    refuse(stream);
     return false;
   }
   if (length == 0 || !locks_regions(stream)) return true;
-  TAKE take = take_lock(stream, position, length, stream.file.writable);
-  if (take != TAKE::locked) {
-    stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
-    return false;
-  }
+  if (!take_region(stream, position, length)) return false;
   stream.region_held = true;
   stream.held_position = position;
   stream.held_length = length;
@@ -313,17 +310,10 @@ bool lock_region(STREAM& stream, int64_t position, int64_t length) {
 bool pin_region(STREAM& stream, int64_t position, int64_t length) {
   stream.last_fault = TRANSFER_FAULT::none;
   if (!stream.is_open || position < 0 || length <= 0 || stream.pinned) {
-    stream.last_fault = TRANSFER_FAULT::io_error;
-    stream.last_errno = stream.is_open ? EINVAL : EBADF;
+    refuse(stream);
     return false;
   }
-  if (locks_regions(stream)) {
-    TAKE take = take_lock(stream, position, length, stream.file.writable);
-    if (take != TAKE::locked) {
-      stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
-      return false;
-    }
-  }
+  if (locks_regions(stream) && !take_region(stream, position, length)) return false;
   stream.pinned = true;
   stream.pinned_position = position;
   stream.pinned_length = length;
