@@ -105,23 +105,36 @@ std::string match_component(const std::string& dir, const std::string& wanted, b
   return best;
 }
 
+enum class STEP { name, end, too_long };
+
+// The next name of a DOS path: empty components and "." are skipped, ".."
+// climbs out of the last of `parts`. `p` moves past the name and its
+// separators.
+STEP next_name(const char*& p, std::vector<std::string>& parts, std::string& name) {
+  while (*p != '\0') {
+    const char* start = p;
+    while (*p != '\0' && !is_separator(*p)) p++;
+    name.assign(start, p);
+    while (is_separator(*p)) p++;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    return name.size() > NAME_MAX ? STEP::too_long : STEP::name;
+  }
+  return STEP::end;
+}
+
 // The path as spelled, parts extended by it, when that host path exists;
 // otherwise `parts` and `host` are left as they came.
 DOS_STATUS exact_path(const DRIVE& drive, std::vector<std::string>& parts, const char* p,
                       std::string& host) {
   std::vector<std::string> spelled = parts;
-  while (*p != '\0') {
-    const char* start = p;
-    while (*p != '\0' && !is_separator(*p)) p++;
-    std::string name(start, p);
-    while (is_separator(*p)) p++;
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (!spelled.empty()) spelled.pop_back();
-      continue;
-    }
-    if (name.size() > NAME_MAX) return DOS_STATUS::too_long;
-    spelled.push_back(std::move(name));
+  std::string name;
+  for (STEP step; (step = next_name(p, spelled, name)) != STEP::end;) {
+    if (step == STEP::too_long) return DOS_STATUS::too_long;
+    spelled.push_back(name);
   }
   std::string path = join_host(drive.root, spelled);
   if (path.size() >= PATH_MAX) return DOS_STATUS::too_long;
@@ -166,17 +179,9 @@ DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::stri
   // Components before the first missing one are matched against the disk;
   // from there on nothing exists to match, so they are taken as spelled.
   bool matching = true;
-  while (*p != '\0') {
-    const char* start = p;
-    while (*p != '\0' && !is_separator(*p)) p++;
-    std::string name(start, p);
-    while (is_separator(*p)) p++;
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    if (name.size() > NAME_MAX) return DOS_STATUS::too_long;
+  std::string name;
+  for (STEP step; (step = next_name(p, parts, name)) != STEP::end;) {
+    if (step == STEP::too_long) return DOS_STATUS::too_long;
     if (matching) {
       bool dir_exists = true;
       std::string found = match_component(join_host(drive.root, parts), name, dir_exists);
