@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string real(const std::string& path) {
-  char buffer[PATH_MAX];
-  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
 std::string working_dir() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
@@ -33,7 +28,7 @@ class DosPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd = working_dir();
-    root = real(temp.path);
+    root = real_host_path(temp.path);
     clear_drives();
   }
   void TearDown() override {

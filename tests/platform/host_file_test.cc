@@ -13,38 +13,12 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "support/drive_c.h"
 #include "support/support.h"
 
 namespace {
 
-std::string real(const std::string& path) {
-  char buffer[PATH_MAX];
-  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
-// Drive C: is a fresh temporary directory, and the current one.
-class HostFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char buffer[PATH_MAX];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    saved_cwd = buffer;
-    root = real(temp.path);
-    for (char c = 'A'; c <= 'Z'; c++) unsetenv((std::string("GLIMRA_DRIVE_") + c).c_str());
-    setenv("GLIMRA_DRIVE_C", root.c_str(), 1);
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    std::string message;
-    ASSERT_TRUE(dos_init(message)) << message;
-  }
-  void TearDown() override {
-    unsetenv("GLIMRA_DRIVE_C");
-    unsetenv("GLIMRA_DRIVE_D");
-    ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
-  }
-  TEMP_DIR temp;
-  std::string root;
-  std::string saved_cwd;
-};
+class HostFile : public DRIVE_C_TEST {};
 
 TEST_F(HostFile, OpenOutcomes) {
   make_dirs(root + "/MWORK");

@@ -10,33 +10,20 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "support/drive_c.h"
 #include "support/support.h"
 
 namespace {
 
-std::string real(const std::string& path) {
-  char buffer[PATH_MAX];
-  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
-class TextFile : public ::testing::Test {
+class TextFile : public DRIVE_C_TEST {
  protected:
   void SetUp() override {
-    char buffer[PATH_MAX];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    saved_cwd = buffer;
-    root = real(temp.path);
-    for (char c = 'A'; c <= 'Z'; c++) unsetenv((std::string("GLIMRA_DRIVE_") + c).c_str());
-    setenv("GLIMRA_DRIVE_C", root.c_str(), 1);
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    std::string message;
-    ASSERT_TRUE(dos_init(message)) << message;
+    DRIVE_C_TEST::SetUp();
     text = std::make_unique<TEXT_FILE>();
   }
   void TearDown() override {
     text_close(*text);
-    unsetenv("GLIMRA_DRIVE_C");
-    ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
+    DRIVE_C_TEST::TearDown();
   }
   // Everything text_getc delivers from a file holding `bytes`.
   std::string read_all(const std::string& bytes) {
@@ -50,9 +37,6 @@ class TextFile : public ::testing::Test {
     return out;
   }
 
-  TEMP_DIR temp;
-  std::string root;
-  std::string saved_cwd;
   std::unique_ptr<TEXT_FILE> text;
 };
 

@@ -1,6 +1,7 @@
 #include "support/support.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,6 +50,11 @@ void write_file(const std::string& host_path, const std::string& bytes) {
 void make_dirs(const std::string& host_path) {
   std::error_code ignored;
   std::filesystem::create_directories(host_path, ignored);
+}
+
+std::string real_host_path(const std::string& host_path) {
+  char buffer[PATH_MAX];
+  return realpath(host_path.c_str(), buffer) ? std::string(buffer) : host_path;
 }
 
 static void drain(int fd, std::string& into) {

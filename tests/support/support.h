@@ -21,6 +21,8 @@ std::string read_file(const std::string& host_path);  // empty when missing
 bool file_present(const std::string& host_path);
 void write_file(const std::string& host_path, const std::string& bytes);
 void make_dirs(const std::string& host_path);  // as mkdir -p
+// With symbolic links resolved; as given when it does not resolve.
+std::string real_host_path(const std::string& host_path);
 
 struct RUN_RESULT {
   int exit_code = -1;   // -1 when killed by a signal
