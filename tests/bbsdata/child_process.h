@@ -1,6 +1,6 @@
 // Test helpers for the shared file layer: DOS paths for host files, a child
-// process that runs code to its end (fatal or not), and a child that holds a
-// POSIX record lock as a node of the BBS would.
+// process that runs code to its end (fatal or not), and (from posix_locks.h)
+// a child that holds a POSIX record lock as a node of the BBS would.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_paths.h"
+#include "support/posix_locks.h"
 
 // With no GLIMRA_DRIVE_* set, C: is the host's "/".
 inline void dos_setup() {
@@ -67,71 +68,6 @@ CHILD_RESULT run_in_child(BODY body) {
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
 }
-
-// A child holding a POSIX write lock on [start, start + length) of a host file
-// for hold_ms milliseconds (negative: until stopped).
-struct LOCK_HOLDER {
-  pid_t pid = -1;
-
-  bool start(const std::string& host_path, off_t start, off_t length, int hold_ms,
-             short type = F_WRLCK) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      int fd = open(host_path.c_str(), O_RDWR);
-      struct flock lock = {};
-      lock.l_type = type;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = start;
-      lock.l_len = length;
-      char ok = (fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0) ? 'y' : 'n';
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      if (hold_ms < 0) {
-        for (;;) pause();
-      }
-      usleep(useconds_t(hold_ms) * 1000);
-      _exit(0);
-    }
-    close(ready[1]);
-    char ok = 'n';
-    bool got = read(ready[0], &ok, 1) == 1;
-    close(ready[0]);
-    return got && ok == 'y';
-  }
-  // Whether a child could take a POSIX write lock on the region now.
-  static bool region_free(const std::string& host_path, off_t start, off_t length,
-                          short type = F_WRLCK) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int fd = open(host_path.c_str(), O_RDWR);
-      struct flock lock = {};
-      lock.l_type = type;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = start;
-      lock.l_len = length;
-      _exit(fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  void stop() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-  }
-  void wait() {
-    if (pid > 0) {
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-  }
-  ~LOCK_HOLDER() { stop(); }
-};
 
 // The text a child wrote from the top-left corner of its screen: rows of the
 // snapshot joined, each but the last padded back to 80 columns, so a message

@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "platform/dos_paths.h"
 #include "support/drive_c.h"
+#include "support/posix_locks.h"
 #include "support/support.h"
 
 namespace {
@@ -132,69 +132,6 @@ TEST_F(HostFile, TimesRoundTrip) {
 
 // ---- Locks seen from another process -------------------------------------
 
-// A child that holds a POSIX record lock (as a DOS emulator presents a DOS
-// lock) until `release` is called.
-struct POSIX_HOLDER {
-  pid_t pid = -1;
-  int release_fd = -1;
-};
-
-POSIX_HOLDER hold_posix_lock(const std::string& path, off_t start, off_t length) {
-  int ready[2], release[2];
-  if (pipe(ready) != 0 || pipe(release) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    close(release[1]);
-    int fd = open(path.c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    char ok = (fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0) ? 'y' : 'n';
-    if (write(ready[1], &ok, 1) != 1) _exit(2);
-    char byte;
-    while (read(release[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char ok = 'n';
-  if (read(ready[0], &ok, 1) != 1) ok = 'n';
-  close(ready[0]);
-  if (ok != 'y') {
-    close(release[1]);
-    waitpid(pid, nullptr, 0);
-    return {};
-  }
-  return {pid, release[1]};
-}
-
-void release(POSIX_HOLDER& holder) {
-  close(holder.release_fd);
-  waitpid(holder.pid, nullptr, 0);
-}
-
-// What a POSIX F_SETLK of another process gets: 0, or its errno.
-int try_posix_lock(const std::string& path, off_t start, off_t length, short type) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(path.c_str(), O_RDWR);
-    if (fd < 0) _exit(100);
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    _exit(fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool refused(int result) { return result == EAGAIN || result == EACCES; }
 
 TEST_F(HostFile, LocksWorkOnThisHost) { EXPECT_TRUE(host_locks_work()); }
@@ -202,7 +139,8 @@ TEST_F(HostFile, LocksWorkOnThisHost) { EXPECT_TRUE(host_locks_work()); }
 TEST_F(HostFile, OtherProcessesPosixLockMakesOursBusy) {
   const std::string path = root + "/USERS.DAT";
   write_file(path, std::string(400, 'u'));
-  POSIX_HOLDER holder = hold_posix_lock(path, 100, 100);  // bytes 100..199
+  LOCK_HOLDER holder;
+  holder.start(path, 100, 100, -1);  // bytes 100..199
   ASSERT_GT(holder.pid, 0);
   HOST_FILE file;
   ASSERT_EQ(host_open(file, "USERS.DAT", "r+b"), OPEN_STATUS::ok);
@@ -229,7 +167,7 @@ TEST_F(HostFile, OtherProcessesPosixLockMakesOursBusy) {
       EXPECT_TRUE(host_unlock(file, c.position, c.length));
     }
   }
-  release(holder);
+  holder.stop();
   EXPECT_EQ(host_lock(file, 100, 100, true), LOCK_STATUS::locked);
   EXPECT_EQ(host_close(file), 0);
 }
