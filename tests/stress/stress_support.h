@@ -63,26 +63,11 @@ inline CHILD spawn(const std::vector<std::string>& argv, const SPAWN_OPTIONS& op
   CHILD child;
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return child;
-  std::vector<std::string> env_strings;
-  bool has_path = false;
-  for (const auto& [key, value] : options.env) {
-    env_strings.push_back(key + "=" + value);
-    if (key == "PATH") has_path = true;
-  }
-  if (!has_path) env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-  std::vector<char*> envp, args;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = argv;
-  for (auto& s : argv_copy) args.push_back(s.data());
-  args.push_back(nullptr);
+  EXEC_VECTORS exec = exec_vectors(argv, options.env);
 
   pid_t pid = fork();
   if (pid == 0) {
-    int devnull = ::open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    child_stdio(out_pipe[1], err_pipe[1]);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -98,7 +83,7 @@ inline CHILD spawn(const std::vector<std::string>& argv, const SPAWN_OPTIONS& op
       if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(124);
     }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    execve(args[0], args.data(), envp.data());
+    execve(exec.args[0], exec.args.data(), exec.envp.data());
     _exit(127);
   }
   close(out_pipe[1]);

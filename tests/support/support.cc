@@ -63,38 +63,46 @@ static void drain(int fd, std::string& into) {
   if (n > 0) into.append(chunk, static_cast<size_t>(n));
 }
 
+EXEC_VECTORS exec_vectors(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env) {
+  EXEC_VECTORS v;
+  bool has_path = false;
+  for (const auto& [key, value] : env) {
+    v.env_strings.push_back(key + "=" + value);
+    if (key == "PATH") has_path = true;
+  }
+  if (!has_path) v.env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+  for (auto& s : v.env_strings) v.envp.push_back(s.data());
+  v.envp.push_back(nullptr);
+  v.arg_strings = argv;
+  for (auto& s : v.arg_strings) v.args.push_back(s.data());
+  v.args.push_back(nullptr);
+  return v;
+}
+
+void child_stdio(int out_fd, int err_fd) {
+  int devnull = ::open("/dev/null", O_RDONLY);
+  dup2(devnull, 0);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+}
+
 RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
                        const std::map<std::string, std::string>& env, int timeout_seconds) {
   RUN_RESULT result;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
-
-  std::vector<std::string> env_strings;
-  bool has_path = false;
-  for (const auto& [key, value] : env) {
-    env_strings.push_back(key + "=" + value);
-    if (key == "PATH") has_path = true;
-  }
-  if (!has_path) env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-  std::vector<char*> envp, args;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = argv;
-  for (auto& s : argv_copy) args.push_back(s.data());
-  args.push_back(nullptr);
+  EXEC_VECTORS exec = exec_vectors(argv, env);
 
   pid_t pid = fork();
   if (pid == 0) {
-    int devnull = ::open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    child_stdio(out_pipe[1], err_pipe[1]);
     close(out_pipe[0]);
     close(err_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    execve(args[0], args.data(), envp.data());
+    execve(exec.args[0], exec.args.data(), exec.envp.data());
     _exit(127);
   }
   close(out_pipe[1]);

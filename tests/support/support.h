@@ -31,6 +31,22 @@ struct RUN_RESULT {
   std::string err;      // standard error
 };
 
+// execve's vectors for `argv` and exactly `env` (plus PATH when it has none).
+// The pointers point into the strings kept here, so it is moved, not copied.
+struct EXEC_VECTORS {
+  EXEC_VECTORS() = default;
+  EXEC_VECTORS(EXEC_VECTORS&&) = default;
+  EXEC_VECTORS(const EXEC_VECTORS&) = delete;
+  std::vector<std::string> env_strings, arg_strings;
+  std::vector<char*> envp, args;
+};
+EXEC_VECTORS exec_vectors(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env);
+
+// In a forked child: standard input from /dev/null, output and errors to
+// these descriptors.
+void child_stdio(int out_fd, int err_fd);
+
 // Runs `argv[0]` in `cwd` with exactly `env` (plus PATH) as its environment,
 // standard input from /dev/null. `timeout_seconds` kills a hung child.
 RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
