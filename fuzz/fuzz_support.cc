@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_paths.h"
+
 std::string fuzz_make_dir(const char* prefix) {
   std::string base = "/tmp";
   struct stat st;
@@ -89,6 +91,28 @@ std::vector<std::string> fuzz_list_dir(const std::string& path) {
     closedir(dir);
   }
   return names;
+}
+
+std::string fuzz_dir;
+static std::string start_dir;
+
+bool fuzz_start_dos(const char* prefix, std::string& message) {
+  fuzz_dir = fuzz_make_dir(prefix);
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) std::abort();
+  start_dir = here;
+  FUZZ_IN_DIR in_dir;
+  if (!dos_init(message)) return false;
+  std::atexit([] { fuzz_remove_tree(fuzz_dir); });
+  return true;
+}
+
+FUZZ_IN_DIR::FUZZ_IN_DIR() {
+  if (chdir(fuzz_dir.c_str()) != 0) std::abort();
+}
+
+FUZZ_IN_DIR::~FUZZ_IN_DIR() {
+  if (chdir(start_dir.c_str()) != 0) std::abort();
 }
 
 std::string dos_text_of(const uint8_t* data, size_t size) {

@@ -19,6 +19,21 @@ void fuzz_write_sparse(const std::string& path, int64_t length,
                        const std::vector<std::pair<int64_t, std::string>>& pieces);
 std::vector<std::string> fuzz_list_dir(const std::string& path);
 
+// The loaders open their files by relative names, in the directory the DOS
+// layer took as the start-up one: fuzz_start_dos makes fuzz_dir, starts the
+// DOS layer in it and removes it at exit; false, with dos_init's message,
+// when the layer does not start. While a FUZZ_IN_DIR lives the process is in
+// fuzz_dir; libFuzzer gets its own directory back after, its paths being
+// relative to it.
+extern std::string fuzz_dir;
+bool fuzz_start_dos(const char* prefix, std::string& message);
+struct FUZZ_IN_DIR {
+  FUZZ_IN_DIR();
+  ~FUZZ_IN_DIR();
+  FUZZ_IN_DIR(const FUZZ_IN_DIR&) = delete;
+  FUZZ_IN_DIR& operator=(const FUZZ_IN_DIR&) = delete;
+};
+
 // What a DOS text stream delivers from these bytes: CR LF as LF, nothing
 // from the first 1Ah on. A lone CR stays.
 std::string dos_text_of(const uint8_t* data, size_t size);

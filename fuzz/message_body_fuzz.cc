@@ -3,7 +3,6 @@
 // 200 lines, and be what the loading rules make of the text: lines taken in
 // pieces of at most 255 characters, each ended by one CR, an empty line made
 // one blank, the body ending before the line that would not fit.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,6 @@
 
 #include "fuzz_support.h"
 #include "msgbase/anniversary_message.h"
-#include "platform/dos_paths.h"
 
 namespace {
 
@@ -47,37 +45,17 @@ std::string model_body(const std::string& text, size_t* lines_out) {
   return body;
 }
 
-std::string dir;
-std::string start_dir;  // libFuzzer's own paths are relative to it
-
-// The loader opens its file by the relative name, in the directory the DOS
-// layer took as the start-up one; libFuzzer gets its directory back after.
-struct IN_DIR {
-  IN_DIR() {
-    if (chdir(dir.c_str()) != 0) std::abort();
-  }
-  ~IN_DIR() {
-    if (chdir(start_dir.c_str()) != 0) std::abort();
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  dir = fuzz_make_dir("glimra-fuzz-body");
-  char here[4096];
-  if (getcwd(here, sizeof here) == nullptr) std::abort();
-  start_dir = here;
-  IN_DIR in_dir;
   std::string message;
-  if (!dos_init(message)) fail("dos_init:", message);
-  std::atexit([] { fuzz_remove_tree(dir); });
+  if (!fuzz_start_dos("glimra-fuzz-body", message)) fail("dos_init:", message);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IN_DIR in_dir;
-  fuzz_write_file(dir + "/GLIMRA.TXT", std::string(reinterpret_cast<const char*>(data), size));
+  FUZZ_IN_DIR in_dir;
+  fuzz_write_file(fuzz_dir + "/GLIMRA.TXT", std::string(reinterpret_cast<const char*>(data), size));
   if (load_message_body("GLIMRA.TXT") != BODY_STATUS::loaded) fail("not loaded");
   const size_t length = strnlen(message_body, MESSAGE_BODY_SIZE);
   if (length >= MESSAGE_BODY_SIZE) fail("no NUL inside the 40,000 bytes");

@@ -3,7 +3,6 @@
 // the text stream delivers them scanned from memory, and a model of the eight
 // formatted scans written here from the file's rules. Every text field must
 // keep its NUL inside its width whatever the bytes.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include "app/settings.h"
 #include "fuzz_support.h"
 #include "platform/console.h"
-#include "platform/dos_paths.h"
 
 namespace {
 
@@ -152,37 +150,17 @@ void expect_same(const FIELDS& a, const FIELDS& b, const char* what) {
   if (describe(a) != describe(b)) fail(what, describe(a) + " vs " + describe(b));
 }
 
-std::string dir;
-std::string start_dir;  // libFuzzer's own paths are relative to it
-
-// The loader opens its file by the relative name, in the directory the DOS
-// layer took as the start-up one; libFuzzer gets its directory back after.
-struct IN_DIR {
-  IN_DIR() {
-    if (chdir(dir.c_str()) != 0) std::abort();
-  }
-  ~IN_DIR() {
-    if (chdir(start_dir.c_str()) != 0) std::abort();
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  dir = fuzz_make_dir("glimra-fuzz-settings");
-  char here[4096];
-  if (getcwd(here, sizeof here) == nullptr) std::abort();
-  start_dir = here;
-  IN_DIR in_dir;
   std::string message;
-  if (!dos_init(message)) fail("dos_init:", message);
-  std::atexit([] { fuzz_remove_tree(dir); });
+  if (!fuzz_start_dos("glimra-fuzz-settings", message)) fail("dos_init:", message);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IN_DIR in_dir;
-  fuzz_write_file(dir + "/GLIMRA.CFG", std::string(reinterpret_cast<const char*>(data), size));
+  FUZZ_IN_DIR in_dir;
+  fuzz_write_file(fuzz_dir + "/GLIMRA.CFG", std::string(reinterpret_cast<const char*>(data), size));
   const std::string text = dos_text_of(data, size);
 
   // The file as the run reads it, notices shown on the console.
