@@ -225,6 +225,14 @@ std::vector<std::string> split_host(const std::string& rest) {
   return parts;
 }
 
+// A refused host call in DOS terms; its errno is kept for dos_last_errno.
+DOS_STATUS refused_status() {
+  last_errno = errno;
+  if (errno == ENOENT) return DOS_STATUS::not_found;
+  if (errno == ENOTDIR) return DOS_STATUS::not_directory;
+  return DOS_STATUS::host_error;
+}
+
 void forget_drives() {
   for (DRIVE& drive : drives) drive = DRIVE();
   current_drive = 'C';
@@ -350,12 +358,7 @@ DOS_STATUS dos_change_dir(const char* dos_path) {
   DOS_STATUS status = resolve(dos_path, drive, parts, host);
   if (status != DOS_STATUS::ok) return status;
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) {
-    last_errno = errno;
-    if (errno == ENOENT) return DOS_STATUS::not_found;
-    if (errno == ENOTDIR) return DOS_STATUS::not_directory;
-    return DOS_STATUS::host_error;
-  }
+  if (stat(host.c_str(), &st) != 0) return refused_status();
   if (!S_ISDIR(st.st_mode)) return DOS_STATUS::not_directory;
   if (char('A' + drive) == current_drive && chdir(host.c_str()) != 0) {
     last_errno = errno;
@@ -386,15 +389,13 @@ DOS_STATUS dos_make_dir(const char* dos_path) {
   if (status != DOS_STATUS::ok) return status;
   if (parts.empty()) return DOS_STATUS::ok;  // a drive's root always exists
   if (mkdir(host.c_str(), 0777) == 0) return DOS_STATUS::ok;
-  last_errno = errno;
   if (errno == EEXIST) {
+    last_errno = errno;
     struct stat st;
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? DOS_STATUS::ok
                                                                : DOS_STATUS::not_directory;
   }
-  if (errno == ENOENT) return DOS_STATUS::not_found;
-  if (errno == ENOTDIR) return DOS_STATUS::not_directory;
-  return DOS_STATUS::host_error;
+  return refused_status();
 }
 
 DOS_STATUS dos_dir_empty(const char* dos_path, bool& empty) {
@@ -404,12 +405,7 @@ DOS_STATUS dos_dir_empty(const char* dos_path, bool& empty) {
   DOS_STATUS status = resolve(dos_path, drive, parts, host);
   if (status != DOS_STATUS::ok) return status;
   DIR* listing = opendir(host.c_str());
-  if (listing == nullptr) {
-    last_errno = errno;
-    if (errno == ENOENT) return DOS_STATUS::not_found;
-    if (errno == ENOTDIR) return DOS_STATUS::not_directory;
-    return DOS_STATUS::host_error;
-  }
+  if (listing == nullptr) return refused_status();
   empty = true;
   while (struct dirent* entry = readdir(listing)) {
     if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
