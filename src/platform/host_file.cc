@@ -207,6 +207,13 @@ bool probe_locks() {
   return ok;
 }
 
+// fstat of an open file; a failure is kept in last_errno.
+bool stat_open(HOST_FILE& file, struct stat& st) {
+  if (file.fd >= 0 && fstat(file.fd, &st) == 0) return true;
+  file.last_errno = file.fd < 0 ? EBADF : errno;
+  return false;
+}
+
 }  // namespace
 
 OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
@@ -304,10 +311,7 @@ size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t p
 
 bool host_length(HOST_FILE& file, int64_t& length) {
   struct stat st;
-  if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-    file.last_errno = file.fd < 0 ? EBADF : errno;
-    return false;
-  }
+  if (!stat_open(file, st)) return false;
   length = int64_t(st.st_size);
   return true;
 }
@@ -375,10 +379,7 @@ bool host_locks_work() {
 
 bool host_get_time(HOST_FILE& file, HOST_TIME& time) {
   struct stat st;
-  if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-    file.last_errno = file.fd < 0 ? EBADF : errno;
-    return false;
-  }
+  if (!stat_open(file, st)) return false;
   time.seconds = int64_t(st.st_mtim.tv_sec);
   time.nanoseconds = int64_t(st.st_mtim.tv_nsec);
   return true;
