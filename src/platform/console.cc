@@ -3,7 +3,6 @@
 // (or at exit) is what the terminal shows.
 #include "platform/console.h"
 
-#include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <strings.h>
@@ -43,16 +42,6 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-void write_all(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 void console_at_exit() {
   if (console.terminal) {
     terminal_finish(console.term, console.screen);
@@ -61,7 +50,7 @@ void console_at_exit() {
   // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
   char text[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
   screen_snapshot(console.screen, text, sizeof(text));
-  write_all(1, text, strlen(text));
+  print_to_output(text);
 }
 
 }  // namespace
