@@ -1,10 +1,7 @@
 // glimra: the monthly anniversary run of a TriBBS BBS.
 #include <cstring>
-#include <string>
 
-#include "app/run.h"
-#include "platform/console.h"
-#include "platform/dos_paths.h"
+#include "app/start.h"
 #include "platform/host.h"
 
 namespace {
@@ -59,11 +56,5 @@ int main(int argc, char** argv) {
     print_to_error("glimra takes no arguments; see glimra --help\n");
     program_exit(1);
   }
-  console_start();
-  std::string message;
-  if (!dos_init(message)) {
-    con_write(message.c_str());
-    program_exit(1);
-  }
-  run_monthly();
+  start_monthly_run();
 }

@@ -1,0 +1,18 @@
+#include "app/start.h"
+
+#include <string>
+
+#include "app/run.h"
+#include "platform/console.h"
+#include "platform/dos_paths.h"
+#include "platform/host.h"
+
+void start_monthly_run() {
+  console_start();
+  std::string message;
+  if (!dos_init(message)) {
+    con_write(message.c_str());
+    program_exit(1);
+  }
+  run_monthly();
+}
