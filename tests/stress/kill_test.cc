@@ -16,6 +16,15 @@ using namespace stress;
 constexpr int KILLS = 40;          // at calls that change files
 constexpr int ANYWHERE_KILLS = 8;  // at any call, the start-up's included
 
+// glimra in the BBS's own directory, stopped for tracing at its exec.
+SPAWN_OPTIONS traced_in(const BBS& bbs) {
+  SPAWN_OPTIONS options;
+  options.cwd = bbs.glimra;
+  options.env = traced_env(bbs);
+  options.traced = true;
+  return options;
+}
+
 // What a kill left, seen against the BBS before the run.
 struct LEFT {
   std::set<int> raised;                // anniversary users with the new level
@@ -168,10 +177,7 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
     const std::string root = work / "full";
     copy_tree(sample, root);
     BBS bbs(root);
-    SPAWN_OPTIONS options;
-    options.cwd = bbs.glimra;
-    options.env = traced_env(bbs);
-    options.traced = true;
+    SPAWN_OPTIONS options = traced_in(bbs);
     CHILD glimra = spawn({GLIMRA_BIN}, options);
     total = run_traced(glimra, -1, &log);
     if (glimra.exit_code == 124) GTEST_SKIP() << "ptrace is not permitted on this host";
@@ -206,10 +212,7 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
     const std::string root = work / ("kill" + str(k));
     copy_tree(sample, root);
     BBS bbs(root);
-    SPAWN_OPTIONS options;
-    options.cwd = bbs.glimra;
-    options.env = traced_env(bbs);
-    options.traced = true;
+    SPAWN_OPTIONS options = traced_in(bbs);
     CHILD glimra = spawn({GLIMRA_BIN}, options);
     run_traced(glimra, point.calls, nullptr, point.changes);
     ASSERT_EQ(glimra.signal, SIGKILL) << "exit " << glimra.exit_code << glimra.out;
