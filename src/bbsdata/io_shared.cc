@@ -281,6 +281,14 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   if (moved < length) {
     stream.last_errno = stream.file.last_errno != 0 ? stream.file.last_errno : ENOSPC;
     stream.last_fault = TRANSFER_FAULT::io_error;
+    // A write cut short at the end of the file (a full disk, a size limit)
+    // would leave part of a record there: take the piece back, so the file
+    // stays a whole number of records. The region is still locked, so the
+    // end is ours. A short write inside the file grew nothing and stays.
+    int64_t now = 0;
+    if (share_loaded != 0 && moved > 0 && host_length(stream.file, now) && now == position + int64_t(moved) &&
+        host_truncate(stream.file, position))
+      stream.position = position;
   }
   if (locking) {
     if (was_held && stream.region_held) {

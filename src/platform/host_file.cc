@@ -316,6 +316,17 @@ bool host_length(HOST_FILE& file, int64_t& length) {
   return true;
 }
 
+bool host_truncate(HOST_FILE& file, int64_t length) {
+  if (file.fd < 0 || length < 0) return false;
+  while (ftruncate(file.fd, off_t(length)) != 0) {
+    if (errno != EINTR) {
+      file.last_errno = errno;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool host_flush(HOST_FILE& file) {
   if (file.fd < 0) {
     file.last_errno = EBADF;

@@ -45,6 +45,7 @@ bool host_length(HOST_FILE& file, int64_t& length);
 // Transfers are not buffered here; this commits the file's data to the disk
 // (fdatasync), which costs a disk write: call it where durability matters.
 bool host_flush(HOST_FILE& file);
+bool host_truncate(HOST_FILE& file, int64_t length);
 
 // Open-file-description locks (F_OFD_SETLK): they belong to this open of the
 // file, conflict with every other open's locks and with other processes' POSIX

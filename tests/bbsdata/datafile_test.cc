@@ -144,7 +144,8 @@ TEST_F(DatafileTest, AWriteTheDiskRefusesEndsAfterOneReopen) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(screen_text(r.out),
             "Unable to write record 3 of " + upper(path) + ": the file would grow too large");
-  EXPECT_EQ(read_file(host("g.dat")).substr(0, 16), std::string(16, 'g'));
+  // The four bytes that fit are taken back: no part of record 3 is left.
+  EXPECT_EQ(read_file(host("g.dat")), std::string(16, 'g'));
 }
 
 TEST_F(DatafileTest, LongPathIsNeverOpenedCut) {

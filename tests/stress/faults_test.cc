@@ -138,9 +138,8 @@ TEST_P(FileSizeLimit, EndsWithAMessageAndSpoilsOnlyTheRecordBeingWritten) {
   EXPECT_NE(screen(glimra).find(c.words), std::string::npos) << glimra.out;
 
   SNAPSHOT now = snapshot(bbs);
-  // The header being written may be cut at the limit: it alone is spoilt,
-  // and the BBS does not count it.
-  if (grown == "M0001.HDR") now.hdr[1].resize(now.hdr[1].size() / 1024 * 1024);
+  // The header cut at the limit is taken back: the file stays whole records.
+  EXPECT_EQ(now.hdr[1].size() % 1024, 0u);
   FAULTS faults;
   check_ended_early(facts, now, faults);
   EXPECT_TRUE(faults.empty()) << faults.str();
