@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/host.h"
 #include "platform/terminal.h"
@@ -53,6 +55,30 @@ void console_at_exit() {
   print_to_output(text);
 }
 
+// Ctrl-C, a hang-up or a kill of the run on a terminal: give the terminal
+// back its plain colours on a line of its own, then end as the signal would
+// have. Only write() here: the handler may interrupt anything.
+void restore_terminal_and_die(int signal_number) {
+  static const char reset[] = "\x1b[0m\r\n";
+  ssize_t written = write(1, reset, sizeof reset - 1);
+  (void)written;
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void restore_terminal_on_signals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action = {};
+    action.sa_handler = restore_terminal_and_die;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous = {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+      continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
 }  // namespace
 
 void console_start() {
@@ -62,6 +88,7 @@ void console_start() {
   if (console.terminal) {
     console.term.fd = 1;
     console.term.utf8 = locale_is_utf8();
+    restore_terminal_on_signals();
   }
   pause_scale();  // a bad setting is reported now, not in the middle of a screen
   atexit(console_at_exit);

@@ -462,6 +462,22 @@ TEST(ConsoleTerminal, OutputWaitsForAPause) {
   EXPECT_LT(mark, second);
 }
 
+TEST(ConsoleTerminal, AnInterruptGivesTheTerminalItsColoursBack) {
+  CHILD child = run_child(true, QUIET, [] {
+    console_start();
+    con_clear();
+    con_foreground(140);
+    con_write("blinking red");
+    con_pause(0);
+    raise(SIGINT);
+  });
+  EXPECT_EQ(child.exit_code, -1) << "ended by the signal, as without the console";
+  ASSERT_NE(child.out.find("blinking red"), std::string::npos);
+  const std::string reset = "\x1b[0m\r\n";
+  ASSERT_GE(child.out.size(), reset.size());
+  EXPECT_EQ(child.out.substr(child.out.size() - reset.size()), reset);
+}
+
 std::string right_trimmed(std::string line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
