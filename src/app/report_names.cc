@@ -1,6 +1,5 @@
 #include "app/report_names.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -16,10 +15,6 @@ bool same_name(const char* a, const char* b) {
 }
 
 }  // namespace
-
-void plain_report_name(const RunContext& run, char* out, size_t out_size) {
-  std::snprintf(out, out_size, "%s.%s", run.month_name, run.year2);
-}
 
 const char* display_name_refusal(const char* display_file, const char* plain_name) {
   if (display_file[0] == '\0') return nullptr;

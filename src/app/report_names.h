@@ -1,12 +1,6 @@
-// The names the two reports get in the start-up directory.
+// The display report's name, checked before the reports are created in the
+// start-up directory.
 #pragma once
-
-#include <cstddef>
-
-#include "app/run_context.h"
-
-// month_name, ".", year2 (JANUARY.96).
-void plain_report_name(const RunContext& run, char* out, size_t out_size);
 
 // Why display_file must not be created in the start-up directory, or null.
 // A name with a drive or directory would create (and empty) a file elsewhere,

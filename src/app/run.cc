@@ -34,7 +34,7 @@ void close_reports_at_exit() {
 
 void refuse_bad_display_name(const RunContext& run) {
   char plain_name[16];
-  plain_report_name(run, plain_name, sizeof plain_name);
+  plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
   const char* reason = display_name_refusal(run.display_file, plain_name);
   if (reason == nullptr) return;
   show_display_name_refused(run.display_file, reason);

@@ -15,12 +15,15 @@ void put_rule(TEXT_FILE& report, char byte) {
 
 }  // namespace
 
+void plain_report_name(const char* month_name, const char* year2, char* out, size_t out_size) {
+  // month_name holds at most 8 characters, year2 at most 3: "SEPTEM.96".
+  std::snprintf(out, out_size, "%.8s.%.3s", month_name ? month_name : "", year2 ? year2 : "");
+}
+
 void start_plain_report(TEXT_FILE& report, const char* month_name, const char* year2,
                         const char* bbs_name, const LOCAL_TIME& now) {
-  // month_name holds at most 8 characters, year2 at most 3: "SEPTEM.96".
   char file_name[16];
-  std::snprintf(file_name, sizeof file_name, "%.8s.%.3s", month_name ? month_name : "",
-                year2 ? year2 : "");
+  plain_report_name(month_name, year2, file_name, sizeof file_name);
   text_open_write(report, file_name);
 
   char date[9], time[9];

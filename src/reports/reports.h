@@ -4,6 +4,7 @@
 // then does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/host.h"
@@ -16,6 +17,9 @@ struct DISPLAY_REPORT {
   bool next_row_b;  // row_toggle: false until the first row is written
 };
 
+// The plain report's file name: month_name, ".", year2 (JANUARY.96). The
+// run checks the display report's name against it, so both use this one.
+void plain_report_name(const char* month_name, const char* year2, char* out, size_t out_size);
 // `now` is the clock read when the header is written.
 void start_plain_report(TEXT_FILE& report, const char* month_name, const char* year2,
                         const char* bbs_name, const LOCAL_TIME& now);

@@ -132,6 +132,9 @@ TEST_F(ReportTest, PlainFileNameIsMonthDotYear) {
   start_plain_report(plain, "SEPTEM", "96", "Test BBS", MARCH_7);
   finish_plain_report(plain, 0, "v. 1.0");
   EXPECT_TRUE(file_present(home + "/SEPTEM.96"));
+  char name[16];
+  plain_report_name("SEPTEM", "96", name, sizeof name);
+  EXPECT_STREQ(name, "SEPTEM.96");
 }
 
 // The line of one row, the CR LF included, from a report holding only it.
