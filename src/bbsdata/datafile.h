@@ -49,6 +49,15 @@ struct DATAFILE {
   void transfer(int32_t n, bool writing, bool held);
 };
 
+// Opens base + "\" + name. A path too long for the field is reported by
+// join_path and nothing is opened.
+template <typename T>
+void open_joined(DATAFILE<T>& file, const char* base, const char* name) {
+  char path[82];
+  join_path(path, base, name);
+  if (path[0] != '\0') file.open(path);
+}
+
 template <typename T>
 void DATAFILE<T>::open(const char* file_path) {
   if (is_open) close();

@@ -8,19 +8,6 @@
 #include "bbsdata/io_shared.h"
 #include "bbsdata/record_helpers.h"
 
-namespace {
-
-// join_path has already reported a path too long when it leaves dest empty.
-template <typename T>
-void open_joined(DATAFILE<T>& file, const char* base, const char* name) {
-  char path[82];
-  join_path(path, base, name);
-  if (path[0] == '\0') return;
-  file.open(path);
-}
-
-}  // namespace
-
 void normalise(MCONFDATA& record) {
   clear_unused_bits(record.flags, 8, sizeof record.flags);
   std::memset(record.reserved, 0, sizeof record.reserved);

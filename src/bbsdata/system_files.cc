@@ -97,20 +97,11 @@ void normalise(NODEDATA& record) {
   std::memset(record.reserved, 0, sizeof record.reserved);
 }
 
-void SYSDAT1_DAT::open_default() {
-  char path[82];
-  if (joined(path, data_places.data_path, "SYSDAT1.DAT")) file.open(path);
-}
+void SYSDAT1_DAT::open_default() { open_joined(file, data_places.data_path, "SYSDAT1.DAT"); }
 
-void SYSDAT2_DAT::open_default() {
-  char path[82];
-  if (joined(path, data_places.work_dir, "SYSDAT2.DAT")) file.open(path);
-}
+void SYSDAT2_DAT::open_default() { open_joined(file, data_places.work_dir, "SYSDAT2.DAT"); }
 
-void NODE_DAT::open_default() {
-  char path[82];
-  if (joined(path, data_places.work_dir, "NODE.DAT")) file.open(path);
-}
+void NODE_DAT::open_default() { open_joined(file, data_places.work_dir, "NODE.DAT"); }
 
 void SYSDAT1_DAT::create_default() {
   char path[82];

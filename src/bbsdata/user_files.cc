@@ -10,14 +10,6 @@
 
 namespace {
 
-template <typename T>
-void open_joined(DATAFILE<T>& file, const char* base, const char* name) {
-  char path[82];
-  join_path(path, base, name);
-  if (path[0] == '\0') return;  // join_path has said the path is too long
-  file.open(path);
-}
-
 int32_t next_slot(int32_t slot) { return slot >= INDEX_SLOTS ? 1 : slot + 1; }
 
 // Only a-z are folded, as the BBS folds names: accented letters must match
