@@ -7,8 +7,8 @@ int32_t number_of(MNNNN_HDR& headers, int32_t record) {
   return headers.file.record.message_number.get();
 }
 
-// The bisection both "from" searches share: an equal number ends it; returns
-// the last record probed.
+// The bisection of all three searches: an equal number ends it; returns the
+// last record probed, which stays in the header buffer.
 int32_t bisect(MNNNN_HDR& headers, int32_t number, int32_t last) {
   int32_t lo = 1, hi = last, mid = 1;
   while (hi >= lo) {
@@ -42,17 +42,11 @@ int32_t search_count(MNNNN_HDR& headers) {
 }  // namespace
 
 int16_t find_message(MNNNN_HDR& headers, int32_t number) {
-  int32_t lo = 1, hi = search_count(headers);
-  while (hi >= lo) {
-    int32_t mid = (lo + hi) / 2;
-    int32_t found = number_of(headers, mid);
-    if (found <= number)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-    if (found == number) return static_cast<int16_t>(mid);
-  }
-  return -1;
+  const int32_t last = search_count(headers);
+  if (last < 1) return -1;
+  // The record bisect probed last is still in the buffer.
+  const int32_t k = bisect(headers, number, last);
+  return headers.file.record.message_number.get() == number ? static_cast<int16_t>(k) : -1;
 }
 
 int16_t find_first_message_from(MNNNN_HDR& headers, int32_t number) {
