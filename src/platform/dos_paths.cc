@@ -84,16 +84,13 @@ std::string printable(const char* value) {
 
 // The name of `wanted` in host directory `dir`: the exact name when it exists,
 // else the first (in byte order) entry equal to it ignoring ASCII case, else
-// empty. `dir_exists` becomes false when `dir` cannot be listed.
-std::string match_component(const std::string& dir, const std::string& wanted, bool& dir_exists) {
+// empty (also when `dir` cannot be listed).
+std::string match_component(const std::string& dir, const std::string& wanted) {
   std::string exact = join_host(dir, {wanted});
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return wanted;
   DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) {
-    dir_exists = false;
-    return std::string();
-  }
+  if (listing == nullptr) return std::string();
   std::string best;
   while (struct dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
@@ -183,8 +180,7 @@ DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::stri
   for (STEP step; (step = next_name(p, parts, name)) != STEP::end;) {
     if (step == STEP::too_long) return DOS_STATUS::too_long;
     if (matching) {
-      bool dir_exists = true;
-      std::string found = match_component(join_host(drive.root, parts), name, dir_exists);
+      std::string found = match_component(join_host(drive.root, parts), name);
       if (found.empty()) {
         matching = false;
       } else {
