@@ -6,7 +6,7 @@
 
 #include "bbsdata/system_files.h"
 #include "platform/dos_paths.h"
-#include "record_fields.h"
+#include "shown_text.h"
 #include "tool_errors.h"
 #include "view_file.h"
 
@@ -118,7 +118,7 @@ bool locate_bbs(const char* host_dir, BBS_PLACE& place) {
   }
   SYSDAT2DATA record;
   if (!view_read(sysdat2, 1, record)) return false;
-  copy_field(record.data_path, place.data_path, sizeof place.data_path);
+  record.data_path.copy_to(place.data_path, sizeof place.data_path);
 
   char stored_mwork[82], own_mwork[82];
   if (!join_dos(stored_mwork, place.data_path, "MWORK")) return false;

@@ -10,7 +10,7 @@ void write_conference_files(int conferences, int file_areas) {
   for (int c = 1; c <= conferences; ++c) {
     zero_record(mconf.file.record);
     mconf.file.record.last_message_number.set(40 + c);
-    flag_bytes(mconf.file.record.flags)[0] = (c % 2 == 1) ? 0x01 : 0x00;
+    mconf.file.record.flags[0] = (c % 2 == 1) ? 0x01 : 0x00;
     mconf.file.write(c);
   }
   mconf.file.close();

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t index_slots = 65521;
-
 // The month as the run reads it: the number the first two characters make.
 int first_call_month(const char* date) {
   char two[3] = {date[0], date[0] ? date[1] : '\0', '\0'};
@@ -16,22 +14,22 @@ int first_call_month(const char* date) {
 
 void fill_user(USERSDATA& record, const SAMPLE_USER& user) {
   zero_record(record);
-  set_field_text(record.name, user.name);
-  set_field_text(record.town, user.town);
-  set_field_text(record.region, user.region);
-  set_field_text(record.first_call_date, user.first_call_date);
-  set_field_text(record.level_date, user.level_date);
+  record.name.assign(user.name);
+  record.town.assign(user.town);
+  record.region.assign(user.region);
+  record.first_call_date.assign(user.first_call_date);
+  record.level_date.assign(user.level_date);
   record.level.set(user.level);
   record.messages_posted.set(user.messages_posted);
-  flag_bytes(record.flags)[0] = uint8_t(user.flags & 0xFF);
-  flag_bytes(record.flags)[1] = uint8_t(user.flags >> 8);
+  record.flags[0] = uint8_t(user.flags & 0xFF);
+  record.flags[1] = uint8_t(user.flags >> 8);
 }
 
 // An index holds all its slots from the start: the last one written as
 // empty gives the file its full length, every slot before it reading empty.
 void size_index(USERS_IDX& index) {
   zero_record(index.file.record);
-  index.file.write(index_slots);
+  index.file.write(INDEX_SLOTS);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Field access for the tool over the project's record types: fixed-width text
-// fields are read up to their width (a field without a NUL stays inside it)
-// and written cut to fit with the rest zeroed.
+// The tool's view of the project's record types: a text field shown up to
+// its width (a field without a NUL stays inside it), and a record zeroed.
+// Copies in and out of a field are its own copy_to and assign.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 
 #include "shown_text.h"
@@ -11,33 +10,6 @@
 template <typename FIELD>
 SHOWN_TEXT shown_field(const FIELD& field) {
   return shown_text(reinterpret_cast<const char*>(&field), sizeof field);
-}
-
-// The raw bytes up to the NUL or the width, NUL-terminated in out.
-template <typename FIELD>
-void copy_field(const FIELD& field, char* out, size_t out_size) {
-  const char* bytes = reinterpret_cast<const char*>(&field);
-  size_t n = strnlen(bytes, sizeof field);
-  if (n >= out_size) n = out_size - 1;
-  std::memcpy(out, bytes, n);
-  out[n] = '\0';
-}
-
-template <typename FIELD>
-void set_field_text(FIELD& field, const char* text) {
-  char* bytes = reinterpret_cast<char*>(&field);
-  size_t n = strnlen(text, sizeof field - 1);
-  std::memset(bytes, 0, sizeof field);
-  std::memcpy(bytes, text, n);
-}
-
-template <typename FIELD>
-uint8_t* flag_bytes(FIELD& field) {
-  return reinterpret_cast<uint8_t*>(&field);
-}
-template <typename FIELD>
-const uint8_t* flag_bytes(const FIELD& field) {
-  return reinterpret_cast<const uint8_t*>(&field);
 }
 
 template <typename RECORD>

@@ -2,7 +2,6 @@
 
 #include "bbs_place.h"
 #include "bbsdata/message_records.h"
-#include "record_fields.h"
 #include "text_table.h"
 #include "view_file.h"
 #include "views.h"
@@ -26,7 +25,7 @@ int view_conferences(const char* host_dir) {
     table_add_row(table);
     table_add_number(table, c);
     table_add_number(table, record.last_message_number.get());
-    table_add_number(table, flag_bytes(record.flags)[0] & 1);
+    table_add_number(table, record.flags[0] & 1);
 
     char name[32];
     std::snprintf(name, sizeof name, "MWORK\\M%04ld.HDR", long(c));

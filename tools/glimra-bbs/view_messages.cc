@@ -123,7 +123,7 @@ int view_messages(const char* host_dir, const char* conference_text) {
     const MHDRDATA& header = records[size_t(k - 1)];
     std::printf("\nRecord %ld  Number %ld  %s  %s\n", long(k), long(header.message_number.get()),
                 shown_field(header.date_time).utf8.c_str(),
-                (flag_bytes(header.flags)[0] & 0x04) ? "Private" : "Public");
+                (header.flags[0] & 0x04) ? "Private" : "Public");
     print_label("From:", shown_field(header.from_name));
     print_label("To:", shown_field(header.to_name));
     print_label("Subject:", shown_field(header.subject));
