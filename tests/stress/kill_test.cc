@@ -16,15 +16,6 @@ using namespace stress;
 constexpr int KILLS = 40;          // at calls that change files
 constexpr int ANYWHERE_KILLS = 8;  // at any call, the start-up's included
 
-// glimra in the BBS's own directory, stopped for tracing at its exec.
-SPAWN_OPTIONS traced_in(const BBS& bbs) {
-  SPAWN_OPTIONS options;
-  options.cwd = bbs.glimra;
-  options.env = traced_env(bbs);
-  options.traced = true;
-  return options;
-}
-
 // What a kill left, seen against the BBS before the run.
 struct LEFT {
   std::set<int> raised;                // anniversary users with the new level
@@ -121,26 +112,6 @@ LEFT look(const RUN_FACTS& facts, const BBS& bbs, const SNAPSHOT& now, FAULTS& f
   left.orphan_text = (t == now.txt.end() ? 0 : long(t->second.size())) - covered;
   left.marker = read_file(bbs.glimra + "/GLIMRA.DAT") == str(facts.calendar.month);
   return left;
-}
-
-// The anniversary users listed in the plain report (MONTH.YY) of the last run.
-std::set<int> listed_users(const RUN_FACTS& facts, const BBS& bbs) {
-  std::set<int> listed;
-  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
-    const std::string name = entry.path().filename().string();
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos || name.size() != dot + 3 || !isdigit(name[dot + 1])) continue;
-    std::istringstream lines(read_file(entry.path().string()));
-    std::string line;
-    while (std::getline(lines, line))
-      for (int u : facts.anniversary) {
-        const std::string& user = facts.users[size_t(u - 1)].name;
-        if (line.rfind(user + " ", 0) == 0 &&
-            line.find(" " + str(u) + " ") != std::string::npos)
-          listed.insert(u);
-      }
-  }
-  return listed;
 }
 
 // Where a kill fell, in the sysop's terms.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -172,19 +173,108 @@ inline bool starts_a_process(uint64_t nr) {
          nr == SYS_clone || nr == SYS_clone3;
 }
 
+inline bool is_write(uint64_t nr) {
+  return nr == SYS_write || nr == SYS_pwrite64 || nr == SYS_writev || nr == SYS_pwritev ||
+         nr == SYS_pwritev2;
+}
+
+// A string in the traced process, read through its memory file one page at a
+// time, so a name that ends near an unmapped page is still read.
+inline std::string tracee_string(pid_t pid, uint64_t address) {
+  const std::string mem = "/proc/" + std::to_string(pid) + "/mem";
+  int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string s;
+  while (s.size() < 4096) {
+    char chunk[256];
+    const uint64_t to_page_end = 4096 - (address & 4095);
+    const size_t want = size_t(std::min<uint64_t>(sizeof chunk, to_page_end));
+    const ssize_t n = pread(fd, chunk, want, off_t(address));
+    if (n <= 0) break;
+    const char* nul = static_cast<const char*>(memchr(chunk, '\0', size_t(n)));
+    s.append(chunk, nul ? size_t(nul - chunk) : size_t(n));
+    if (nul) break;
+    address += uint64_t(n);
+  }
+  ::close(fd);
+  return s;
+}
+
+// Bytes of the traced process's memory; false when they cannot be read.
+inline bool tracee_bytes(pid_t pid, uint64_t address, void* out, size_t length) {
+  const std::string mem = "/proc/" + std::to_string(pid) + "/mem";
+  int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool read_all = pread(fd, out, length, off_t(address)) == ssize_t(length);
+  ::close(fd);
+  return read_all;
+}
+
+// Whether a call asks for a region lock (not its release).
+inline bool takes_lock(pid_t pid, const __ptrace_syscall_info& info) {
+  const uint64_t cmd = info.entry.args[1];
+  if (info.entry.nr != SYS_fcntl ||
+      (cmd != F_SETLK && cmd != F_SETLKW && cmd != F_OFD_SETLK && cmd != F_OFD_SETLKW))
+    return false;
+  struct flock l = {};
+  return tracee_bytes(pid, info.entry.args[2], &l, sizeof l) && l.l_type != F_UNLCK;
+}
+
+// The last component of the file a call that can change files works on:
+// where its descriptor leads, or the (first) path it names.
+inline std::string call_target(pid_t pid, const __ptrace_syscall_info& info) {
+  const uint64_t* a = info.entry.args;
+  std::string path;
+  switch (info.entry.nr) {
+    case SYS_open: case SYS_truncate: case SYS_rename: case SYS_unlink: case SYS_mkdir:
+      path = tracee_string(pid, a[0]);
+      break;
+    case SYS_openat: case SYS_renameat: case SYS_renameat2: case SYS_unlinkat: case SYS_mkdirat:
+      path = tracee_string(pid, a[1]);
+      break;
+    default: {
+      char link[4096];
+      const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(a[0]);
+      const ssize_t n = readlink(fd.c_str(), link, sizeof link - 1);
+      if (n > 0) path.assign(link, size_t(n));
+    }
+  }
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 struct TRACE_LOG {
   std::vector<long> changing;   // numbers (from 0) of the calls that could change a file
+  std::vector<std::string> targets;  // for each of them: the file's name (call_target)
+  std::vector<bool> writes;          // ... and whether it writes into the file
   std::vector<uint64_t> spawns; // calls that start a process or run a program
+  std::string killed;           // the file of the call the kill came before
+};
+
+// For a traced run among other processes. The kill comes on the way into the
+// `occurrence`-th (from 0) call that writes into `file` (with `write` false:
+// that changes it otherwise, e.g. creates it); counted per file, so calls on
+// other files whose number varies from run to run, such as a creating open
+// another process made unnecessary, do not move it. The pause before every
+// call that takes a region lock widens each window in which the program holds
+// no lock, so that a change another process makes between a read and a write
+// the program did not hold together is lost for sure, not by chance.
+struct CHANGE_PLAN {
+  std::string file;
+  bool write = true;
+  long occurrence = -1;  // no kill when negative
+  long pause_us = 0;
 };
 
 // A traced child (spawned with `traced`): lets it make `calls` system calls,
 // then kills it on the way into the next one (calls < 0: to its end); or, with
 // `changes` >= 0, kills it on the way into the call after its first `changes`
-// calls that could change a file. Returns the number of calls it made; `log`
-// gets what they were. Output is collected meanwhile.
-inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr, long changes = -1) {
+// calls that could change a file; or as `plan` says. Returns the number of
+// calls it made; `log` gets what they were. Output is collected meanwhile.
+inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr, long changes = -1,
+                       const CHANGE_PLAN& plan = {}) {
   TRACE_LOG own;
-  if (log == nullptr && changes >= 0) log = &own;
+  if (log == nullptr && (changes >= 0 || plan.occurrence >= 0)) log = &own;
+  std::map<std::pair<std::string, bool>, long> seen;  // calls per file and kind
   int status = 0;
   if (waitpid(child.pid, &status, 0) < 0 || !WIFSTOPPED(status)) {
     reap(child, status);
@@ -218,13 +308,26 @@ inline long run_traced(CHILD& child, long calls, TRACE_LOG* log = nullptr, long 
                      &info) > 0 &&
               info.op == PTRACE_SYSCALL_INFO_ENTRY) {
             if (changes_files(info)) {
-              if (long(log->changing.size()) == changes) {
+              const std::string target = call_target(child.pid, info);
+              const bool write = is_write(info.entry.nr);
+              const long nth = seen[{target, write}]++;
+              if (long(log->changing.size()) == changes ||
+                  (write == plan.write && nth == plan.occurrence &&
+                   strcasecmp(target.c_str(), plan.file.c_str()) == 0)) {
+                log->killed = target;
                 kill(child.pid, SIGKILL);
                 waitpid(child.pid, &status, 0);
                 reap(child, status);
                 break;
               }
               log->changing.push_back(entered);
+              log->targets.push_back(target);
+              log->writes.push_back(write);
+            }
+            if (plan.pause_us > 0 && takes_lock(child.pid, info)) {
+              struct timespec t = {plan.pause_us / 1000000, plan.pause_us % 1000000 * 1000};
+              while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+              }
             }
             if (starts_a_process(info.entry.nr)) log->spawns.push_back(info.entry.nr);
           }
@@ -447,6 +550,15 @@ inline std::map<std::string, std::string> traced_env(const BBS& bbs) {
   return env;
 }
 
+// glimra in the BBS's own directory, stopped for tracing at its exec.
+inline SPAWN_OPTIONS traced_in(const BBS& bbs) {
+  SPAWN_OPTIONS options;
+  options.cwd = bbs.glimra;
+  options.env = traced_env(bbs);
+  options.traced = true;
+  return options;
+}
+
 // ------------------------------------------------------------ expectations
 
 // What every process added, summed.
@@ -596,6 +708,26 @@ struct RUN_FACTS {
   }
   bool is_glimra(const HEADER& h) const { return h.subject == subject; }
 };
+
+// The anniversary users listed in the plain report (MONTH.YY) of the last run.
+inline std::set<int> listed_users(const RUN_FACTS& facts, const BBS& bbs) {
+  std::set<int> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
+    const std::string name = entry.path().filename().string();
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || name.size() != dot + 3 || !isdigit(name[dot + 1])) continue;
+    std::istringstream lines(read_file(entry.path().string()));
+    std::string line;
+    while (std::getline(lines, line))
+      for (int u : facts.anniversary) {
+        const std::string& user = facts.users[size_t(u - 1)].name;
+        if (line.rfind(user + " ", 0) == 0 &&
+            line.find(" " + str(u) + " ") != std::string::npos)
+          listed.insert(u);
+      }
+  }
+  return listed;
+}
 
 // The headers glimra posted, by recipient.
 inline std::map<std::string, int> glimra_messages(const RUN_FACTS& facts, const SNAPSHOT& after) {

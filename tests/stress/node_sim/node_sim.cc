@@ -23,9 +23,12 @@
 //   --conferences LIST conferences posted to, e.g. 1,1,1,2 (default 1)
 //   --focus P          percent of user choices taken from the hot users (the
 //                      anniversary users and user 1, whom glimra changes)
+//   --hot LIST         these users are the hot ones instead, e.g. 1
 //   --hold P           percent of operations that keep their lock a while
 //   --hold-ms A-B      how long (default 50-200)
 //   --gap-us A-B       pause between operations (default 0-0)
+//   --until FILE       stop early once FILE exists, after --tail T more
+//                      operations (default 0)
 //
 // A node posting a message, in the order the BBS does:
 //   1. text: lock [end, end + length) of the text file, check the end did not
@@ -204,6 +207,9 @@ struct NODE {
   long post_weight = 1, user_weight = 1;
   long hold_min = 50, hold_max = 200, gap_min = 0, gap_max = 0;
   std::vector<int> conferences = {1};
+  std::string until;
+  long tail = 0;
+  std::vector<int> hot_list;  // replaces `hot` when given
   std::vector<USER> users;  // users[u - 1]
   std::vector<int> hot;     // user numbers glimra changes
   int conference_count = 0;
@@ -380,12 +386,15 @@ struct NODE {
   }
 
   void work(long ops) {
-    for (long i = 0; i < ops; ++i) {
+    long remaining = -1;  // operations left once the stop file was seen
+    for (long i = 0; i < ops && remaining != 0; ++i) {
       if (long(random() % uint64_t(post_weight + user_weight)) < post_weight)
         post();
       else
         change_user(pick_user(), false);
       ++totals.ops;
+      if (remaining > 0) --remaining;
+      else if (!until.empty() && access(until.c_str(), F_OK) == 0) remaining = tail;
       if (gap_max > 0) pause_us(between(gap_min, gap_max));
     }
   }
@@ -409,11 +418,25 @@ bool range_of(const char* text, long& a, long& b) {
   return *end == '\0' && a >= 0 && b >= a;
 }
 
+// "1,1,2": numbers from 1, comma-separated.
+bool number_list(const char* text, std::vector<int>& list) {
+  list.clear();
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    long n = std::strtol(p, &end, 10);
+    if (end == p || n < 1 || n > INT32_MAX) return false;
+    list.push_back(int(n));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return !list.empty();
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: glimra-node-sim DATA_DIR work --ops N --seed S [--node K] [--month M]\n"
                "         [--new-level L] [--post W] [--user W] [--conferences 1,2] [--focus P]\n"
-               "         [--hold P] [--hold-ms A-B] [--gap-us A-B]\n"
+               "         [--hot 1,2] [--hold P] [--hold-ms A-B] [--gap-us A-B]\n"
+               "         [--until FILE [--tail T]]\n"
                "       glimra-node-sim DATA_DIR hold FILE RECORD_SIZE RECORD MS\n"
                "       glimra-node-sim DATA_DIR hold-end FILE RECORD_SIZE MS_ON MS_OFF SECONDS\n");
   return 2;
@@ -502,22 +525,26 @@ int main(int argc, char** argv) {
     else if (option == "--hold") node.hold = std::atoi(value);
     else if (option == "--hold-ms" && range_of(value, a, b)) node.hold_min = a, node.hold_max = b;
     else if (option == "--gap-us" && range_of(value, a, b)) node.gap_min = a, node.gap_max = b;
+    else if (option == "--until") node.until = value;
+    else if (option == "--hot") {
+      if (!number_list(value, node.hot_list)) return usage();
+    }
+    else if (option == "--tail") node.tail = std::atol(value);
     else if (option == "--conferences") {
-      node.conferences.clear();
-      for (const char* p = value; *p;) {
-        char* end = nullptr;
-        long c = std::strtol(p, &end, 10);
-        if (end == p || c < 1) return usage();
-        node.conferences.push_back(int(c));
-        p = *end == ',' ? end + 1 : end;
-      }
+      if (!number_list(value, node.conferences)) return usage();
     } else return usage();
   }
-  if (ops < 0 || node.post_weight < 0 || node.user_weight < 0 ||
+  if (ops < 0 || node.tail < 0 || node.post_weight < 0 || node.user_weight < 0 ||
       node.post_weight + node.user_weight == 0)
     return usage();
   node.random.seed(seed);
   node.load();
+  if (!node.hot_list.empty()) node.hot = node.hot_list;
+  for (int u : node.hot)
+    if (u > int(node.users.size())) {
+      errno = EINVAL;
+      die("no such hot user in", node.mwork + "/USERS.DAT");
+    }
   for (int c : node.conferences)
     if (c > node.conference_count) {
       errno = EINVAL;

@@ -1,0 +1,431 @@
+// glimra killed (SIGKILL) in its pass while nodes post and change users on
+// the same files: before each kind of file change a posting makes, in
+// postings spread over the pass, each time on a fresh copy of one sample BBS.
+// Once the nodes are done, every count is its start plus what the nodes
+// report plus what glimra's postings added, short by exactly what the killed
+// step leaves undone; a second run (GLIMRA.DAT removed, nodes stopped)
+// finishes the month without raising or messaging anybody twice.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "stress/stress_support.h"
+
+namespace {
+
+using namespace stress;
+
+// Node 1 works on the anniversary users mostly, node 2 on those of the
+// postings up to the kill, node 3 on the sysop, whose record every posting
+// changes.
+constexpr int NODES = 3;
+// Before each lock glimra takes: a node's operation fits in the pause.
+constexpr long PAUSE_US = 500;
+
+// A posting's writes in the order glimra makes them; AFTER_LAST is the first
+// file change after the last posting.
+enum STEP {
+  AT_RAISE, AT_TEXT, AT_NUMBER, AT_HEADER, AT_SENDER, AT_RECIPIENT, AT_BBS_COUNT, AFTER_LAST
+};
+const char* const step_names[] = {
+    "the raise",       "the text",          "the number",
+    "the header",      "the sender's count", "the recipient's count",
+    "the BBS's count", "the first change after the last posting"};
+
+struct KILL_CASE {
+  STEP step;
+  double posting;  // 0 the first of the pass, 1 the last
+};
+
+const KILL_CASE kills[] = {
+    {AT_RAISE, 0},     {AT_TEXT, 0.1},      {AT_NUMBER, 0.2},    {AT_HEADER, 0.3},
+    {AT_SENDER, 0.4},  {AT_RECIPIENT, 0.5}, {AT_BBS_COUNT, 0.6}, {AT_HEADER, 0.75},
+    {AT_NUMBER, 0.9},  {AFTER_LAST, 1},
+};
+
+long count_of(const std::map<int, long>& m, int key) {
+  auto found = m.find(key);
+  return found == m.end() ? 0 : found->second;
+}
+
+// The files accounted against their start and the nodes' reports.
+struct STATE {
+  std::set<int> raised;                 // anniversary users at the new level
+  std::map<std::string, int> messaged;  // glimra's headers by recipient
+  std::set<int> unmessaged;             // raised, without a message
+  std::set<int> waiting_short;          // messaged, messages_waiting one short
+  long headers = 0;                     // glimra's headers
+  long number_surplus = 0;              // numbers taken without a header
+  long orphan_texts = 0;                // glimra's texts no header points to
+  long sender_deficit = 0;              // glimra's headers not counted for the sysop
+  long waiting_deficit = 0;             // ... for their recipient (waiting_short)
+  long sysdat1_deficit = 0;             // ... in SYSDAT1.DAT
+  bool marker = false;                  // GLIMRA.DAT holds this month
+};
+
+// Every check that holds whatever the nodes did and wherever glimra stopped:
+// nothing but the nodes' work and glimra's is in the files, and of glimra's
+// at most one posting is unfinished, its steps done in their order.
+STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMENTS>& nodes,
+              const INCREMENTS& all, const SNAPSHOT& now, FAULTS& f) {
+  const SNAPSHOT& before = facts.before;
+  const int conference = facts.settings.conference;
+  STATE s;
+  check_record_files(before, now, f);
+  check_message_files(now, f, false);
+  if (!f.empty()) return s;
+
+  const std::string glimra_text = facts.body + std::string(1, '\0');
+  for (int c = 1; c <= now.conferences(); ++c) {
+    const std::string where = "conference " + str(c) + ": ";
+    auto file = [c](const std::map<int, std::string>& files) {
+      auto found = files.find(c);
+      return found == files.end() ? std::string() : found->second;
+    };
+    const std::string old_txt = file(before.txt), txt = file(now.txt);
+    const std::string old_hdr = file(before.hdr), hdr = file(now.hdr);
+    if (txt.compare(0, old_txt.size(), old_txt) != 0) f.add(where + "old texts changed");
+    if (hdr.compare(0, old_hdr.size(), old_hdr) != 0) f.add(where + "old headers changed");
+
+    const std::vector<HEADER> old_headers = before.headers(c), headers = now.headers(c);
+    std::set<std::pair<int, long>> node_messages;
+    long glimra = 0;
+    for (size_t i = old_headers.size(); i < headers.size(); ++i) {
+      const HEADER& h = headers[i];
+      const std::string record = where + "record " + str(h.record) + " (\"" + h.subject + "\") ";
+      check_header(facts, now, c, h, f);
+      if (h.number <= before.last_number(c) || h.number > now.last_number(c))
+        f.add(record + "has number " + str(h.number) + " outside the counter's");
+      int node = 0;
+      long sequence = 0;
+      char rest = 0;
+      if (facts.is_glimra(h)) {
+        if (c != conference) f.add(record + "is glimra's, in another conference");
+        ++s.messaged[h.to];
+        ++glimra;
+      } else if (std::sscanf(h.subject.c_str(), "Node %d message %ld%c", &node, &sequence,
+                             &rest) != 2 ||
+                 node < 1 || node > int(nodes.size()) || sequence < 1 ||
+                 sequence > count_of(nodes[size_t(node - 1)].posts, c) ||
+                 !node_messages.insert({node, sequence}).second) {
+        f.add(record + "is no message a process posted, or one posted twice");
+      }
+    }
+    if (long(node_messages.size()) != count_of(all.posts, c))
+      f.add(where + str(long(node_messages.size())) + " node messages, the nodes posted " +
+            str(count_of(all.posts, c)));
+    const long surplus = long(now.last_number(c)) - before.last_number(c) -
+                         long(headers.size() - old_headers.size());
+
+    // Text bytes after the old ones that no header points to: whole texts of glimra's only.
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const HEADER& h : headers)
+      spans.push_back({h.text_offset, uint64_t(h.text_offset) + h.text_length});
+    std::sort(spans.begin(), spans.end());
+    long orphans = 0;
+    auto gap = [&](uint64_t from, uint64_t to) {
+      for (; from < to; from += glimra_text.size(), ++orphans)
+        if (to - from < glimra_text.size() ||
+            txt.compare(from, glimra_text.size(), glimra_text) != 0) {
+          f.add(where + "text bytes " + str(long(from)) + " to " + str(long(to)) +
+                " have no header and are no text of glimra's");
+          return;
+        }
+    };
+    uint64_t at = old_txt.size();
+    for (const auto& [from, to] : spans) {
+      if (from > at) gap(at, from);
+      at = std::max(at, to);
+    }
+    gap(at, txt.size());
+
+    if (c == conference) {
+      s.headers = glimra;
+      s.number_surplus = surplus;
+      s.orphan_texts = orphans;
+    } else if (surplus != 0 || orphans != 0) {
+      f.add(where + str(surplus) + " numbers and " + str(orphans) + " texts without a header");
+    }
+    const size_t mc = size_t(c - 1) * 1024;
+    for (size_t b = 0; b < 1024; ++b)
+      if ((b < 47 || b >= 51) && before.mconf[mc + b] != now.mconf[mc + b]) {
+        f.add(where + "MCONF.DAT byte " + str(long(b)) + " changed");
+        break;
+      }
+  }
+
+  for (size_t b = 0; b < before.sysdat1.size(); ++b)
+    if ((b < 1431 || b >= 1433) && before.sysdat1[b] != now.sysdat1[b]) {
+      f.add("SYSDAT1.DAT byte " + str(long(b)) + " changed");
+      break;
+    }
+  s.sysdat1_deficit =
+      int16_t(before.messages_posted() + all.sysdat1 + s.headers - now.messages_posted());
+
+  std::map<std::string, int> anniversary_by_name;
+  for (int u : facts.anniversary) anniversary_by_name[facts.users[size_t(u - 1)].name] = u;
+  const std::vector<USER> users = now.user_list();
+  for (const USER& u : facts.users) {
+    const USER& a = users[size_t(u.number - 1)];
+    const std::string who = "user " + str(u.number) + " (" + u.name + "): ";
+    const size_t at = size_t(u.number - 1) * 1024;
+    for (size_t b = 0; b < 1024; ++b)
+      if (!user_byte_may_change(b) && before.users[at + b] != now.users[at + b]) {
+        f.add(who + "byte " + str(long(b)) + " changed");
+        break;
+      }
+    if (facts.anniversary.count(u.number)) {
+      if (a.level == facts.settings.new_level && a.level_date == facts.calendar.next_month_date)
+        s.raised.insert(u.number);
+      else if (a.level != u.level || a.level_date != u.level_date)
+        f.add(who + "level " + str(a.level) + " " + a.level_date +
+              ": neither as before nor raised");
+    } else if (a.level != int16_t(u.level + count_of(all.level, u.number)) ||
+               a.level_date != u.level_date) {
+      f.add(who + "level " + str(a.level) + " " + a.level_date + ", the nodes added " +
+            str(count_of(all.level, u.number)) + " to " + str(u.level));
+    }
+    const uint32_t posted = u.posted + uint32_t(count_of(all.posted, u.number));
+    if (u.number == facts.sysop_number)
+      s.sender_deficit = int32_t(posted + uint32_t(s.headers) - a.posted);
+    else if (a.posted != posted)
+      f.add(who + "messages_posted " + str(long(a.posted)) + ", expected " + str(long(posted)));
+  }
+
+  // The pass goes up the user file: those raised are the first ones.
+  std::set<int> first;
+  for (int u : facts.anniversary)
+    if (first.size() < s.raised.size()) first.insert(u);
+  if (first != s.raised) f.add("the users raised are not the first of the pass");
+  std::map<long, long> waiting = all.waiting;
+  s.unmessaged = s.raised;
+  std::map<long, int> recipient;  // USERS.SPM record -> user glimra messaged
+  for (const auto& [name, count] : s.messaged) {
+    auto u = anniversary_by_name.find(name);
+    if (u == anniversary_by_name.end() || !s.raised.count(u->second)) {
+      f.add("a message to " + name + ", who was not raised");
+      continue;
+    }
+    if (count > 1) f.add(str(count) + " messages to " + name);
+    const long r = facts.spm_record(u->second, conference);
+    waiting[r] += count;
+    recipient[r] = u->second;
+    s.unmessaged.erase(u->second);
+  }
+
+  for (long r = 1; r * 13 <= long(now.spm.size()); ++r) {
+    const long d =
+        int16_t(now.waiting(r) - before.waiting(r) - (waiting.count(r) ? waiting.at(r) : 0));
+    if (d == -1 && recipient.count(r)) s.waiting_short.insert(recipient.at(r));
+    else if (d != 0)
+      f.add("USERS.SPM record " + str(r) + ": messages_waiting " + str(d) +
+            " off its start and increments");
+    const size_t at = size_t(r - 1) * 13;
+    if (before.spm.compare(at, 8, now.spm, at, 8) != 0 ||
+        before.spm.compare(at + 10, 2, now.spm, at + 10, 2) != 0 ||
+        (now.spm[at + 12] != before.spm[at + 12] && now.spm[at + 12] != (before.spm[at + 12] & 3)))
+      f.add("USERS.SPM record " + str(r) + ": bytes outside messages_waiting changed");
+  }
+
+  s.waiting_deficit = long(s.waiting_short.size());
+  const long unposted = long(s.unmessaged.size());
+  for (long v : {unposted, s.number_surplus, s.orphan_texts, s.sender_deficit, s.waiting_deficit,
+                 s.sysdat1_deficit})
+    if (v < 0 || v > 1) f.add("a count is " + str(v) + " off, more than the one posting in flight");
+  if (s.number_surplus > s.orphan_texts) f.add("a number taken before its text was written");
+  if (s.orphan_texts > unposted) f.add("a text without header, but every user has a message");
+  if (unposted > 0 && s.sender_deficit + s.waiting_deficit + s.sysdat1_deficit > 0)
+    f.add("a user raised while the counts of an earlier message are short (one lost?)");
+  // What a kill leaves undone is the end of sender, recipient, BBS.
+  if (s.sender_deficit > s.waiting_deficit || s.waiting_deficit > s.sysdat1_deficit)
+    f.add("counts short out of order (one lost?): sender " + str(s.sender_deficit) +
+          ", recipient " + str(s.waiting_deficit) + ", BBS " + str(s.sysdat1_deficit) + " short");
+  s.marker = read_file(bbs.glimra + "/GLIMRA.DAT") == str(facts.calendar.month);
+  return s;
+}
+
+TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
+  TEMP_DIR work;
+  const std::string sample = work / "sample";
+  make_dirs(sample);
+  ASSERT_EQ(make_sample(sample, 600, 3, 5), "");
+  BBS sample_bbs(sample);
+  RUN_FACTS facts(sample_bbs);
+  const int conference = facts.settings.conference;
+  const int postings = int(facts.anniversary.size());
+  ASSERT_GE(postings, 10);
+  ASSERT_GT(facts.sysop_number, 0);
+  ASSERT_GE(facts.conference_count, 2);
+
+  // glimra with short lock retries: a lock a node has just taken costs
+  // 100 ms, not a second, and the nodes never hold one long.
+  TRACE_LOG log;
+  {
+    const std::string root = work / "reference";
+    copy_tree(sample, root);
+    CHILD glimra = spawn({GLIMRA_SHORT_RETRY_BIN}, traced_in(BBS(root)));
+    run_traced(glimra, -1, &log);
+    if (glimra.exit_code == 124) GTEST_SKIP() << "ptrace is not permitted on this host";
+    ASSERT_EQ(glimra.exit_code, 0) << glimra.out << glimra.err;
+  }
+
+  // Each posting's writes in the run without nodes.
+  const std::string text_file = BBS::name_of(conference, "TXT");
+  const std::string header_file = BBS::name_of(conference, "HDR");
+  auto is = [&](size_t i, const std::string& file) {
+    return log.writes[i] && strcasecmp(log.targets[i].c_str(), file.c_str()) == 0;
+  };
+  auto next_write = [&](long from, const std::string& file) {
+    for (size_t i = size_t(std::max(from, 0L)); i < log.targets.size(); ++i)
+      if (is(i, file)) return long(i);
+    return -1L;
+  };
+  std::vector<std::array<long, 7>> steps;
+  for (long from = 0;;) {
+    const long text = next_write(from, text_file);
+    if (text < 0) break;
+    long raise = -1;
+    for (long i = text - 1; i >= from && raise < 0; --i)
+      if (is(size_t(i), "USERS.DAT")) raise = i;
+    const long number = next_write(text + 1, "MCONF.DAT");
+    const long header = next_write(number + 1, header_file);
+    const long sender = next_write(header + 1, "USERS.DAT");
+    const long recipient = next_write(sender + 1, "USERS.SPM");
+    const long bbs_count = next_write(recipient + 1, "SYSDAT1.DAT");
+    ASSERT_TRUE(raise >= 0 && number >= 0 && header >= 0 && sender >= 0 && recipient >= 0 &&
+                bbs_count >= 0)
+        << "posting " << steps.size() + 1 << " does not write user, text, counter, header, "
+        << "sender, recipient and BBS count in that order";
+    steps.push_back({raise, text, number, header, sender, recipient, bbs_count});
+    from = bbs_count + 1;
+  }
+  ASSERT_EQ(int(steps.size()), postings);
+  ASSERT_LT(size_t(steps.back()[AT_BBS_COUNT] + 1), log.targets.size());
+
+  long node_ops = 0, node_posts = 0, posts_at_kill = 0, interleaved = 0;
+  int killed = 0;
+  for (size_t k = 0; k < std::size(kills); ++k) {
+    const KILL_CASE& kill_case = kills[k];
+    const STEP step = kill_case.step;
+    const int p = 1 + int(std::lround(kill_case.posting * (postings - 1)));
+    const long index =
+        step == AFTER_LAST ? steps.back()[AT_BBS_COUNT] + 1 : steps[size_t(p - 1)][step];
+    CHANGE_PLAN before{log.targets[size_t(index)], log.writes[size_t(index)], 0, PAUSE_US};
+    for (long i = 0; i < index; ++i)
+      if (log.writes[size_t(i)] == before.write &&
+          strcasecmp(log.targets[size_t(i)].c_str(), before.file.c_str()) == 0)
+        ++before.occurrence;
+    SCOPED_TRACE("kill " + str(long(k)) + ": before " + step_names[step] +
+                 (step == AFTER_LAST ? "" : " of posting " + str(p) + " of " + str(postings)) +
+                 " (call " + str(before.occurrence) + " on " + before.file + ")");
+
+    std::string near_kill;
+    for (int q = std::max(1, p - 3); q <= std::min(p, postings); ++q)
+      near_kill += (near_kill.empty() ? "" : ",") +
+                   str(*std::next(facts.anniversary.begin(), q - 1));
+    const std::string root = work / ("kill" + str(long(k)));
+    copy_tree(sample, root);
+    BBS bbs(root);
+    const std::string stop = root + "/nodes-stop";
+    const std::string other = str(conference % facts.conference_count + 1);
+    const std::string c = str(conference);
+    std::vector<CHILD> nodes;
+    for (int n = 1; n <= NODES; ++n) {
+      std::vector<std::string> argv = {
+          GLIMRA_NODE_SIM_BIN, bbs.tribbs, "work", "--ops", "200000", "--seed",
+          str(long(100 * k) + n), "--node", str(n), "--month", str(facts.calendar.month),
+          "--new-level", str(facts.settings.new_level), "--post", "2", "--user", "1", "--focus",
+          "70", "--conferences", c + "," + c + "," + c + "," + other, "--gap-us", "100-1000",
+          "--until", stop, "--tail", "30"};
+      if (n == 2) argv.insert(argv.end(), {"--hot", near_kill});
+      if (n == 3) argv.insert(argv.end(), {"--hot", str(facts.sysop_number)});
+      nodes.push_back(spawn(argv, {}));
+    }
+    for (CHILD& node : nodes) ASSERT_TRUE(wait_for_line(node, "ready", 30)) << node.err;
+
+    CHILD glimra = spawn({GLIMRA_SHORT_RETRY_BIN}, traced_in(bbs));
+    TRACE_LOG killed_log;
+    run_traced(glimra, -1, &killed_log, -1, before);
+    for (const HEADER& h : snapshot(bbs).headers(conference))
+      posts_at_kill += h.subject.rfind("Node ", 0) == 0;
+    write_file(stop, "");
+    std::vector<INCREMENTS> reports(NODES);
+    INCREMENTS all;
+    for (int n = 0; n < NODES; ++n) {
+      finish(nodes[size_t(n)], 60);
+      EXPECT_EQ(nodes[size_t(n)].exit_code, 0) << nodes[size_t(n)].err;
+      EXPECT_TRUE(reports[size_t(n)].add_report(nodes[size_t(n)].out)) << nodes[size_t(n)].out;
+      EXPECT_TRUE(all.add_report(nodes[size_t(n)].out));
+    }
+    ASSERT_EQ(glimra.signal, SIGKILL) << "exit " << glimra.exit_code << glimra.out;
+    ASSERT_EQ(killed_log.killed, before.file);
+    ++killed;
+    node_ops += all.ops;
+    for (const auto& [conf, n] : all.posts) node_posts += n;
+
+    FAULTS faults;
+    const STATE left = account(facts, bbs, reports, all, snapshot(bbs), faults);
+    ASSERT_TRUE(faults.empty()) << "after the kill: " << faults.str();
+    {
+      // Node messages between glimra's: the nodes posted during the pass.
+      const std::vector<HEADER> headers = snapshot(bbs).headers(conference);
+      long nodes_since = -1;  // since glimra's last, once there was one
+      for (const HEADER& h : headers) {
+        if (facts.is_glimra(h)) interleaved += std::max(nodes_since, 0L), nodes_since = 0;
+        else if (nodes_since >= 0) ++nodes_since;
+      }
+    }
+    // Exactly what the killed step leaves undone: the slack is this posting's.
+    const bool after = step == AFTER_LAST;
+    EXPECT_EQ(long(left.raised.size()), after ? postings : p - (step == AT_RAISE));
+    EXPECT_EQ(left.headers, after ? postings : p - (step <= AT_HEADER));
+    EXPECT_EQ(left.orphan_texts, long(step == AT_NUMBER || step == AT_HEADER));
+    EXPECT_EQ(left.number_surplus, long(step == AT_HEADER));
+    EXPECT_EQ(left.sender_deficit, long(step == AT_SENDER));
+    EXPECT_EQ(left.waiting_deficit, long(step == AT_SENDER || step == AT_RECIPIENT));
+    EXPECT_EQ(left.sysdat1_deficit, long(step >= AT_SENDER && step <= AT_BBS_COUNT));
+    EXPECT_TRUE(left.marker);
+    const int user_p = after ? 0 : *std::next(facts.anniversary.begin(), p - 1);
+    EXPECT_EQ(left.unmessaged,
+              step >= AT_TEXT && step <= AT_HEADER ? std::set<int>{user_p} : std::set<int>{});
+    EXPECT_EQ(left.waiting_short,
+              step == AT_SENDER || step == AT_RECIPIENT ? std::set<int>{user_p} : std::set<int>{});
+
+    // The sysop removes GLIMRA.DAT and runs the month again, the nodes at rest.
+    std::filesystem::remove(bbs.glimra + "/GLIMRA.DAT");
+    SPAWN_OPTIONS options;
+    options.cwd = bbs.glimra;
+    options.env = glimra_env(bbs);
+    CHILD again = spawn({GLIMRA_BIN}, options);
+    finish(again, 60);
+    ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+    FAULTS rerun;
+    const STATE done = account(facts, bbs, reports, all, snapshot(bbs), rerun);
+    ASSERT_TRUE(rerun.empty()) << "after the second run: " << rerun.str();
+
+    EXPECT_EQ(done.raised, facts.anniversary);
+    for (const auto& [name, count] : left.messaged)
+      EXPECT_EQ(done.messaged.at(name), count) << name << " was messaged again";
+    std::set<int> raised_again;
+    for (int u : facts.anniversary)
+      if (!left.raised.count(u)) raised_again.insert(u);
+    EXPECT_EQ(done.unmessaged, left.unmessaged);
+    EXPECT_EQ(done.waiting_short, left.waiting_short);
+    EXPECT_EQ(listed_users(facts, bbs), raised_again);
+    EXPECT_EQ(done.number_surplus, left.number_surplus);
+    EXPECT_EQ(done.orphan_texts, left.orphan_texts);
+    EXPECT_EQ(done.sender_deficit, left.sender_deficit);
+    EXPECT_EQ(done.waiting_deficit, left.waiting_deficit);
+    EXPECT_EQ(done.sysdat1_deficit, left.sysdat1_deficit);
+    std::filesystem::remove_all(root);
+  }
+
+  std::printf("[ figures  ] %d kills among %d nodes, %d postings a pass; the nodes made %ld "
+              "operations (%ld posts; in glimra's conference %ld before the kill, %ld of them "
+              "between two of glimra's)\n",
+              killed, NODES, postings, node_ops, node_posts, posts_at_kill, interleaved);
+}
+
+}  // namespace
