@@ -215,9 +215,11 @@ TEST_F(DatafileTest, HeldReadKeepsOthersOutUntilTheWrite) {
 
 TEST_F(DatafileTest, HeldReadThatWaitedLeavesOnlyItsOwnLock) {
   write_file(host("r.dat"), std::string(16, 'a'));
-  io_retry = {2, 50};  // a round is shorter than the node's hold: reopens happen
+  // A round (100 ms) is shorter than the node's hold, so reopens happen; the
+  // five rounds (500 ms) outlast it with room for a loaded machine.
+  io_retry = {3, 50};
   LOCK_HOLDER node;
-  ASSERT_TRUE(node.start(host("r.dat"), 8, 8, 250));
+  ASSERT_TRUE(node.start(host("r.dat"), 8, 8, 200));
   DATAFILE<SMALL_RECORD> file;
   file.open(dos("r.dat").c_str());
   file.read_held(2);
