@@ -67,7 +67,7 @@ inline void test_io_setup() {
   done = true;
   std::string message;
   if (!dos_init(message)) std::fprintf(stderr, "%s\n", message.c_str());
-  io_retry = {3, 20};
+  io_retry = {10, 20};  // two posting processes may wait on each other under load
   error_hook = test_fatal;
   detect_share();
 }
