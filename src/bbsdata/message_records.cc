@@ -8,15 +8,9 @@
 #include "bbsdata/io_shared.h"
 #include "bbsdata/record_helpers.h"
 
-void normalise(MCONFDATA& record) {
-  clear_unused_bits(record.flags, 8, sizeof record.flags);
-  std::memset(record.reserved, 0, sizeof record.reserved);
-}
+void normalise(MCONFDATA& record) { clear_flags_and_reserved(record, 8); }
 
-void normalise(MHDRDATA& record) {
-  clear_unused_bits(record.flags, 8, sizeof record.flags);
-  std::memset(record.reserved, 0, sizeof record.reserved);
-}
+void normalise(MHDRDATA& record) { clear_flags_and_reserved(record, 8); }
 
 void normalise(WHOSONDATA& record) { std::memset(record.reserved, 0, sizeof record.reserved); }
 

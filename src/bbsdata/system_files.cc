@@ -87,15 +87,9 @@ constexpr uint8_t node_default_flags = 0x20;  // bit 5
 
 }  // namespace
 
-void normalise(SYSDAT1DATA& record) {
-  clear_unused_bits(record.flags, 19, sizeof record.flags);
-  std::memset(record.reserved, 0, sizeof record.reserved);
-}
+void normalise(SYSDAT1DATA& record) { clear_flags_and_reserved(record, 19); }
 
-void normalise(NODEDATA& record) {
-  clear_unused_bits(record.flags, 11, sizeof record.flags);
-  std::memset(record.reserved, 0, sizeof record.reserved);
-}
+void normalise(NODEDATA& record) { clear_flags_and_reserved(record, 11); }
 
 void SYSDAT1_DAT::open_default() { open_joined(file, data_places.data_path, "SYSDAT1.DAT"); }
 

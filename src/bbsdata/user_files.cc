@@ -43,10 +43,7 @@ int32_t home_slot_of(const USERSINDEX& slot) {
 
 }  // namespace
 
-void normalise(USERSDATA& record) {
-  clear_unused_bits(record.flags, 10, sizeof record.flags);
-  std::memset(record.reserved, 0, sizeof record.reserved);
-}
+void normalise(USERSDATA& record) { clear_flags_and_reserved(record, 10); }
 
 void normalise(USERSSUPMESSAGES& record) {
   clear_unused_bits(record.flags, 2, sizeof record.flags);
