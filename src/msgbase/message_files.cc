@@ -14,6 +14,23 @@ constexpr int64_t HEADER_SIZE = 1024;
 // each move means that program got its write done, but do not wait forever.
 constexpr int END_MOVED_TRIES = 1000;
 
+// Locks `length` bytes at the end of the file (its length cut to whole
+// `unit`s: a partial record at the end does not count), and checks under the
+// lock that the end has not moved, since another program may append at the
+// same moment. Null with the region held, else why it could not be had.
+const char* lock_end(STREAM& stream, int64_t unit, int64_t length, int64_t& at) {
+  for (int tries = 0; tries < END_MOVED_TRIES; ++tries) {
+    const int32_t before = file_length(stream);
+    if (before < 0) return "its length cannot be read";
+    at = before / unit * unit;
+    if (!lock_region(stream, at, length)) return transfer_fault_text(stream);
+    const int32_t after = file_length(stream);
+    if (after >= 0 && after / unit * unit == at) return nullptr;
+    unlock_region(stream, at, length);
+  }
+  return "another program keeps writing to it";
+}
+
 }  // namespace
 
 bool open_message_text(STREAM& stream, int16_t conference, const char* extension) {
@@ -40,26 +57,12 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
   STREAM stream;
   if (!open_message_text(stream, conference, "TXT")) return false;
   const size_t length = std::strlen(text) + 1;
-
-  int32_t end = -1;
-  for (int tries = 0;; ++tries) {
-    end = file_length(stream);
-    if (end < 0) {
-      stream_close(stream);
-      error_hook("Unable to add a message to %s: its length cannot be read", stream.path);
-      return false;
-    }
-    if (tries == END_MOVED_TRIES || !lock_region(stream, end, static_cast<int64_t>(length))) {
-      stream_close(stream);
-      error_hook("Unable to add a message to %s: %s", stream.path,
-                 tries == END_MOVED_TRIES ? "another program keeps writing to it"
-                                          : transfer_fault_text(stream));
-      return false;
-    }
-    if (file_length(stream) == end) break;
-    unlock_region(stream, end, static_cast<int64_t>(length));
+  int64_t end = 0;
+  if (const char* why = lock_end(stream, 1, static_cast<int64_t>(length), end)) {
+    stream_close(stream);
+    error_hook("Unable to add a message to %s: %s", stream.path, why);
+    return false;
   }
-
   stream_seek(stream, end);
   hold_lock = 1;  // the write below takes no second lock and releases ours
   size_t written = locked_write(text, length, 1, stream);
@@ -79,23 +82,16 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
 int32_t append_message_header(int16_t conference) {
   DATAFILE<MHDRDATA>& file = header_file.file;
   header_file.open_default(conference);
-  for (int tries = 0;; ++tries) {
-    const int32_t count = file.count();
-    const int64_t at = static_cast<int64_t>(count) * HEADER_SIZE;
-    if (tries == END_MOVED_TRIES || !lock_region(file.stream, at, HEADER_SIZE)) {
-      const char* why = tries == END_MOVED_TRIES ? "another program keeps writing to it"
-                                                 : transfer_fault_text(file.stream);
-      error_hook("Unable to add a message header to %s: %s", file.path, why);
-      file.close();
-      return 0;
-    }
-    if (file.count() == count) {
-      hold_lock = 1;  // write() takes no second lock and releases ours
-      file.write(count + 1);
-      hold_lock = 0;
-      file.close();
-      return count + 1;
-    }
-    unlock_region(file.stream, at, HEADER_SIZE);
+  int64_t at = 0;
+  if (const char* why = lock_end(file.stream, HEADER_SIZE, HEADER_SIZE, at)) {
+    error_hook("Unable to add a message header to %s: %s", file.path, why);
+    file.close();
+    return 0;
   }
+  const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;
+  hold_lock = 1;  // write() takes no second lock and releases ours
+  file.write(record);
+  hold_lock = 0;
+  file.close();
+  return record;
 }
