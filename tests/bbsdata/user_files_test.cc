@@ -17,6 +17,12 @@
 
 namespace {
 
+// A name put straight into an index slot, for laying out a table by hand.
+struct STORED {
+  int32_t slot;
+  std::string name;
+};
+
 constexpr off_t SLOT = 65;
 constexpr off_t FULL_INDEX = 65521 * SLOT;  // 4,258,865 bytes
 
@@ -104,10 +110,6 @@ TEST_F(UserFilesTest, FindNameProbesUpwardsFromTheHomeSlot) {
   const int32_t ff_home = home_slot("\xFF" "A");     // negative NameHash
   ASSERT_GE(ff_home, 1);
   ASSERT_LE(ff_home, 65521);
-  struct STORED {
-    int32_t slot;
-    std::string name;
-  };
   struct CASE {
     const char* what;
     std::vector<STORED> stored;
@@ -232,10 +234,6 @@ TEST_F(UserFilesTest, RenameNameClosesTheGapSoLaterNamesStayFindable) {
   const std::vector<std::string> before = names_homed_at(199, 3);
   const std::vector<std::string> last = names_homed_at(65521, 3);
   ASSERT_EQ(h.size() + h1.size() + before.size() + last.size(), 10u);
-  struct STORED {
-    int32_t slot;
-    std::string name;
-  };
   struct CASE {
     const char* what;
     std::vector<STORED> stored;
