@@ -181,14 +181,19 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   if (c.made_empty) write_file(path, "");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   SPAWN_OPTIONS options;
+  std::string program = GLIMRA_SHORT_RETRY_BIN;
   if (geteuid() == 0) {
+    // The build may lie in a directory nobody cannot enter: run a copy.
+    program = sample.dir.path + "/glimra-short-retry";
+    std::filesystem::copy_file(GLIMRA_SHORT_RETRY_BIN, program);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     for (const auto& e : std::filesystem::recursive_directory_iterator(sample.dir.path))
       ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0);
     ASSERT_EQ(lchown(sample.dir.path.c_str(), NOBODY, NOBODY), 0);
     options.uid = NOBODY;
   }
   RUN_FACTS facts(bbs);
-  CHILD glimra = sample.run(GLIMRA_SHORT_RETRY_BIN, options);
+  CHILD glimra = sample.run(program.c_str(), options);
   if (glimra.exit_code == 125) GTEST_SKIP() << "cannot run as user " << NOBODY;
   EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
   std::string dos_name = c.file;
