@@ -3,10 +3,7 @@
 // (or at exit) is what the terminal shows.
 #include "platform/console.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <signal.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -16,6 +13,7 @@
 #include <initializer_list>
 
 #include "platform/host.h"
+#include "platform/locale_utf8.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -28,21 +26,6 @@ struct CONSOLE {
 };
 
 constinit CONSOLE console;
-
-bool locale_is_utf8() {
-  // Asked once, then the C locale is put back: the program's own text
-  // handling must not change with the sysop's locale.
-  const char* previous = setlocale(LC_CTYPE, nullptr);
-  char saved[64] = "C";
-  if (previous != nullptr && strlen(previous) < sizeof(saved)) strcpy(saved, previous);
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  }
-  setlocale(LC_CTYPE, saved);
-  return utf8;
-}
 
 void console_at_exit() {
   if (console.terminal) {

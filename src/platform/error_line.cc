@@ -1,0 +1,63 @@
+#include "platform/error_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/locale_utf8.h"
+
+namespace {
+
+constinit bool lost = false;
+constinit const char* program = "glimra";
+
+bool write_whole(int fd, const char* text, size_t left) {
+  while (left > 0) {
+    ssize_t n = write(fd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void set_error_line_program(const char* name) { program = name; }
+
+bool error_line_lost() { return lost; }
+
+void error_line(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) text[0] = '\0';
+  const bool utf8 = locale_is_utf8();
+  // Each byte takes at most 3 bytes of UTF-8; the name, ": " and the line end.
+  char line[sizeof text * 3 + 80];
+  size_t at = 0;
+  for (const char* p = program; *p != '\0' && at < 64; ++p) line[at++] = *p;
+  line[at++] = ':';
+  line[at++] = ' ';
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p < 0x20 || *p == 0x7f) {
+      line[at++] = '?';
+    } else if (*p < 0x80) {
+      line[at++] = static_cast<char>(*p);
+    } else if (utf8) {
+      at += cp437_utf8(*p, line + at);
+    } else {
+      line[at++] = cp437_ascii(*p);
+    }
+  }
+  line[at++] = '\n';
+  if (!write_whole(2, line, at)) lost = true;
+}

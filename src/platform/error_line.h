@@ -1,0 +1,17 @@
+// The second voice of every failure: one line on standard error that says
+// what the 80x25 screen cannot (the host path, the system's reason, what to
+// do). The screen keeps the program's own words.
+#pragma once
+
+// Formats one line (at most 1023 bytes; no line end in format) and writes it
+// to standard error as "glimra: <text>\n", never wrapped. The text is the
+// BBS's (CP437): shown as UTF-8 under a UTF-8 locale, ASCII stand-ins
+// otherwise; control bytes become '?'.
+void error_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// True once a line could not be written whole (standard error closed, full
+// or gone): a run that otherwise went through must not end with code 0.
+bool error_line_lost();
+
+// For tests: the program name put before each line (default "glimra").
+void set_error_line_program(const char* name);
