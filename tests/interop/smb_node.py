@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""A BBS node on an SMB share: locks records, reads them, adds to a field,
+writes them back and unlocks, as a DOS or Windows node does through its
+redirector.
+
+    smb_node.py PORT SHARE HOLD_SECONDS RECORD...
+
+RECORD is PATH@OFFSET+FIELD: the 1024-byte record at byte OFFSET of PATH
+(relative to the share, backslashes or slashes), whose 32-bit little-endian
+field at FIELD within the record gets 1 added. Every record is locked with
+an SMB2 LOCK that fails at once; a refusal is reported ("refused RECORD")
+and the lock is asked for again, this time waiting (bounded by the
+connection's timeout). Once all are held and read, "locked" is printed; then
+each is written back and unlocked after HOLD_SECONDS more ("released RECORD
+OLD NEW"), in the order given.
+
+impacket's own lock() builds its request from str() under Python 3, which
+sends no lock elements, so the LOCK request is built here from its structures.
+"""
+
+import struct
+import sys
+import time
+
+from impacket import smb3structs as smb2
+from impacket.smbconnection import SMBConnection
+
+RECORD_SIZE = 1024
+WAIT_SECONDS = 60  # the longest a waiting lock or any answer is waited for
+
+
+def say(line):
+    print(line, flush=True)
+
+
+class Share:
+    def __init__(self, port, share):
+        self.conn = SMBConnection('GLIMRATEST', '127.0.0.1', sess_port=port,
+                                  timeout=WAIT_SECONDS,
+                                  preferredDialect=smb2.SMB2_DIALECT_21)
+        self.conn.login('guest', '')
+        self.tree = self.conn.connectTree(share)
+        self.smb = self.conn.getSMBServer()
+
+    def open(self, path):
+        return self.conn.openFile(
+            self.tree, path.replace('/', '\\'),
+            desiredAccess=smb2.FILE_READ_DATA | smb2.FILE_WRITE_DATA,
+            shareMode=smb2.FILE_SHARE_READ | smb2.FILE_SHARE_WRITE)
+
+    def lock(self, fid, offset, length, flags):
+        """The NT status of one SMB2 LOCK request with one element."""
+        element = smb2.SMB2_LOCK_ELEMENT()
+        element['Offset'] = offset
+        element['Length'] = length
+        element['Flags'] = flags
+        request = smb2.SMB2Lock()
+        request['FileID'] = fid
+        request['LockCount'] = 1
+        request['LockSequence'] = 0
+        request['Locks'] = element.getData()
+        packet = self.smb.SMB_PACKET()
+        packet['Command'] = smb2.SMB2_LOCK
+        packet['TreeID'] = self.tree
+        packet['Data'] = request
+        return self.smb.recvSMB(self.smb.sendSMB(packet))['Status']
+
+    def read(self, fid, offset, length):
+        return self.conn.readFile(self.tree, fid, offset, length)
+
+    def write(self, fid, offset, data):
+        self.conn.writeFile(self.tree, fid, data, offset)
+
+
+STATUS_LOCK_NOT_GRANTED = 0xC0000055
+
+
+def main(argv):
+    if len(argv) < 5:
+        sys.stderr.write('usage: smb_node.py PORT SHARE HOLD_SECONDS PATH@OFFSET+FIELD...\n')
+        return 2
+    port, share, hold = int(argv[1]), argv[2], float(argv[3])
+    specs = argv[4:]
+    node = Share(port, share)
+    held = []
+    for spec in specs:
+        path, rest = spec.split('@')
+        offset, field = (int(x) for x in rest.split('+'))
+        fid = node.open(path)
+        exclusive = smb2.SMB2_LOCKFLAG_EXCLUSIVE_LOCK
+        status = node.lock(fid, offset, RECORD_SIZE, exclusive | smb2.SMB2_LOCKFLAG_FAIL_IMMEDIATELY)
+        if status == STATUS_LOCK_NOT_GRANTED:
+            say('refused ' + spec)
+            status = node.lock(fid, offset, RECORD_SIZE, exclusive)
+            if status == 0:
+                say('granted ' + spec)
+        if status != 0:
+            sys.stderr.write('smb_node: lock of %s: NT status 0x%08x\n' % (spec, status))
+            return 1
+        record = node.read(fid, offset, RECORD_SIZE)
+        if len(record) != RECORD_SIZE:
+            sys.stderr.write('smb_node: %s: read %d bytes\n' % (spec, len(record)))
+            return 1
+        held.append((spec, fid, offset, field, record))
+    say('locked')
+    for spec, fid, offset, field, record in held:
+        time.sleep(hold)
+        (old,) = struct.unpack_from('<i', record, field)
+        new = old + 1
+        record = record[:field] + struct.pack('<i', new) + record[field + 4:]
+        node.write(fid, offset, record)
+        status = node.lock(fid, offset, RECORD_SIZE, smb2.SMB2_LOCKFLAG_UNLOCK)
+        if status != 0:
+            sys.stderr.write('smb_node: unlock of %s: NT status 0x%08x\n' % (spec, status))
+            return 1
+        say('released %s %d %d' % (spec, old, new))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
