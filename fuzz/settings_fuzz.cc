@@ -163,10 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_write_file(fuzz_dir + "/GLIMRA.CFG", std::string(reinterpret_cast<const char*>(data), size));
   const std::string text = dos_text_of(data, size);
 
-  // The file as the run reads it, notices shown on the console.
+  // The file as the run reads it.
   static RunContext from_file;
   from_file = RunContext{};
-  load_settings(from_file);
+  SETTINGS_NOTICES file_notices{};
+  if (!read_settings(from_file, file_notices)) fail("GLIMRA.CFG not read");
   const FIELDS a = fields_of(from_file);
 
   static RunContext from_text;
@@ -176,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scan_settings(in, from_text, notices);
   const FIELDS b = fields_of(from_text);
   if (notices.count < 0) fail("negative notice count");
-  for (int i = 0; i < notices.count && i < 2; ++i)
+  if (notices.count != file_notices.count) fail("file and text readings give other notices");
+  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i)
     if (strnlen(notices.line[i], sizeof notices.line[i]) >= sizeof notices.line[i])
       fail("notice without a NUL");
 

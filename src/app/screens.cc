@@ -37,7 +37,9 @@ void show_banner(const RunContext& run) {
 
 void show_settings_notice(int index, const char* text) {
   con_background(0);
-  write_at(1, 2 + index, 12, text);
+  con_foreground(12);
+  con_goto(1, 2 + index);
+  con_printf("%.80s", text);
 }
 
 void show_already_processed() {
@@ -64,6 +66,16 @@ void show_settings_missing() {
   con_goto(1, 15);
   con_write("Please read GLIMRA.DOC for more information on this topic.");
   con_pause(2000);
+}
+
+// In the colours of the missing-settings screen's own lines.
+void show_settings_unfit(int line, const char* what, const char* number) {
+  con_background(0);
+  con_foreground(11);
+  con_goto(1, 14);
+  const bool long_number = std::strlen(number) > 10;
+  con_printf("GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.", line, what,
+             long_number ? 7 : 10, number, long_number ? "..." : "");
 }
 
 void show_display_name_refused(const char* display_file, const char* reason) {

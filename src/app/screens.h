@@ -12,6 +12,7 @@ void show_already_processed();
 void show_marker_unwritten();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves
+void show_settings_unfit(int line, const char* what, const char* number);
 void show_display_name_refused(const char* display_file, const char* reason);
 void show_body_missing();      // tones and pause; the caller leaves
 void show_body_unreadable();

@@ -4,17 +4,42 @@
 #include "app/run_context.h"
 #include "app/text_scan.h"
 
-// What the scans had to change: a value cut to its field, a number out of
-// range. The first two are shown under the banner.
-struct SETTINGS_NOTICES {
-  char line[2][81];
-  int count;
+constexpr int SETTINGS_VALUES = 8;
+constexpr int SETTINGS_NOTICES_KEPT = 16;
+
+// A number on line 3 or 4 beyond 16 bits: kept as the C library would (a
+// wrapped conference, a wrapped level) it would post to or raise the wrong
+// users, so the run must not go on.
+struct SETTINGS_UNFIT {
+  int line;        // line of GLIMRA.CFG that holds it
+  int value;       // 3 (conference) or 4 (new level)
+  char text[24];   // the number as written
 };
+
+// What the scans did: the line each value came from, and every notice, each
+// naming its line of GLIMRA.CFG (a value cut to its field, a line not taken
+// whole). The first two notices are shown under the banner.
+struct SETTINGS_NOTICES {
+  int value_line[SETTINGS_VALUES];  // 0: the scan found nothing
+  char line[SETTINGS_NOTICES_KEPT][256];
+  int count;                        // every notice, also those not kept
+  SETTINGS_UNFIT unfit[2];
+  int unfit_count;
+};
+
+// The name a notice gives value n (1 to 8): "conference", "new level", ...
+const char* settings_value_name(int value);
 
 // The eight scans and the fields derived from them (private_flag, move_display,
 // bbs_drive). Fields a scan does not reach keep their values.
 void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices);
 
-// Opens GLIMRA.CFG in the current directory and scans it. When it cannot be
-// opened: the error screen, then returning_exit.
+// Opens GLIMRA.CFG in the current directory and scans it; false when it
+// cannot be opened. Shows nothing.
+[[nodiscard]] bool read_settings(RunContext& run, SETTINGS_NOTICES& notices);
+
+// The run's step: read_settings, the notices on rows 2 and 3. When GLIMRA.CFG
+// cannot be opened: the error screen, then returning_exit. When a number does
+// not fit: one line on the screen and on standard error, GLIMRA.DAT put back,
+// exit EXIT_NOT_DONE.
 void load_settings(RunContext& run);

@@ -93,7 +93,8 @@ TEST_F(OperatorFiles, SettingsOfBadBytesStayInTheirFields) {
     SCOPED_TRACE(c.name);
     write_file(dir / "GLIMRA.CFG", c.bytes);
     RunContext run{};
-    load_settings(run);
+    SETTINGS_NOTICES read_notices{};
+    ASSERT_TRUE(read_settings(run, read_notices));
     expect_fields_bounded(run);
     if (c.bbs_dir != nullptr) {
       EXPECT_STREQ(run.bbs_dir, c.bbs_dir);
@@ -110,7 +111,8 @@ TEST_F(OperatorFiles, SettingsOfBadBytesStayInTheirFields) {
     if (c.notices >= 0) {
       EXPECT_EQ(notices.count, c.notices);
     }
-    for (int i = 0; i < notices.count && i < 2; ++i) EXPECT_TRUE(ends_inside(notices.line[i]));
+    for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i)
+      EXPECT_TRUE(ends_inside(notices.line[i]));
   }
 }
 

@@ -26,32 +26,9 @@ namespace {
 
 const char* const may_1996 = "1996-05-15 10:00:00";
 
-using SNAPSHOT = std::map<std::string, std::string>;  // path under the root -> bytes
+using SNAPSHOT = TREE_BYTES;
 
-void snapshot_into(const std::string& root, const std::string& rel, SNAPSHOT& out) {
-  DIR* dir = opendir((root + rel).c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = rel + "/" + name;
-    struct stat st;
-    if (stat((root + path).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      out[path + "/"] = "";
-      snapshot_into(root, path, out);
-    } else {
-      out[path] = read_file(root + path);
-    }
-  }
-  closedir(dir);
-}
-
-SNAPSHOT snapshot(const std::string& root) {
-  SNAPSHOT s;
-  snapshot_into(root, "", s);
-  return s;
-}
+SNAPSHOT snapshot(const std::string& root) { return tree_bytes(root); }
 
 // What a run may change: its own directory, the display directory, and the
 // BBS files a posting updates.

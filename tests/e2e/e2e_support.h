@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <set>
@@ -44,6 +45,35 @@ inline std::set<std::string> file_names(const std::string& host_dir) {
     closedir(dir);
   }
   return names;
+}
+
+// Every file and directory under a root: path under it ("/GLIMRA/MAY.96",
+// directories with a trailing "/") -> bytes.
+using TREE_BYTES = std::map<std::string, std::string>;
+
+inline void tree_bytes_into(const std::string& root, const std::string& rel, TREE_BYTES& out) {
+  DIR* dir = opendir((root + rel).c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = rel + "/" + name;
+    struct stat st;
+    if (stat((root + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      out[path + "/"] = "";
+      tree_bytes_into(root, path, out);
+    } else {
+      out[path] = read_file(root + path);
+    }
+  }
+  closedir(dir);
+}
+
+inline TREE_BYTES tree_bytes(const std::string& root) {
+  TREE_BYTES tree;
+  tree_bytes_into(root, "", tree);
+  return tree;
 }
 
 // C:\GLIMRA with its settings and message text, and C:\TRIBBS with TTPROT.EXE.

@@ -124,13 +124,65 @@ TEST(Failures, DisplayNameWithADirectoryIsRefused) {
   EXPECT_EQ(read_file(tree.tribbs + "/MWORK/USERS.DAT"), "precious");
 }
 
+// The notice names the line that held the typo, not the later value its
+// rest was shifted into.
 TEST(Failures, SettingsNoticeUnderTheBanner) {
   GLIMRA_TREE tree;
   unlink((tree.tribbs + "/TTPROT.EXE").c_str());
-  tree.settings("C:\\TRIBBS\nY\n1\n70000\nANNIV.BBS\nY\n@X0E\n@X0B\n");
+  tree.settings("C:\\TRIBBS\r\nY\r\n1\r\n2O\r\nANNIV.BBS\r\nY\r\n@X0E\r\n@X0B\r\n");
   RUN_RESULT result = tree.run();
   EXPECT_EQ(screen_row(result.out, 2),
-            "GLIMRA.CFG: the new level (line 4) is out of range; it stays 0");
+            "GLIMRA.CFG line 4 holds `2O`: took 2; `O` became line 5's value");
+  EXPECT_EQ(screen_row(result.out, 3),
+            "GLIMRA.CFG line 5 holds `ANNIV.BBS`: took A; `NNIV.BBS` became line 7's value");
+}
+
+// A conference or level beyond 16 bits stops the run before it changes
+// anything; one within them goes on as before.
+TEST(Failures, SettingsNumberThatDoesNotFit) {
+  struct CASE {
+    int line;
+    const char* value;
+    bool refused;
+    const char* shown;  // the number as the screen gives it
+  } cases[] = {
+      {3, "32767", false, ""},  {3, "32768", true, "32768"},   {3, "-32768", false, ""},
+      {3, "-32769", true, "-32769"}, {3, "123456789012345678901234567890", true, "1234567..."},
+      {3, "-", false, ""},      {4, "32767", false, ""},       {4, "32768", true, "32768"},
+      {4, "-32768", false, ""}, {4, "-32769", true, "-32769"}, {4, "99999999999999", true, "9999999..."},
+      {4, "+", false, ""},
+  };
+  const char* const markers[] = {nullptr, "4", "12\r\n"};  // absent, last month, untidy
+  int round = 0;
+  for (const CASE& c : cases) {
+    const char* marker = markers[round++ % 3];
+    SCOPED_TRACE(std::to_string(c.line) + ": " + c.value + (marker ? " marker " : " no marker"));
+    GLIMRA_TREE tree;
+    std::string cfg = "C:\\TRIBBS\r\nY\r\n";
+    cfg += std::string(c.line == 3 ? c.value : "1") + "\r\n";
+    cfg += std::string(c.line == 4 ? c.value : "20") + "\r\nANNIV.BBS\r\nY\r\n@X0E\r\n@X0B\r\n";
+    tree.settings(cfg);
+    if (marker) write_file(tree.glimra + "/GLIMRA.DAT", marker);
+    const TREE_BYTES before = tree_bytes(tree.root.path);
+    RUN_RESULT result = tree.run();
+    if (!c.refused) {
+      // Past the settings: the reports are started (this tree has no BBS data).
+      EXPECT_TRUE(file_present(tree.glimra + "/MAY.96")) << result.out;
+      EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_EQ(tree_bytes(tree.root.path), before);
+    const std::string what = c.line == 3 ? "conference" : "new level";
+    EXPECT_EQ(screen_row(result.out, 14), "GLIMRA.CFG line " + std::to_string(c.line) + ": the " +
+                                              what + " " + c.shown +
+                                              " does not fit; nothing was changed.");
+    EXPECT_EQ(result.out.find("Now Returning To:"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("glimra: GLIMRA.CFG line " + std::to_string(c.line) + " holds "),
+              std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("as the " + what + ", outside -32768 to 32767"), std::string::npos)
+        << result.err;
+  }
 }
 
 // --help, --version and a stray argument touch no file, not even the marker.
