@@ -173,7 +173,7 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program) {
   const std::string users = real_host_path(scene.bbs.mwork + "/USERS.DAT");
   const RECORD_CHANGE record = scene.user_posted();
   CHILD glimra = spawn({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", users, "-e",
-                        "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=6s:when=1",
+                        "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=8s:when=1",
                         GLIMRA_BIN},
                        [&] {
                          SPAWN_OPTIONS o;

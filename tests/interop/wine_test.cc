@@ -1,0 +1,80 @@
+// glimra against a Windows program under wine that locks records with
+// LockFile: wineserver turns the program's locks into POSIX record locks, so
+// each keeps the other out of a record, and both changes end up in the files.
+#include "interop/interop_support.h"
+
+namespace {
+
+using namespace interop;
+
+const char* const WINE = "/usr/bin/wine";
+const char* const WINESERVER = "/usr/bin/wineserver";
+const char* const MINGW_GCC = "/usr/bin/x86_64-w64-mingw32-gcc";
+
+// One wine prefix and one build of the node for all cases: a prefix's first
+// start copies some hundred megabytes and takes seconds.
+class WineProgram : public ::testing::TestWithParam<bool> {
+ protected:
+  static inline TEMP_DIR* home = nullptr;
+  static inline std::string setup_failure, missing;
+
+  static std::map<std::string, std::string> wine_env() {
+    return {{"HOME", home->path},
+            {"WINEPREFIX", home->path + "/prefix"},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};  // no offer to fetch Mono or Gecko
+  }
+
+  static void SetUpTestSuite() {
+    for (const char* tool : {WINE, WINESERVER, MINGW_GCC, "/usr/bin/strace"})
+      if (!file_present(tool)) {
+        missing = std::string(tool) + " is not installed (Debian packages wine, wine64, "
+                                      "gcc-mingw-w64-x86-64, strace)";
+        return;
+      }
+    home = new TEMP_DIR;
+    RUN_RESULT cc = run_program({MINGW_GCC, "-O2", "-Wall", "-Wextra", "-Werror", "-o",
+                                 home->path + "/win_node.exe",
+                                 std::string(GLIMRA_SOURCE_DIR) + "/tests/interop/win_node.c"},
+                                home->path, {}, 120);
+    if (cc.exit_code != 0) {
+      setup_failure = "win_node.c did not build: " + cc.err;
+      return;
+    }
+    RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home->path, wine_env(), 300);
+    if (boot.exit_code != 0)
+      setup_failure = "wineboot --init: exit " + std::to_string(boot.exit_code) + ": " + boot.err;
+  }
+
+  static void TearDownTestSuite() {
+    if (home == nullptr) return;
+    // The prefix's own server, which outlives its programs for a while.
+    (void)run_program({WINESERVER, "-k"}, home->path, wine_env(), 60);
+    (void)run_program({WINESERVER, "-w"}, home->path, wine_env(), 60);
+    delete home;
+    home = nullptr;
+  }
+};
+
+TEST_P(WineProgram, NodeAndGlimraKeepEachOtherOut) {
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_EQ(setup_failure, "");
+  SCENE scene;
+  const std::string made = scene.make();
+  ASSERT_EQ(made, "");
+
+  NODE_PROGRAM node;
+  node.argv = {WINE, home->path + "/win_node.exe"};
+  node.cwd = scene.bbs.tribbs;
+  node.env = wine_env();
+  const bool node_first = GetParam();
+  const OUTCOME outcome = node_first ? node_holds(scene, node) : glimra_holds(scene, node);
+  EXPECT_TRUE(outcome.run.empty()) << outcome.run.str();
+  EXPECT_TRUE(outcome.state.empty()) << outcome.state.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, WineProgram, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "node_holds" : "glimra_holds");
+});
+
+}  // namespace
