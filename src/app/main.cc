@@ -1,4 +1,5 @@
 // glimra: the monthly anniversary run of a TriBBS BBS.
+#include <cerrno>
 #include <cstring>
 
 #include "app/start.h"
@@ -28,33 +29,39 @@ const char* const help_lines[] = {
     "  GLIMRA_BBS          the BBS's name (default \"Unnamed BBS\")",
     "  GLIMRA_PAUSE_SCALE  multiplies every pause and tone; 0: no waiting",
     "",
-    "Exit codes: 0 a normal run, or GLIMRA.CFG, GLIMRA.TXT or the BBS directory",
-    "missing; 1 the month already processed, GLIMRA.TXT unreadable, a BBS file",
-    "error, an invalid conference, or a start-up directory on no drive.",
+    "Exit codes (the screen and standard error say why):",
+    "  0  the month's run went through",
+    "  1  it did not: the month was already processed; GLIMRA.CFG, GLIMRA.TXT or",
+    "     the BBS main directory is missing; a setting does not fit; a file cannot",
+    "     be read or written; the conference does not exist; the display report",
+    "     could not be moved; the screen or a line on standard error could not be",
+    "     written",
+    "  2  an argument other than --help or --version; nothing was touched",
 };
 
-void print_lines(const char* const* lines, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    print_to_output(lines[i]);
-    print_to_output("\n");
+// EXIT_NOT_DONE when the text could not be written (a closed pipe aside).
+int print_lines(const char* const* lines, size_t count) {
+  int error = 0;
+  for (size_t i = 0; i < count && error == 0; ++i) {
+    error = print_to_output(lines[i]);
+    if (error == 0) error = print_to_output("\n");
   }
+  return error == 0 || error == EPIPE ? EXIT_DONE : EXIT_NOT_DONE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Arguments are answered as plain text, before the console exists.
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    print_lines(help_lines, sizeof help_lines / sizeof help_lines[0]);
-    program_exit(0);
-  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+    program_exit(print_lines(help_lines, sizeof help_lines / sizeof help_lines[0]));
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    print_to_output("glimra v. 1.0\n");
-    program_exit(0);
+    static const char* const version[] = {"glimra v. 1.0"};
+    program_exit(print_lines(version, 1));
   }
   if (argc > 1) {
     print_to_error("glimra takes no arguments; see glimra --help\n");
-    program_exit(1);
+    program_exit(EXIT_USAGE);
   }
   start_monthly_run();
 }

@@ -5,9 +5,8 @@
 #include "platform/console.h"
 #include "platform/host.h"
 
-void returning_exit() {
-  const bool already_done = run_context.already_done != 0;
-  show_returning(already_done, run_context.bbs_name);
+void returning_exit(int code) {
+  show_returning(run_context.already_done != 0, run_context.bbs_name);
   con_pause(3000);
-  program_exit(already_done ? 1 : 0);
+  program_exit(code);
 }

@@ -1,7 +1,6 @@
 #include "app/run.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/anniversary_pass.h"
 #include "app/calendar.h"
@@ -20,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
+#include "platform/program_end.h"
 #include "reports/reports.h"
 #include "reports/work_dirs.h"
 
@@ -38,11 +38,11 @@ void refuse_bad_display_name(const RunContext& run) {
   const char* reason = display_name_refusal(run.display_file, plain_name);
   if (reason == nullptr) return;
   show_display_name_refused(run.display_file, reason);
-  program_exit(1);
+  program_exit(EXIT_NOT_DONE);
 }
 
 void start_reports(RunContext& run) {
-  std::atexit(close_reports_at_exit);
+  at_program_end(close_reports_at_exit);
   start_display_report(run.display_report, run.display_file, run.row_colour_a,
                        run.row_colour_b, run.bbs_name, local_time_now());
   start_plain_report(run.plain_report, run.month_name, run.year2, run.bbs_name,
@@ -55,27 +55,27 @@ void load_body() {
       return;
     case BODY_STATUS::missing:
       show_body_missing();
-      returning_exit();
+      returning_exit(EXIT_NOT_DONE);
     case BODY_STATUS::unreadable:
       show_body_unreadable();
-      program_exit(1);
+      program_exit(EXIT_NOT_DONE);
     case BODY_STATUS::no_memory:
       show_body_no_memory();
-      program_exit(1);
+      program_exit(EXIT_NOT_DONE);
   }
-  program_exit(1);
+  program_exit(EXIT_NOT_DONE);
 }
 
 void enter_bbs(RunContext& run) {
   enter_bbs_dir(run.bbs_drive, run.bbs_dir);
   if (!dos_exists("TTPROT.EXE")) {
     show_bbs_dir_missing();
-    returning_exit();
+    returning_exit(EXIT_NOT_DONE);
   }
   DOS_STATUS status = dos_current_dir(data_places.work_dir, sizeof data_places.work_dir);
   if (status != DOS_STATUS::ok) {
     show_work_dir_unusable(dos_status_text(status));
-    program_exit(1);
+    program_exit(EXIT_NOT_DONE);
   }
 }
 
@@ -99,7 +99,7 @@ void run_monthly() {
   con_goto(1, 7);
   load_data_path();                                                 // 14
   open_data_files();                                                // 15
-  if (!check_conference(run.conference)) program_exit(1);           // 16
+  if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
   anniversary_pass(run);                                            // 19
@@ -107,6 +107,8 @@ void run_monthly() {
   finish_plain_report(run.plain_report, run.anniversaries, run.version);
   return_home(run.home_drive, run.home_dir);
   show_closing_figures(run);                                        // 21
-  place_display_report(run.move_display != 0, run.display_file, run.bbs_dir);  // 22
-  returning_exit();                                                 // 23
+  // A report that could not be moved is for the sysop to place by hand.
+  const bool placed =
+      place_display_report(run.move_display != 0, run.display_file, run.bbs_dir);  // 22
+  returning_exit(placed ? EXIT_DONE : EXIT_NOT_DONE);                // 23
 }

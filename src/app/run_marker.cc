@@ -65,12 +65,12 @@ void check_run_marker(RunContext& run) {
   set_today(run, local_time_now());
   if (run.month < 1 || run.month > 12) {
     show_clock_unusable();
-    program_exit(1);
+    program_exit(EXIT_NOT_DONE);
   }
   if (read_marker_month(run.month) == run.month) {
     run.already_done = 1;
     show_already_processed();
-    returning_exit();
+    returning_exit(EXIT_NOT_DONE);
   }
   remember_old_marker();
   // Nothing else stops a second run this month; the operator must know.

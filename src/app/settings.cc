@@ -217,7 +217,7 @@ void load_settings(RunContext& run) {
   SETTINGS_NOTICES notices{};
   if (!read_settings(run, notices)) {
     show_settings_missing();
-    returning_exit();
+    returning_exit(EXIT_NOT_DONE);
   }
   for (int i = 0; i < notices.count && i < 2; ++i) show_settings_notice(i, notices.line[i]);
   if (notices.unfit_count == 0) return;

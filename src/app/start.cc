@@ -6,13 +6,15 @@
 #include "platform/console.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
+#include "platform/stop_signals.h"
 
 void start_monthly_run() {
   console_start();
+  stop_signals_start();
   std::string message;
   if (!dos_init(message)) {
     con_write(message.c_str());
-    program_exit(1);
+    program_exit(EXIT_NOT_DONE);
   }
   run_monthly();
 }

@@ -25,5 +25,5 @@ void fatal_error(const char* format, ...) {
   }
   con_write(buffer);
   if (buffer != fallback) free(buffer);
-  program_exit(1);
+  program_exit(EXIT_NOT_DONE);
 }

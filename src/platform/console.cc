@@ -3,6 +3,7 @@
 // (or at exit) is what the terminal shows.
 #include "platform/console.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace {
 
 struct CONSOLE {
   bool started = false;
+  bool finished = false;
   bool terminal = false;
   SCREEN screen;
   TERMINAL term;
@@ -27,15 +29,11 @@ struct CONSOLE {
 
 constinit CONSOLE console;
 
+// An exit that did not come through program_exit (a plain exit()) still
+// leaves its screen.
 void console_at_exit() {
-  if (console.terminal) {
-    terminal_finish(console.term, console.screen);
-    return;
-  }
-  // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
-  char text[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
-  screen_snapshot(console.screen, text, sizeof(text));
-  print_to_output(text);
+  bool shown = console_finish();
+  (void)shown;
 }
 
 // Ctrl-C, a hang-up or a kill of the run on a terminal: give the terminal
@@ -75,6 +73,20 @@ void console_start() {
   }
   pause_scale();  // a bad setting is reported now, not in the middle of a screen
   atexit(console_at_exit);
+}
+
+bool console_finish() {
+  if (!console.started || console.finished) return true;
+  console.finished = true;
+  if (console.terminal) {
+    terminal_finish(console.term, console.screen);
+    return !console.term.broken;
+  }
+  // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
+  char text[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
+  screen_snapshot(console.screen, text, sizeof(text));
+  const int error = print_to_output(text);
+  return error == 0 || error == EPIPE;
 }
 
 void console_reset() {

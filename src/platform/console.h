@@ -36,6 +36,10 @@ void screen_snapshot(const SCREEN& screen, char* out, size_t out_size);
 // The program's console. Before console_start (in tests) it is the model
 // alone: nothing is drawn or written at exit.
 void console_start();  // once, first thing in main
+// The console's last output: on a terminal, colours reset and the cursor
+// below the screen; otherwise the final screen as text on standard output.
+// Once; false when it could not be written (a closed pipe excepted).
+[[nodiscard]] bool console_finish();
 const SCREEN& console_screen();
 void console_reset();         // back to a blank screen, attribute 7, cursor home
 bool console_is_terminal();

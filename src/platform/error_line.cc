@@ -16,10 +16,12 @@ namespace {
 constinit bool lost = false;
 constinit const char* program = "glimra";
 
+// A reader that has gone away (EPIPE) chose not to read: not a loss.
 bool write_whole(int fd, const char* text, size_t left) {
   while (left > 0) {
     ssize_t n = write(fd, text, left);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) return true;
     if (n <= 0) return false;
     text += n;
     left -= static_cast<size_t>(n);

@@ -9,8 +9,9 @@
 // otherwise; control bytes become '?'.
 void error_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// True once a line could not be written whole (standard error closed, full
-// or gone): a run that otherwise went through must not end with code 0.
+// True once a line could not be written whole (standard error closed or
+// full; a closed pipe, whose reader chose not to read, does not count): a
+// run that otherwise went through must not end with code 0.
 bool error_line_lost();
 
 // For tests: the program name put before each line (default "glimra").

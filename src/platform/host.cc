@@ -25,20 +25,18 @@ LOCAL_TIME local_time_now() {
 
 const char* env_text(const char* name) { return name == nullptr ? nullptr : getenv(name); }
 
-static void write_all(int fd, const char* text) {
+static int write_all(int fd, const char* text) {
   size_t left = text == nullptr ? 0 : strlen(text);
   while (left > 0) {
     ssize_t n = write(fd, text, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     text += n;
     left -= static_cast<size_t>(n);
   }
+  return 0;
 }
 
-void print_to_output(const char* text) { write_all(1, text); }
-void print_to_error(const char* text) { write_all(2, text); }
-
-// The exit handlers do the rest: the console writes or leaves its screen,
-// the data files are closed.
-void program_exit(int code) { std::exit(code); }
+int print_to_output(const char* text) { return write_all(1, text); }
+int print_to_error(const char* text) { return write_all(2, text); }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/program_end.h"
+
 struct LOCAL_TIME {
   int year = 0;    // e.g. 1996
   int month = 0;   // 1..12
@@ -27,8 +29,7 @@ void plain_sleep(int milliseconds);
 const char* env_text(const char* name);  // null when unset
 
 // Plain text straight to standard output or standard error, outside the
-// console: for --help and the like, before the console is started.
-void print_to_output(const char* text);
-void print_to_error(const char* text);
-
-[[noreturn]] void program_exit(int code);
+// console: for --help and the like, before the console is started. 0 when
+// all of it was written, else the system's error (EPIPE: the reader is gone).
+int print_to_output(const char* text);
+int print_to_error(const char* text);

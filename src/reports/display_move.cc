@@ -35,7 +35,7 @@ void show_move_failure(const char* file_name, const char* destination, const cha
 
 }  // namespace
 
-void place_display_report(bool move_display, const char* display_file, const char* bbs_dir) {
+bool place_display_report(bool move_display, const char* display_file, const char* bbs_dir) {
   if (!move_display) {
     con_goto(1, 21);
     con_foreground(11);
@@ -45,7 +45,7 @@ void place_display_report(bool move_display, const char* display_file, const cha
     con_foreground(11);
     con_write("<--- feature has been turned off!");
     con_pause(1500);
-    return;
+    return true;
   }
 
   char file_name[DISPLAY_FILE_CHARS + 1];
@@ -72,9 +72,10 @@ void place_display_report(bool move_display, const char* display_file, const cha
   int needed = std::snprintf(target, sizeof target, "%s\\%s", destination, file_name);
   if (needed < 0 || size_t(needed) >= sizeof target) {
     show_move_failure(file_name, destination, "the destination path is too long");
-    return;
+    return false;
   }
   char reason[160];
-  if (!host_move(file_name, target, reason, sizeof reason))
-    show_move_failure(file_name, destination, reason);
+  if (host_move(file_name, target, reason, sizeof reason)) return true;
+  show_move_failure(file_name, destination, reason);
+  return false;
 }

@@ -7,11 +7,12 @@
 
 #include "child_process.h"
 #include "platform/console.h"
+#include "platform/program_end.h"
 
 namespace {
 
-// Runs after fatal_error's message and before the console's exit snapshot:
-// what it writes shows where the cursor was left.
+// An end step: it runs after fatal_error's message and before the console's
+// exit snapshot, so what it writes shows where the cursor was left.
 void mark_cursor() { con_write("|END"); }
 
 TEST(ErrorHook, HoldsFatalErrorFromTheStart) {
@@ -20,7 +21,7 @@ TEST(ErrorHook, HoldsFatalErrorFromTheStart) {
 
 TEST(ErrorHook, FatalErrorPrintsTheMessageAsIsAndEndsWithCodeOne) {
   CHILD_RESULT r = run_in_child([] {
-    atexit(mark_cursor);
+    at_program_end(mark_cursor);
     error_hook("Unable to open: %s", "C:\\BBS\\X%D.DAT");
   });
   EXPECT_EQ(r.exit_code, 1);

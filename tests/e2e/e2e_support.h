@@ -13,17 +13,19 @@
 
 #include "support/support.h"
 
+// With `stdout_fd` >= 0 standard output goes there instead (out stays empty).
 inline RUN_RESULT run_glimra(const std::string& drive_c, const std::string& cwd,
                              const char* date = "1996-05-15 10:00:00",
                              const std::vector<std::string>& arguments = {},
-                             std::map<std::string, std::string> env = {}) {
+                             std::map<std::string, std::string> env = {},
+                             int stdout_fd = -1) {
   std::vector<std::string> argv = {"/usr/bin/faketime", "-f", date, GLIMRA_BIN};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   env["GLIMRA_DRIVE_C"] = drive_c;
   env["GLIMRA_PAUSE_SCALE"] = "0";
   // faketime preloads its library ahead of a sanitizer build's runtime.
   env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-  return run_program(argv, cwd, env);
+  return run_program(argv, cwd, env, 120, stdout_fd);
 }
 
 // Row n (from 1) of the screen snapshot on standard output.

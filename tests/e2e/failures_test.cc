@@ -9,11 +9,11 @@ namespace {
 
 const char* const RETURNING = "Now Returning To: Unnamed BBS";
 
-TEST(Failures, MissingSettingsEndsWithZeroAndTheMonthIsMarked) {
+TEST(Failures, MissingSettingsEndsWithOneAndTheMonthIsMarked) {
   GLIMRA_TREE tree;
   unlink((tree.glimra + "/GLIMRA.CFG").c_str());
   RUN_RESULT first = tree.run();
-  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+  EXPECT_EQ(first.exit_code, 1) << first.out << first.err;
   EXPECT_EQ(screen_row(first.out, 1), "Glimra!  v. 1.0");
   EXPECT_EQ(screen_row(first.out, 13),
             std::string(17, ' ') + "E R R O R. . .E R R O R. . .E R R O R. . .");
@@ -41,7 +41,7 @@ TEST(Failures, AMarkerFromDecemberLetsJanuaryRun) {
   unlink((tree.glimra + "/GLIMRA.CFG").c_str());
   write_file(tree.glimra + "/GLIMRA.DAT", "12");
   RUN_RESULT result = tree.run("1997-01-03 10:00:00");
-  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "1");
 }
 
@@ -49,7 +49,7 @@ TEST(Failures, MissingMessageTextAfterTheReportsAreStarted) {
   GLIMRA_TREE tree;
   unlink((tree.glimra + "/GLIMRA.TXT").c_str());
   RUN_RESULT result = tree.run();
-  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(screen_row(result.out, 7), "Error:--->  I can't find your GLIMRA.TXT file!");
   EXPECT_EQ(screen_row(result.out, 23), RETURNING);
   EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
@@ -75,7 +75,7 @@ TEST(Failures, MissingBbsDirectory) {
   GLIMRA_TREE tree;
   unlink((tree.tribbs + "/TTPROT.EXE").c_str());
   RUN_RESULT result = tree.run();
-  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(screen_row(result.out, 10),
             std::string(14, ' ') + "Error--->  I can't find your TRIBBS MAIN DIRECTORY!");
   EXPECT_EQ(screen_row(result.out, 11),
@@ -97,7 +97,7 @@ TEST(Failures, UnwritableMarkerIsSaid) {
   make_dirs(tree.glimra + "/GLIMRA.DAT");
   unlink((tree.glimra + "/GLIMRA.CFG").c_str());
   RUN_RESULT result = tree.run();
-  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(screen_row(result.out, 8),
             "Unable to write GLIMRA.DAT: this month is not marked as done");
 }
@@ -194,8 +194,8 @@ TEST(Arguments, HelpVersionAndOthers) {
   } cases[] = {
       {{"--help"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
       {{"--version"}, 0, "glimra v. 1.0"},
-      {{"-x"}, 1, "glimra takes no arguments; see glimra --help"},
-      {{"--help", "--version"}, 1, "glimra takes no arguments; see glimra --help"},
+      {{"-x"}, 2, "glimra takes no arguments; see glimra --help"},
+      {{"--help", "--version"}, 2, "glimra takes no arguments; see glimra --help"},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.arguments[0]);

@@ -35,7 +35,7 @@ TEST_F(DisplayMoveTest, MovesIntoDisplayReplacingTheOlderOne) {
   make_dirs(drives.c_root + "/BBS/DISPLAY");
   write_file(drives.c_root + "/BBS/DISPLAY/ANNIV.BBS", "last month's report, longer\r\n");
 
-  place_display_report(true, "ANNIV.BBS", "C:\\BBS");
+  EXPECT_TRUE(place_display_report(true, "ANNIV.BBS", "C:\\BBS"));
 
   EXPECT_FALSE(file_present(home + "/ANNIV.BBS"));
   EXPECT_EQ(read_file(drives.c_root + "/BBS/DISPLAY/ANNIV.BBS"), "new report\r\n");
@@ -52,7 +52,7 @@ TEST_F(DisplayMoveTest, MovesIntoDisplayReplacingTheOlderOne) {
 
 TEST_F(DisplayMoveTest, BbsDirEndingInSeparatorGetsNoSecondOne) {
   make_dirs(drives.c_root + "/DISPLAY");
-  place_display_report(true, "ANNIV.BBS", "C:\\");
+  EXPECT_TRUE(place_display_report(true, "ANNIV.BBS", "C:\\"));
   EXPECT_EQ(row_text(21), "Moving ANNIV.BBS to C:\\DISPLAY");
   EXPECT_EQ(read_file(drives.c_root + "/DISPLAY/ANNIV.BBS"), "new report\r\n");
 }
@@ -68,7 +68,7 @@ TEST_F(DisplayMoveTest, FailureIsExplainedOnRow22AndReportStaysHome) {
   };
   for (const CASE& c : cases) {
     console_reset();
-    place_display_report(true, "ANNIV.BBS", c.bbs_dir.c_str());
+    EXPECT_FALSE(place_display_report(true, "ANNIV.BBS", c.bbs_dir.c_str()));
     EXPECT_EQ(row_text(22), c.row_22) << c.bbs_dir;
     EXPECT_EQ(read_file(home + "/ANNIV.BBS"), "new report\r\n");
   }
@@ -77,13 +77,13 @@ TEST_F(DisplayMoveTest, FailureIsExplainedOnRow22AndReportStaysHome) {
 
 TEST_F(DisplayMoveTest, MissingReportIsExplained) {
   make_dirs(drives.c_root + "/BBS/DISPLAY");
-  place_display_report(true, "OTHER.BBS", "C:\\BBS");
+  EXPECT_FALSE(place_display_report(true, "OTHER.BBS", "C:\\BBS"));
   EXPECT_EQ(row_text(22), "Unable to move OTHER.BBS to C:\\BBS\\DISPLAY: the file does not exist");
 }
 
 TEST_F(DisplayMoveTest, TurnedOffShowsTheNoticeAndLeavesTheReport) {
   make_dirs(drives.c_root + "/BBS/DISPLAY");
-  place_display_report(false, "ANNIV.BBS", "C:\\BBS");
+  EXPECT_TRUE(place_display_report(false, "ANNIV.BBS", "C:\\BBS"));
   EXPECT_EQ(row_text(21), "The ---> Move BBS File <--- feature has been turned off!");
   EXPECT_EQ(row_text(22), "");
   EXPECT_EQ(foreground_at(1, 21), 11);

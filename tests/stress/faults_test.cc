@@ -225,8 +225,8 @@ struct GONE_CASE {
 const GONE_CASE gone_cases[] = {
     {"mwork", "TRIBBS/MWORK", false, 1, "Unable to open: C:\\TRIBBS\\MWORK\\"},
     {"data_directory", "DATA", true, 1, "Unable to open: C:\\DATA\\SYSDAT1.DAT"},
-    // A missing BBS directory is an orderly end: the settings point nowhere.
-    {"bbs_directory", "TRIBBS", false, 0, "TRIBBS"},
+    // A missing BBS directory: the settings point nowhere.
+    {"bbs_directory", "TRIBBS", false, 1, "TRIBBS"},
 };
 
 class DirectoryGone : public ::testing::TestWithParam<GONE_CASE> {};

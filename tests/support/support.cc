@@ -88,7 +88,8 @@ void child_stdio(int out_fd, int err_fd) {
 }
 
 RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
-                       const std::map<std::string, std::string>& env, int timeout_seconds) {
+                       const std::map<std::string, std::string>& env, int timeout_seconds,
+                       int stdout_fd) {
   RUN_RESULT result;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
@@ -96,7 +97,7 @@ RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& 
 
   pid_t pid = fork();
   if (pid == 0) {
-    child_stdio(out_pipe[1], err_pipe[1]);
+    child_stdio(stdout_fd >= 0 ? stdout_fd : out_pipe[1], err_pipe[1]);
     close(out_pipe[0]);
     close(err_pipe[0]);
     close(out_pipe[1]);

@@ -48,7 +48,9 @@ EXEC_VECTORS exec_vectors(const std::vector<std::string>& argv,
 void child_stdio(int out_fd, int err_fd);
 
 // Runs `argv[0]` in `cwd` with exactly `env` (plus PATH) as its environment,
-// standard input from /dev/null. `timeout_seconds` kills a hung child.
+// standard input from /dev/null. `timeout_seconds` kills a hung child. With
+// `stdout_fd` >= 0 the child's standard output is that descriptor (a full
+// device, a pipe nobody reads) and `out` stays empty.
 RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
                        const std::map<std::string, std::string>& env,
-                       int timeout_seconds = 120);
+                       int timeout_seconds = 120, int stdout_fd = -1);
