@@ -166,8 +166,10 @@ inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program) {
 
 // glimra holds the user's record inside a write that strace makes last
 // seconds; the node's lock must be refused, and its waiting lock granted
-// after glimra lets go, so that it changes the record glimra wrote.
-inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program) {
+// after glimra lets go, so that it changes the record glimra wrote. A node
+// that takes no lock (`node_locks` false) must find its read or write
+// refused ("conflict") until glimra lets go.
+inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node_locks = true) {
   OUTCOME outcome;
   FAULTS& f = outcome.run;
   const std::string users = real_host_path(scene.bbs.mwork + "/USERS.DAT");
@@ -197,9 +199,13 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program) {
   finish(node, 90);
   finish(glimra, 180);
   if (node.exit_code != 0) f.add("node: exit " + str(node.exit_code) + ": " + node.out + node.err);
-  if (!said(node, "refused")) f.add("the node's first lock was granted while glimra held it");
-  if (said(node, "refused") && !said(node, "granted"))
+  if (!node_locks) {
+    if (!said(node, "conflict")) f.add("the node read and wrote the record while glimra held it");
+  } else if (!said(node, "refused")) {
+    f.add("the node's first lock was granted while glimra held it");
+  } else if (!said(node, "granted")) {
     f.add("the node's waiting lock was not granted: " + node.out + node.err);
+  }
   if (glimra.exit_code != 0)
     f.add("glimra: exit " + str(glimra.exit_code) + ": " + glimra.out + glimra.err);
   outcome.state = scene.end_state(false);

@@ -136,22 +136,30 @@ struct SMB_SERVER {
   ~SMB_SERVER() { stop(); }
 };
 
+enum WHO_HOLDS { NODE_HOLDS, GLIMRA_HOLDS, GLIMRA_HOLDS_NODE_UNLOCKED };
+
 struct SAMBA_CASE {
   const char* name;
   const char* share_lines;  // under [bbs]
-  bool node_first;          // the node holds first, else glimra
+  WHO_HOLDS who;
   bool protects;            // whether both changes must survive
 };
 
 // The share as the README gives it: Samba's default `posix locking = yes`,
-// and no oplocks, with which a client's redirector may decide locks on its
-// own side. Then `posix locking = no`, which must lose an update: proof that
-// the checks can fail.
+// and no oplocks. Then `posix locking = no`, which must lose an update: proof
+// that the checks can fail. A node that takes no lock relies on smbd
+// refusing its read of a locked record, as DOS with SHARE does; smbd skips
+// that check for a client holding a batch oplock, which a share grants
+// unless `oplocks = no`.
 const SAMBA_CASE cases[] = {
-    {"node_holds", "  oplocks = no\n", true, true},
-    {"glimra_holds", "  oplocks = no\n", false, true},
-    {"node_holds_without_posix_locking", "  oplocks = no\n  posix locking = no\n", true, false},
-    {"glimra_holds_without_posix_locking", "  oplocks = no\n  posix locking = no\n", false, false},
+    {"node_holds", "  oplocks = no\n", NODE_HOLDS, true},
+    {"glimra_holds", "  oplocks = no\n", GLIMRA_HOLDS, true},
+    {"glimra_holds_node_unlocked", "  oplocks = no\n", GLIMRA_HOLDS_NODE_UNLOCKED, true},
+    {"node_holds_without_posix_locking", "  oplocks = no\n  posix locking = no\n", NODE_HOLDS,
+     false},
+    {"glimra_holds_without_posix_locking", "  oplocks = no\n  posix locking = no\n",
+     GLIMRA_HOLDS, false},
+    {"glimra_holds_node_unlocked_with_oplocks", "", GLIMRA_HOLDS_NODE_UNLOCKED, false},
 };
 
 class SambaShare : public ::testing::TestWithParam<SAMBA_CASE> {};
@@ -169,11 +177,14 @@ TEST_P(SambaShare, NodeAndGlimraKeepEachOtherOut) {
   ASSERT_EQ(started, "");
 
   NODE_PROGRAM node;
-  node.argv = {PYTHON, std::string(GLIMRA_SOURCE_DIR) + "/tests/interop/smb_node.py",
-               str(smbd.port), "bbs"};
+  node.argv = {PYTHON, std::string(GLIMRA_SOURCE_DIR) + "/tests/interop/smb_node.py"};
+  if (c.who == GLIMRA_HOLDS_NODE_UNLOCKED) node.argv.push_back("--unlocked");
+  node.argv.insert(node.argv.end(), {str(smbd.port), "bbs"});
   node.cwd = scene.root.path;
   node.env = {{"PYTHONDONTWRITEBYTECODE", "1"}};
-  const OUTCOME outcome = c.node_first ? node_holds(scene, node) : glimra_holds(scene, node);
+  const OUTCOME outcome = c.who == NODE_HOLDS
+                              ? node_holds(scene, node)
+                              : glimra_holds(scene, node, c.who == GLIMRA_HOLDS);
   smbd.stop();
 
   if (c.protects) {

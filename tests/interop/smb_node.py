@@ -3,7 +3,7 @@
 writes them back and unlocks, as a DOS or Windows node does through its
 redirector.
 
-    smb_node.py PORT SHARE HOLD_SECONDS RECORD...
+    smb_node.py [--unlocked] PORT SHARE HOLD_SECONDS RECORD...
 
 RECORD is PATH@OFFSET+FIELD: the 1024-byte record at byte OFFSET of PATH
 (relative to the share, backslashes or slashes), whose 32-bit little-endian
@@ -14,6 +14,12 @@ connection's timeout). Once all are held and read, "locked" is printed; then
 each is written back and unlocked after HOLD_SECONDS more ("released RECORD
 OLD NEW"), in the order given.
 
+With --unlocked the node takes no lock: it asks for a batch oplock, as a
+Windows client does, and relies on the server refusing a read or write of a
+region another program holds, as DOS with SHARE refuses it; each refusal is
+reported ("conflict RECORD") and the change tried again every 100 ms for at
+most 60 s.
+
 impacket's own lock() builds its request from str() under Python 3, which
 sends no lock elements, so the LOCK request is built here from its structures.
 """
@@ -23,7 +29,7 @@ import sys
 import time
 
 from impacket import smb3structs as smb2
-from impacket.smbconnection import SMBConnection
+from impacket.smbconnection import SMBConnection, SessionError
 
 RECORD_SIZE = 1024
 WAIT_SECONDS = 60  # the longest a waiting lock or any answer is waited for
@@ -42,11 +48,11 @@ class Share:
         self.tree = self.conn.connectTree(share)
         self.smb = self.conn.getSMBServer()
 
-    def open(self, path):
+    def open(self, path, oplock=smb2.SMB2_OPLOCK_LEVEL_NONE):
         return self.conn.openFile(
             self.tree, path.replace('/', '\\'),
             desiredAccess=smb2.FILE_READ_DATA | smb2.FILE_WRITE_DATA,
-            shareMode=smb2.FILE_SHARE_READ | smb2.FILE_SHARE_WRITE)
+            shareMode=smb2.FILE_SHARE_READ | smb2.FILE_SHARE_WRITE, oplockLevel=oplock)
 
     def lock(self, fid, offset, length, flags):
         """The NT status of one SMB2 LOCK request with one element."""
@@ -73,19 +79,58 @@ class Share:
 
 
 STATUS_LOCK_NOT_GRANTED = 0xC0000055
+STATUS_FILE_LOCK_CONFLICT = 0xC0000054
+
+
+def add_one(record, field):
+    (old,) = struct.unpack_from('<i', record, field)
+    return old, record[:field] + struct.pack('<i', old + 1) + record[field + 4:]
+
+
+def parse(spec):
+    path, rest = spec.split('@')
+    offset, field = (int(x) for x in rest.split('+'))
+    return path, offset, field
+
+
+def change_unlocked(node, spec):
+    path, offset, field = parse(spec)
+    fid = node.open(path, smb2.SMB2_OPLOCK_LEVEL_BATCH)
+    end = time.monotonic() + WAIT_SECONDS
+    reported = False
+    while True:
+        try:
+            old, record = add_one(node.read(fid, offset, RECORD_SIZE), field)
+            node.write(fid, offset, record)
+            say('released %s %d %d' % (spec, old, old + 1))
+            return 0
+        except SessionError as e:
+            if e.getErrorCode() != STATUS_FILE_LOCK_CONFLICT or time.monotonic() > end:
+                raise
+            if not reported:
+                say('conflict ' + spec)
+                reported = True
+            time.sleep(0.1)
 
 
 def main(argv):
+    unlocked = len(argv) > 1 and argv[1] == '--unlocked'
+    if unlocked:
+        argv = argv[1:]
     if len(argv) < 5:
-        sys.stderr.write('usage: smb_node.py PORT SHARE HOLD_SECONDS PATH@OFFSET+FIELD...\n')
+        sys.stderr.write('usage: smb_node.py [--unlocked] PORT SHARE HOLD_SECONDS '
+                         'PATH@OFFSET+FIELD...\n')
         return 2
     port, share, hold = int(argv[1]), argv[2], float(argv[3])
     specs = argv[4:]
     node = Share(port, share)
+    if unlocked:
+        for spec in specs:
+            change_unlocked(node, spec)
+        return 0
     held = []
     for spec in specs:
-        path, rest = spec.split('@')
-        offset, field = (int(x) for x in rest.split('+'))
+        path, offset, field = parse(spec)
         fid = node.open(path)
         exclusive = smb2.SMB2_LOCKFLAG_EXCLUSIVE_LOCK
         status = node.lock(fid, offset, RECORD_SIZE, exclusive | smb2.SMB2_LOCKFLAG_FAIL_IMMEDIATELY)
@@ -105,9 +150,8 @@ def main(argv):
     say('locked')
     for spec, fid, offset, field, record in held:
         time.sleep(hold)
-        (old,) = struct.unpack_from('<i', record, field)
+        old, record = add_one(record, field)
         new = old + 1
-        record = record[:field] + struct.pack('<i', new) + record[field + 4:]
         node.write(fid, offset, record)
         status = node.lock(fid, offset, RECORD_SIZE, smb2.SMB2_LOCKFLAG_UNLOCK)
         if status != 0:
