@@ -4,6 +4,7 @@
 // pieces of at most 255 characters, each ended by one CR, an empty line made
 // one blank, the body ending before the line that would not fit.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "msgbase/anniversary_message.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace {
 
@@ -19,27 +21,30 @@ void fail(const char* what, const std::string& detail = "") {
   std::abort();
 }
 
-// The body the rules give for the text the DOS stream delivers. A piece of
-// exactly 255 characters followed by its line end is one line (the line end
-// is not a blank line of its own); a NUL byte ends the line it is in.
+// The body the rules give for the text the DOS stream delivers, once a UTF-8
+// text has become CP437: each line taken in pieces of at most 255
+// characters, a NUL byte ending the piece it is in.
 std::string model_body(const std::string& text, size_t* lines_out) {
   std::string body;
   size_t next = 0, lines = 0;
   while (lines < 200 && next < text.size()) {
-    size_t end = next;
-    while (end < text.size() && end - next < 255 && text[end] != '\n') ++end;
-    if (end < text.size() && text[end] == '\n' && end - next < 255) ++end;
-    std::string piece = text.substr(next, end - next);
-    next = end;
-    if (piece.size() == 255 && piece.find('\0') == std::string::npos && piece.back() != '\n' &&
-        next < text.size() && text[next] == '\n')
-      ++next;
-    std::string line = piece.substr(0, piece.find('\0'));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.empty()) line = " ";
-    if (body.size() + line.size() + 1 >= MESSAGE_BODY_SIZE) break;
-    body += line + "\r";
-    ++lines;
+    size_t line_end = text.find('\n', next);
+    if (line_end == std::string::npos) line_end = text.size();
+    bool full = false;
+    do {
+      std::string piece = text.substr(next, std::min<size_t>(255, line_end - next));
+      next += piece.size();
+      std::string line = piece.substr(0, piece.find('\0'));
+      if (line.empty()) line = " ";
+      if (body.size() + line.size() + 1 >= MESSAGE_BODY_SIZE) {
+        full = true;
+        break;
+      }
+      body += line + "\r";
+      ++lines;
+    } while (next < line_end && lines < 200);
+    if (full) break;
+    next = line_end + 1;
   }
   *lines_out = lines;
   return body;
@@ -60,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t length = strnlen(message_body, MESSAGE_BODY_SIZE);
   if (length >= MESSAGE_BODY_SIZE) fail("no NUL inside the 40,000 bytes");
 
-  const std::string text = dos_text_of(data, size);
+  // The first 200 lines, all the body can take, decide whether the file is UTF-8.
+  std::string text = dos_text_of(data, size);
+  size_t used = 0;
+  for (int lf = 0; lf < 200 && used < text.size(); ++used) lf += text[used] == '\n';
+  text.resize(used);
+  text.resize(text_to_cp437(text.data(), text.size()));
   size_t lone_crs = 0;
   for (char c : text) lone_crs += c == '\r';
   size_t crs = 0;

@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "fuzz_support.h"
 #include "platform/console.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace {
 
@@ -161,7 +162,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_IN_DIR in_dir;
   fuzz_write_file(fuzz_dir + "/GLIMRA.CFG", std::string(reinterpret_cast<const char*>(data), size));
-  const std::string text = dos_text_of(data, size);
+  // The scans read the text as CP437, a UTF-8 file converted first.
+  std::string text = dos_text_of(data, size);
+  text.resize(text_to_cp437(text.data(), text.size()));
 
   // The file as the run reads it.
   static RunContext from_file;

@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/utf8_to_cp437.h"
 
 void identity_text(char* out, size_t out_size, const char* value, const char* fallback) {
-  size_t n = 0;
-  if (value) {
-    while (value[n] != '\0' && value[n] != '\n' && value[n] != '\r') ++n;
-  }
-  const char* source = n > 0 ? value : fallback;
-  if (n == 0) n = std::strlen(fallback);
+  // The field's width counts CP437 characters, so the cut comes after the
+  // conversion.
+  if (line_to_cp437(value, out, out_size) > 0) return;
+  size_t n = std::strlen(fallback);
   if (n > out_size - 1) n = out_size - 1;
-  std::memcpy(out, source, n);
+  std::memcpy(out, fallback, n);
   out[n] = '\0';
 }
 

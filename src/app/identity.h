@@ -5,8 +5,9 @@
 
 #include "app/run_context.h"
 
-// out := the first line of value, cut to out_size - 1 characters; the default
-// when value is null or its first line is empty.
+// out := the first line of value in CP437 (converted when it is UTF-8), cut to
+// out_size - 1 characters; the default when value is null or its first line
+// is empty.
 void identity_text(char* out, size_t out_size, const char* value, const char* fallback);
 
 void load_identity(RunContext& run);

@@ -9,6 +9,7 @@
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
 #include "platform/host.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace {
 
@@ -204,12 +205,21 @@ void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices) {
   }
 }
 
+SCANNER scanner_over_settings_text(char* text, size_t length, bool cut) {
+  if (cut) length = utf8_whole_length(text, length);
+  length = text_to_cp437(text, length);
+  return scanner_over_text(text, length);
+}
+
 bool read_settings(RunContext& run, SETTINGS_NOTICES& notices) {
   TEXT_FILE file;
   if (!text_open_read(file, "GLIMRA.CFG")) return false;
-  SCANNER in = scanner_over_file(file);
-  scan_settings(in, run, notices);
+  static char text[SETTINGS_READ_LIMIT];
+  size_t length = 0;
+  for (int c; length < sizeof text && (c = text_getc(file)) != -1;) text[length++] = char(c);
   text_close(file);
+  SCANNER in = scanner_over_settings_text(text, length, length == sizeof text);
+  scan_settings(in, run, notices);
   return true;
 }
 

@@ -34,6 +34,14 @@ const char* settings_value_name(int value);
 // bbs_drive). Fields a scan does not reach keep their values.
 void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices);
 
+// The most of GLIMRA.CFG that is read; a real one is a few lines.
+constexpr size_t SETTINGS_READ_LIMIT = 64 * 1024;
+
+// The settings text as the scans take it: judged UTF-8 or CP437 as a whole
+// and converted in place, so the field widths count CP437 characters. `cut`:
+// the read limit, not the file's end, stopped the text.
+SCANNER scanner_over_settings_text(char* text, size_t length, bool cut);
+
 // Opens GLIMRA.CFG in the current directory and scans it; false when it
 // cannot be opened. Shows nothing.
 [[nodiscard]] bool read_settings(RunContext& run, SETTINGS_NOTICES& notices);

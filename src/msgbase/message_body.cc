@@ -1,28 +1,62 @@
 // The anniversary message's body, read once from the operator's text file,
 // and its subject.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_paths.h"
 #include "msgbase/anniversary_message.h"
 #include "platform/text_file.h"
+#include "platform/utf8_to_cp437.h"
 #include "reports/tidy.h"
 
 char* message_body = nullptr;
 
 namespace {
 
-constexpr int LINE_SIZE = 256;  // 255 characters and the NUL
+constexpr size_t PIECE_CHARS = 255;
 constexpr int MAX_LINES = 200;
+// The most of the file the body can use: 200 pieces of 255 characters of up
+// to four UTF-8 bytes each, with their line ends. A file is UTF-8 or CP437 as
+// a whole, judged on this much.
+constexpr size_t MAX_READ = MAX_LINES * (4 * PIECE_CHARS + 1);
 
-// A piece of 255 characters stops just before the line end when the line is
-// exactly 255 long; that line end belongs to the piece, not to a blank line
-// of its own.
-void take_line_end_after_full_piece(TEXT_FILE& text, const char* piece) {
-  size_t length = std::strlen(piece);
-  if (length != LINE_SIZE - 1 || piece[length - 1] == '\n') return;
-  int c = text_getc(text);
-  if (c != '\n' && c != -1) text_ungetc(text, c);
+char* file_text = nullptr;  // the file as the text stream delivers it
+
+// Up to MAX_LINES lines or MAX_READ bytes; sets `cut` when the limit, not the
+// end of the file, stopped the read.
+size_t read_text(TEXT_FILE& text, bool& cut) {
+  size_t length = 0;
+  int lines = 0;
+  cut = false;
+  int c;
+  while (lines < MAX_LINES && (c = text_getc(text)) != -1) {
+    if (length == MAX_READ) {
+      cut = true;
+      break;
+    }
+    file_text[length++] = static_cast<char>(c);
+    if (c == '\n') ++lines;
+  }
+  return length;
+}
+
+// Appends one line of at most 255 characters, as the body takes it: up to its
+// first NUL (a binary file), " " when empty, then a CR. False when it does
+// not fit.
+bool append_line(const char* piece, size_t length, size_t& body_length) {
+  const void* nul = std::memchr(piece, '\0', length);
+  if (nul != nullptr) length = static_cast<size_t>(static_cast<const char*>(nul) - piece);
+  if (length == 0) {
+    piece = " ";
+    length = 1;
+  }
+  if (body_length + length + 1 >= MESSAGE_BODY_SIZE) return false;
+  std::memcpy(message_body + body_length, piece, length);
+  body_length += length;
+  message_body[body_length++] = '\r';
+  message_body[body_length] = '\0';
+  return true;
 }
 
 }  // namespace
@@ -33,28 +67,35 @@ BODY_STATUS load_message_body(const char* file_name) {
     message_body = static_cast<char*>(std::malloc(MESSAGE_BODY_SIZE));
     if (message_body == nullptr) return BODY_STATUS::no_memory;
   }
+  if (file_text == nullptr) {
+    file_text = static_cast<char*>(std::malloc(MAX_READ));
+    if (file_text == nullptr) return BODY_STATUS::no_memory;
+  }
   message_body[0] = '\0';
 
   static TEXT_FILE text;  // its 4 KB buffer stays off the stack
   if (!text_open_read(text, file_name)) return BODY_STATUS::unreadable;
+  bool cut = false;
+  size_t length = read_text(text, cut);
+  text_close(text);
+  if (cut) length = utf8_whole_length(file_text, length);
+  // Converted before the lines are measured: the limits count CP437 characters.
+  length = text_to_cp437(file_text, length);
 
   size_t body_length = 0;
   int lines = 0;
-  char line[LINE_SIZE];
-  while (lines < MAX_LINES && text_gets(text, line, LINE_SIZE) != nullptr) {
-    // The raw read may hold NUL bytes (a binary file); the line ends at the first.
-    take_line_end_after_full_piece(text, line);
-    strip_newline(line);
-    if (line[0] == '\0') std::strcpy(line, " ");
-    size_t length = std::strlen(line);
-    if (body_length + length + 1 >= MESSAGE_BODY_SIZE) break;
-    std::memcpy(message_body + body_length, line, length);
-    body_length += length;
-    message_body[body_length++] = '\r';
-    message_body[body_length] = '\0';
-    ++lines;
+  for (size_t at = 0; at < length && lines < MAX_LINES;) {
+    const char* end = static_cast<const char*>(std::memchr(file_text + at, '\n', length - at));
+    const size_t line_end = end != nullptr ? static_cast<size_t>(end - file_text) : length;
+    // A longer line is taken in pieces of 255, each a line of its own.
+    do {
+      const size_t piece = std::min(PIECE_CHARS, line_end - at);
+      if (!append_line(file_text + at, piece, body_length)) return BODY_STATUS::loaded;
+      at += piece;
+      ++lines;
+    } while (at < line_end && lines < MAX_LINES);
+    at = line_end + 1;
   }
-  text_close(text);
   return BODY_STATUS::loaded;
 }
 

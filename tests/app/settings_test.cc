@@ -170,6 +170,36 @@ TEST(SettingsNumbers, BeyondSixteenBitsAreUnfit) {
   }
 }
 
+// Widths count CP437 characters: "ÅRSDAG" plus ".BBS" fits the 14 of the
+// display file name only after the conversion.
+TEST(SettingsText, Utf8FileIsScannedInCp437) {
+  struct CASE {
+    const char* name;
+    std::string file;
+    const char* bbs_dir;
+    const char* display_file;
+    int notices;
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF" "C:\\F\xC3\x96RENING\nN\n1\n20\n\xC3\x85RSDAGEN12.BBS\nN\nA\nB\n",
+       "C:\\F\x99RENING", "\x8FRSDAGEN12.BBS", 0},
+      {"CP437", "C:\\F\x99RENING\nN\n1\n20\n\x8FRSDAGEN12.BBS\nN\nA\nB\n", "C:\\F\x99RENING",
+       "\x8FRSDAGEN12.BBS", 0},
+      {"too long in CP437 too", "C:\\X\nN\n1\n20\n\xC3\x85\xC3\x85RSDAGEN12.BBS\nN\nA\nB\n", "C:\\X",
+       "\x8F\x8FRSDAGEN12.BB", 1},
+  };
+  for (CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunContext run{};
+    SCANNER in = scanner_over_settings_text(c.file.data(), c.file.size(), false);
+    SETTINGS_NOTICES notices{};
+    scan_settings(in, run, notices);
+    EXPECT_STREQ(run.bbs_dir, c.bbs_dir);
+    EXPECT_STREQ(run.display_file, c.display_file);
+    EXPECT_STREQ(run.row_colour_b, "B");
+    EXPECT_EQ(notices.count, c.notices);
+  }
+}
+
 // A failed number pushes back only the character that failed, as the C
 // library does: the sign before it is gone.
 TEST(NumberScan, SignWithoutDigitsLosesTheSign) {

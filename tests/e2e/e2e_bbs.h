@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
@@ -52,7 +53,10 @@ struct SMALL_BBS {
   GLIMRA_TREE tree;
   std::string mwork = tree.tribbs + "/MWORK";
 
-  explicit SMALL_BBS(bool with_users = true) {
+  explicit SMALL_BBS(bool with_users = true)
+      : SMALL_BBS(with_users ? std::span<const USER_ROW>(people) : std::span<const USER_ROW>()) {}
+
+  explicit SMALL_BBS(std::span<const USER_ROW> rows) {
     setenv("GLIMRA_DRIVE_C", tree.root.path.c_str(), 1);
     EXPECT_EQ(chdir(tree.root.path.c_str()), 0);
     std::string message;
@@ -76,12 +80,12 @@ struct SMALL_BBS {
     const std::string empty_index(65 * INDEX_SLOTS, '\0');
     write_file(mwork + "/USERS.IDX", empty_index);
     write_file(mwork + "/ALIAS.IDX", empty_index);
-    if (!with_users) return;
+    if (rows.empty()) return;
 
     std::string users, waiting;
     users_index.open_default(0);
     int16_t number = 0;
-    for (const USER_ROW& person : people) {
+    for (const USER_ROW& person : rows) {
       ++number;
       USERSDATA user;
       std::memset(&user, 0x5A, sizeof user);  // bytes the BBS owns

@@ -76,6 +76,52 @@ TEST_F(MessageBody, FollowsTheLineRules) {
   }
 }
 
+std::string repeated(int count, const std::string& piece) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += piece;
+  return s;
+}
+
+// A file is UTF-8 or CP437 as a whole; the line limits count CP437 characters.
+TEST_F(MessageBody, Utf8FileBecomesCp437) {
+  const std::string o_utf8 = "\xC3\xB6", o_cp437 = "\x94";
+  const BODY_CASE cases[] = {
+      {"letters, box drawing, an emoji and a byte-order mark",
+       "\xEF\xBB\xBFGrattis p\xC3\xA5 \xC3\xA5rsdagen! \xC3\xA4\xC3\xB6\n"
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xF0\x9F\x8E\x82 Bj\xC3\xB6rn\n",
+       "Grattis p\x86 \x86rsdagen! \x84\x94\r\xC9\xCD\xBB\r? Bj\x94rn\r"},
+      {"DOS line ends and a final 1Ah", "\xEF\xBB\xBF\xC3\xA5\r\n\r\nB\r\n\x1A\xC3\xA5",
+       "\x86\r \rB\r"},
+      {"255 letters of two bytes stay one line", repeated(255, o_utf8) + "\nB\n",
+       repeated(255, o_cp437) + "\rB\r"},
+      {"300 letters in pieces of 255 and 45", repeated(300, o_utf8) + "\n",
+       repeated(255, o_cp437) + "\r" + repeated(45, o_cp437) + "\r"},
+      {"decomposed letters", "Bjo\xCC\x88rn\n", "Bj\x94rn\r"},
+      {"a CP437 file stays", "Grattis p\x86 \x86rsdagen!\r\n\xC9\xCD\xBB\r\n",
+       "Grattis p\x86 \x86rsdagen!\r\xC9\xCD\xBB\r"},
+      {"invalid UTF-8 stays", "\xC3\xA5\xC3\n\xE2\x95\n", "\xC3\xA5\xC3\r\xE2\x95\r"},
+      {"one CP437 line keeps a UTF-8 line as it is", "\xC3\xA5\n\x86\n", "\xC3\xA5\r\x86\r"},
+  };
+  for (const BODY_CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(load(c.file), BODY_STATUS::loaded);
+    EXPECT_EQ(std::string(message_body), c.body);
+  }
+}
+
+// The 39,999 characters are CP437 ones: 156 lines of 255 emoji and one of
+// 62 fill the body exactly, from four times as many bytes of the file.
+TEST_F(MessageBody, BodyLimitCountsCp437Characters) {
+  const std::string emoji = "\xF0\x9F\x8E\x89";
+  const std::string file = lines(156, repeated(255, emoji)) + repeated(62, emoji) + "\nq\n";
+  std::string body;
+  for (int i = 0; i < 156; ++i) body += std::string(255, '?') + "\r";
+  body += std::string(62, '?') + "\r";
+  ASSERT_EQ(load(file), BODY_STATUS::loaded);
+  EXPECT_EQ(std::string(message_body), body);
+  EXPECT_EQ(body.size(), MESSAGE_BODY_SIZE - 1);
+}
+
 TEST_F(MessageBody, DosAndLinuxFilesGiveTheSameBody) {
   ASSERT_EQ(load("Dear user,\r\n\r\nHappy day!\r\n\x1A"), BODY_STATUS::loaded);
   std::string dos = message_body;
