@@ -1,6 +1,9 @@
 # Thin driver over CMake. `make` builds into build/; `make check` builds and
 # runs every test, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-sanitize/.
+# UndefinedBehaviorSanitizer in build-sanitize/. `make check` also turns
+# warnings into errors (GLIMRA_WERROR), in build/ from then on; a plain
+# `make` on a fresh tree only shows them, so a newer compiler's new warnings
+# never stop a user's build.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
@@ -8,14 +11,20 @@ PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build check check-plain check-sanitize demo install clean fuzz bench
+.PHONY: all build check check-plain check-sanitize check-release demo install clean fuzz bench
 
 all: build
 
+WERROR ?= OFF
+check check-plain check-sanitize check-release: WERROR = ON
+
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DGLIMRA_WERROR=$(WERROR)
 
 build: $(BUILD)/CMakeCache.txt
+	@[ $(WERROR) = OFF ] || grep -q '^GLIMRA_WERROR:BOOL=ON$$' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DGLIMRA_WERROR=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 check: check-plain check-sanitize
@@ -23,13 +32,24 @@ check: check-plain check-sanitize
 check-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
+# The sanitizer build uses the default compiler (g++ on Debian).
 $(SANITIZE_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGLIMRA_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGLIMRA_SANITIZE=ON -DGLIMRA_WERROR=ON
 
 check-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# The build a packager makes (Release, -O3) with COMPILER (g++ or clang++), in
+# build-release-COMPILER/, and every test on it: CI runs it with both.
+COMPILER ?= g++
+RELEASE_BUILD = build-release-$(COMPILER)
+check-release:
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(COMPILER) \
+	  -DGLIMRA_WERROR=ON > /dev/null
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # A fresh sample BBS in build/demo with C: mapped to it, and the real run on it
 # with its real pauses.
@@ -71,14 +91,14 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t; \
 	done
 
-# The run measured against the I/O floor (see bench/README.md). Release at
-# -O2: GCC's -O3 warnings are false alarms under -Werror. Sample BBSs are
-# kept in $(BENCH_BUILD)/bbs-cache between runs.
+# The run measured against the I/O floor (see bench/README.md), built as a
+# packager builds it (Release). Sample BBSs are kept in
+# $(BENCH_BUILD)/bbs-cache between runs.
 BENCH_BUILD ?= build-bench
 bench:
-	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release '-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG' > /dev/null
+	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target glimra glimra-bbs glimra-bench bench-baseline bench-floor > /dev/null
 	$(BENCH_BUILD)/bin/glimra-bench $(abspath $(BENCH_BUILD))/bin $(abspath $(BENCH_BUILD))/bbs-cache $(abspath $(BENCH_BUILD))/work
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-release-*

@@ -26,8 +26,12 @@ void show_move_failure(const char* file_name, const char* destination, const cha
   char line[SCREEN_COLUMNS + 1];
   int needed = std::snprintf(line, sizeof line, "Unable to move %s to %s: %s", file_name,
                              destination, reason);
-  if (needed < 0 || size_t(needed) >= sizeof line)
-    std::snprintf(line, sizeof line, "Unable to move %s: %s", file_name, reason);
+  if (needed < 0 || size_t(needed) >= sizeof line) {
+    // Longer still: the reason is cut at the screen's right edge.
+    int room = int(sizeof line) - int(sizeof "Unable to move : ") - int(std::strlen(file_name));
+    std::snprintf(line, sizeof line, "Unable to move %s: %.*s", file_name, room > 0 ? room : 0,
+                  reason);
+  }
   con_goto(1, REASON_ROW);
   con_foreground(12);
   con_write(line);

@@ -130,7 +130,7 @@ TEST_F(Posting, WritesTextAndHeaderIntoNewFiles) {
   EXPECT_EQ(get32(h, 307), 0);
   EXPECT_EQ(get32(h, 311), NameHash("Joe Sysop"));
   EXPECT_EQ(get32(h, 315), NameHash("Alice Smith"));
-  EXPECT_EQ(h.substr(319), std::string(1024 - 319, '\0').replace(0, 1, "\x04"));
+  EXPECT_EQ(h.substr(319), std::string(1, '\x04') + std::string(1024 - 320, '\0'));
 
   EXPECT_EQ(last_number(), 42);
   EXPECT_EQ(posted(1), 11);

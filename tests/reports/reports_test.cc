@@ -196,7 +196,7 @@ TEST_F(ReportTest, RowColoursAlternateFromColourA) {
   for (int32_t i = 1; i <= 4; i++) write_display_row(display, "N", "T", "03/01/90", i);
   finish_display_report(display, 4, "v. 1.0");
   std::string text = read_file(home + "/ANNIV.BBS");
-  size_t at = display_header("B" + blanks(37)).size();
+  size_t at = display_header(std::string("B") + blanks(37)).size();
   for (const char* colour : {"@X1E", "@X2A", "@X1E", "@X2A"}) {
     EXPECT_EQ(text.substr(at, 5), std::string(colour) + "N") << at;
     at = text.find("\r\n", at) + 2;
@@ -267,7 +267,7 @@ TEST_F(ReportTest, DisplayFileMayNameAnotherDirectoryOfTheDrive) {
   start_display_report(display, "..\\A.BBS", "", "", "B", MARCH_7);
   finish_display_report(display, 0, "v. 1.0");
   EXPECT_EQ(read_file(drives.c_root + "/A.BBS"),
-            display_header("B" + blanks(37)) + display_footer("0"));
+            display_header(std::string("B") + blanks(37)) + display_footer("0"));
 }
 
 }  // namespace

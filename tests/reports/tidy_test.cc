@@ -52,7 +52,7 @@ TEST(Tidy, TableOfCases) {
 }
 
 TEST(Tidy, SysopNameTidiedTwiceIsUnchanged) {
-  const char* names[] = {"  jOE   sYSOP \n", "joe sysop", "\x8e" "DER k\xc4SE  ", " 3RD o'NEIL\r\n", ""};
+  const char* names[] = {"  jOE   sYSOP \n", "joe sysop", ("\x8e" "DER k\xc4SE  "), " 3RD o'NEIL\r\n", ""};
   for (const char* name : names) {
     char once[96] = {};
     std::strncpy(once, name, sizeof once - 1);
