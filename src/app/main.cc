@@ -2,7 +2,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/arguments.h"
 #include "app/start.h"
+#include "platform/error_line.h"
+#include "platform/exit_codes.h"
 #include "platform/host.h"
 
 namespace {
@@ -10,7 +13,7 @@ namespace {
 const char* const help_lines[] = {
     "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS",
     "Usage: glimra                 start it from its own directory (with GLIMRA.CFG)",
-    "       glimra --help | --version",
+    "       glimra -h | --help | --version",
     "",
     "Once a month it lists the users who first called in this month and are below",
     "the level set in GLIMRA.CFG, raises them to that level, posts each a message",
@@ -36,32 +39,37 @@ const char* const help_lines[] = {
     "     be read or written; the conference does not exist; the display report",
     "     could not be moved; the screen or a line on standard error could not be",
     "     written",
-    "  2  an argument other than --help or --version; nothing was touched",
+    "  2  an argument other than -h, --help or --version; nothing was touched",
 };
 
-// EXIT_NOT_DONE when the text could not be written (a closed pipe aside).
-int print_lines(const char* const* lines, size_t count) {
-  int error = 0;
-  for (size_t i = 0; i < count && error == 0; ++i) {
-    error = print_to_output(lines[i]);
+// The answer to --help or --version. A full disk or a closed standard output
+// is a failure, never a silent exit 0; a reader that went away early
+// (glimra --help | head -1) is not.
+[[noreturn]] void answer(const char* const* lines, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    int error = print_to_output(lines[i]);
     if (error == 0) error = print_to_output("\n");
+    if (error == EPIPE) break;
+    if (error != 0) {
+      error_line("cannot write to standard output: %s", std::strerror(error));
+      program_exit(EXIT_NOT_DONE);
+    }
   }
-  return error == 0 || error == EPIPE ? EXIT_DONE : EXIT_NOT_DONE;
+  program_exit(EXIT_DONE);
 }
+
+const char* const version_lines[] = {"glimra v. 1.0"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Arguments are answered as plain text, before the console exists.
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-    program_exit(print_lines(help_lines, sizeof help_lines / sizeof help_lines[0]));
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    static const char* const version[] = {"glimra v. 1.0"};
-    program_exit(print_lines(version, 1));
-  }
-  if (argc > 1) {
-    print_to_error("glimra takes no arguments; see glimra --help\n");
-    program_exit(EXIT_USAGE);
+  const ARGUMENTS arguments = read_arguments(argc, argv);
+  switch (arguments.action) {
+    case ARGUMENTS_ACTION::help: answer(help_lines, sizeof help_lines / sizeof help_lines[0]);
+    case ARGUMENTS_ACTION::version: answer(version_lines, 1);
+    case ARGUMENTS_ACTION::refused: program_exit(EXIT_USAGE);
+    case ARGUMENTS_ACTION::run: break;
   }
   start_monthly_run();
 }

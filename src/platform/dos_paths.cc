@@ -263,7 +263,10 @@ void drive_holding(const std::string& real_host, int& best, std::string& best_re
 
 }  // namespace
 
-bool dos_init(std::string& message) {
+namespace {
+
+// GLIMRA_DRIVE_A .. Z into `drives`, or C: as the host's root when none is set.
+bool read_mapping(std::string& message) {
   forget_drives();
   message.clear();
 
@@ -286,30 +289,55 @@ bool dos_init(std::string& message) {
   }
   if (!any) {
     drives['C' - 'A'].mapped = true;
-    drives['C' - 'A'].root = "/";
+    drives['C' - 'A'].root.assign(1, '/');
   }
+  return true;
+}
 
+// The working directory's real path, or empty.
+std::string working_dir() {
   char cwd_buffer[PATH_MAX];
-  if (getcwd(cwd_buffer, sizeof cwd_buffer) == nullptr) {
+  if (getcwd(cwd_buffer, sizeof cwd_buffer) == nullptr) return std::string();
+  std::string cwd = real_path(cwd_buffer);
+  return cwd.empty() ? std::string(cwd_buffer) : cwd;
+}
+
+// The current drive and directory at the working directory; false when no
+// drive holds it.
+bool start_at(const std::string& cwd) {
+  int best = -1;
+  std::string best_rest;
+  drive_holding(cwd, best, best_rest);
+  if (best < 0) return false;
+  current_drive = char('A' + best);
+  drives[best].dir = split_host(best_rest);
+  return true;
+}
+
+}  // namespace
+
+bool dos_init(std::string& message) {
+  if (!read_mapping(message)) return false;
+  std::string cwd = working_dir();
+  if (cwd.empty()) {
     message = std::string("Glimra cannot read its working directory: ") + strerror(errno) + ".";
     forget_drives();
     return false;
   }
-  std::string cwd = real_path(cwd_buffer);
-  if (cwd.empty()) cwd = cwd_buffer;
-
-  int best = -1;
-  std::string best_rest;
-  drive_holding(cwd, best, best_rest);
-  if (best < 0) {
+  if (!start_at(cwd)) {
     message = "Glimra's directory " + printable(cwd.c_str()) +
               " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
               "holds it.";
     forget_drives();
     return false;
   }
-  current_drive = char('A' + best);
-  drives[best].dir = split_host(best_rest);
+  return true;
+}
+
+bool dos_init_mapping(std::string& message) {
+  if (!read_mapping(message)) return false;
+  std::string cwd = working_dir();
+  if (!cwd.empty()) (void)start_at(cwd);
   return true;
 }
 

@@ -29,6 +29,10 @@ enum class DOS_STATUS {
 // (an empty one counts as unset); `message` is then one line for the
 // operator. May be called again: it starts over.
 bool dos_init(std::string& message);
+// The same for a tool that is handed host paths and uses full DOS paths
+// only: the working directory need not lie on a drive (the current drive is
+// then C: at its root). False only for a GLIMRA_DRIVE_x that cannot be used.
+bool dos_init_mapping(std::string& message);
 
 // Resolves a DOS path ("\" or "/" separators; optional drive; relative to that
 // drive's current directory; "." and "..") to a host path. Each existing

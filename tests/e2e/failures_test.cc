@@ -185,25 +185,38 @@ TEST(Failures, SettingsNumberThatDoesNotFit) {
   }
 }
 
-// --help, --version and a stray argument touch no file, not even the marker.
-TEST(Arguments, HelpVersionAndOthers) {
+// Arguments as getopt_long reads them: the first help, version or mistake
+// decides, and none of them touches a file, not even the marker.
+TEST(Arguments, HelpVersionAndMistakes) {
   struct CASE {
     std::vector<std::string> arguments;
     int exit_code;
-    const char* first_row;
+    const char* first_line;  // of standard output on 0, of standard error otherwise
   } cases[] = {
       {{"--help"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
+      {{"-h"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
       {{"--version"}, 0, "glimra v. 1.0"},
-      {{"-x"}, 2, "glimra takes no arguments; see glimra --help"},
-      {{"--help", "--version"}, 2, "glimra takes no arguments; see glimra --help"},
+      {{"--vers"}, 0, "glimra v. 1.0"},
+      {{"--help", "--version"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
+      {{"stray", "--version"}, 0, "glimra v. 1.0"},
+      {{"-x"}, 2, "glimra: \"-x\" is not an option of glimra; see glimra --help"},
+      {{"-hx"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
+      {{"-xh"}, 2, "glimra: \"-x\" is not an option of glimra; see glimra --help"},
+      {{"--colour"}, 2, "glimra: \"--colour\" is not an option of glimra; see glimra --help"},
+      {{"--help=yes"}, 2, "glimra: \"--help=yes\" takes no value; see glimra --help"},
+      {{"stray"}, 2, "glimra: \"stray\": glimra takes no arguments; see glimra --help"},
+      {{"--", "--help"}, 2, "glimra: \"--help\": glimra takes no arguments; see glimra --help"},
   };
   for (const CASE& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
     GLIMRA_TREE tree;
     RUN_RESULT result = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", c.arguments);
-    EXPECT_EQ(result.exit_code, c.exit_code) << result.out;
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
     // Answers to arguments are plain text; the complaint goes to standard error.
-    EXPECT_EQ(screen_row(c.exit_code == 0 ? result.out : result.err, 1), c.first_row);
+    EXPECT_EQ(screen_row(c.exit_code == 0 ? result.out : result.err, 1), c.first_line);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(result.out, "");
+    }
     EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.TXT"}));
   }
   GLIMRA_TREE tree;
@@ -211,6 +224,19 @@ TEST(Arguments, HelpVersionAndOthers) {
   for (const char* word : {"GLIMRA_DRIVE_A", "GLIMRA_SYSOP", "GLIMRA_BBS", "GLIMRA_PAUSE_SCALE",
                            "GLIMRA.CFG", "GLIMRA.TXT", "GLIMRA.DAT", "Exit codes"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+// An answer that cannot be written is a failure, not an exit 0.
+TEST(Arguments, AnswerToAFullStandardOutput) {
+  if (!file_present("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    RUN_RESULT result = run_program({"/bin/sh", "-c", std::string("exec \"$0\" ") + argument +
+                                                          " >/dev/full", GLIMRA_BIN},
+                                    "", {});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "glimra: cannot write to standard output: No space left on device\n");
+  }
 }
 
 TEST(Arguments, StartedOutsideEveryDrive) {
