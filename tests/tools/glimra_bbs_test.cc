@@ -207,7 +207,7 @@ TEST_F(SAMPLE, ViewsShowWhatTheFilesHold) {
     EXPECT_NE(line.find(u.name), std::string::npos) << line;
     EXPECT_NE(line.find(u.first_call), std::string::npos) << line;
     EXPECT_NE(line.find(u.level_date), std::string::npos) << line;
-    EXPECT_NE(line.find(" " + std::to_string(u.level) + " "), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string(" ") + std::to_string(u.level) + " "), std::string::npos) << line;
   }
   // Columns line up: every row has the header's "Level" column end at the same place.
   size_t level_end = lines[2].find("Level") + 5;
@@ -349,7 +349,7 @@ TEST_F(SAMPLE, DamagedOrWrongInputIsOneClearLineAndChangesNothing) {
     std::vector<std::string> args = d.view;
     std::replace(args.begin(), args.end(), std::string("DIR"), copy + "/TRIBBS");
     RUN_RESULT r = bbs_tool(args, copy);
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(d.said), std::string::npos) << r.err;
@@ -362,7 +362,7 @@ TEST(GLIMRA_BBS, InitRefusesADirectoryThatHoldsAnything) {
   write_file(temp / "KEEP.TXT", "a real BBS lives here");
   make_dirs(temp / "TRIBBS");
   RUN_RESULT r = bbs_tool({"init", temp.path}, temp.path);
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_NE(r.err.find("not empty"), std::string::npos) << r.err;
   EXPECT_EQ(names_in(temp.path), (std::set<std::string>{"KEEP.TXT", "TRIBBS"}));
@@ -370,7 +370,7 @@ TEST(GLIMRA_BBS, InitRefusesADirectoryThatHoldsAnything) {
   EXPECT_EQ(read_file(temp / "KEEP.TXT"), "a real BBS lives here");
 
   r = bbs_tool({"init", temp / "KEEP.TXT"}, temp.path);
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(read_file(temp / "KEEP.TXT"), "a real BBS lives here");
 }
 
@@ -382,34 +382,110 @@ TEST(GLIMRA_BBS, InitIntoANewDirectoryUnderTheMapping) {
   EXPECT_EQ(lines_of(read_file(temp / "fresh/GLIMRA/GLIMRA.CFG"))[0], "C:\\fresh\\TRIBBS");
 }
 
+// DIR is a host path whatever the working directory: the commands work from a
+// directory on no drive, relative DIRs are the working directory's, init
+// makes the directories above DIR, and a DIR on no drive is the one named.
+TEST(GLIMRA_BBS, CommandsFromAnyWorkingDirectory) {
+  TEMP_DIR drive, elsewhere;
+  const std::map<std::string, std::string> env = mapped(drive.path);
+  auto tool = [&](const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {"/usr/bin/faketime", "-f", faked_day, GLIMRA_BBS_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, cwd, env);
+  };
+  RUN_RESULT r = tool({"init", drive / "srv/bbs"}, elsewhere.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lines_of(read_file(drive / "srv/bbs/GLIMRA/GLIMRA.CFG"))[0], "C:\\srv\\bbs\\TRIBBS");
+  for (const char* view : {"users", "conferences"}) {
+    r = tool({view, drive / "srv/bbs/TRIBBS"}, elsewhere.path);
+    EXPECT_EQ(r.exit_code, 0) << view << r.err;
+    EXPECT_EQ(r.err, "") << view;
+  }
+  r = tool({"messages", "bbs/TRIBBS", "1"}, drive / "srv");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  // "--" ends the options, so a directory may begin with "-".
+  r = tool({"init", "--users=5", "--", "-odd"}, drive.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(is_dir(drive / "-odd/TRIBBS/MWORK"));
+
+  struct CASE {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const CASE off_drive[] = {
+      {{"init", elsewhere / "new"}, elsewhere / "new lies on no DOS drive"},
+      {{"users", elsewhere.path}, elsewhere.path + " lies on no DOS drive"},
+  };
+  for (const CASE& c : off_drive) {
+    r = tool(c.args, drive.path);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "glimra-bbs: " + c.said +
+                         ": set GLIMRA_DRIVE_C (or another drive) to a directory that holds it\n");
+  }
+  EXPECT_TRUE(names_in(elsewhere.path).empty());
+
+  std::vector<std::string> argv = {GLIMRA_BBS_BIN, "users", drive / "srv/bbs/TRIBBS"};
+  r = run_program(argv, elsewhere.path, {{"GLIMRA_DRIVE_C", "relative/path"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("GLIMRA_DRIVE_C is \"relative/path\""), std::string::npos) << r.err;
+}
+
+// A listing cut short by a full disk is a failure, not a complete listing.
+TEST_F(SAMPLE, OutputThatCannotBeWrittenFails) {
+  if (!file_present("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+  init();
+  const std::vector<std::vector<std::string>> commands = {
+      {"users", main_dir}, {"conferences", main_dir}, {"messages", main_dir, "1"},
+      {"--help"}, {"--version"}, {"users", "--help"}};
+  for (const std::vector<std::string>& args : commands) {
+    std::string line = "exec \"$0\"";
+    for (const std::string& a : args) line += " '" + a + "'";
+    RUN_RESULT r = run_program({"/bin/sh", "-c", line + " >/dev/full", GLIMRA_BBS_BIN}, dir,
+                               mapped(dir));
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_EQ(r.err, "glimra-bbs: cannot write to standard output: No space left on device\n")
+        << args[0];
+  }
+}
+
 TEST(GLIMRA_BBS, CommandLineMistakesAndHelp) {
   TEMP_DIR temp;
   struct CASE {
     std::vector<std::string> args;
     int exit_code;
-    const char* in_out;  // part of standard output, or of standard error for exit 2
+    const char* in_out;  // part of standard output, or of standard error otherwise
   };
   const CASE cases[] = {
       {{"--help"}, 0, "Usage: glimra-bbs COMMAND"},
+      {{"-h"}, 0, "Usage: glimra-bbs COMMAND"},
+      {{"--version"}, 0, "glimra-bbs v. 1.0\n"},
       {{"help"}, 0, "Usage: glimra-bbs COMMAND"},
       {{"help", "init"}, 0, "Usage: glimra-bbs init DIR"},
       {{"init", "--help"}, 0, "Usage: glimra-bbs init DIR"},
-      {{"users", "--help"}, 0, "Usage: glimra-bbs users DIR"},
+      {{"init", "-h"}, 0, "Usage: glimra-bbs init DIR"},
+      {{"users", temp / "a", "--help"}, 0, "Usage: glimra-bbs users DIR"},
       {{"conferences", "--help"}, 0, "Usage: glimra-bbs conferences DIR"},
       {{"messages", "--help"}, 0, "Usage: glimra-bbs messages DIR CONFERENCE"},
       {{}, 2, "Usage: glimra-bbs COMMAND"},
       {{"frobnicate"}, 2, "no command \"frobnicate\""},
+      {{"help", "frobnicate"}, 2, "no command \"frobnicate\""},
+      {{"--colour"}, 2, "unknown option \"--colour\" (see glimra-bbs --help)"},
+      {{"--version=2"}, 2, "\"--version=2\" takes no value"},
       {{"init"}, 2, "init needs a directory"},
       {{"init", temp / "a", "--users", "0"}, 2, "--users takes a number from 1 to 32767"},
-      {{"init", temp / "a", "--users", "32768"}, 2, "--users takes a number from 1 to 32767"},
+      {{"init", temp / "a", "--users=32768"}, 2, "--users takes a number from 1 to 32767"},
       {{"init", temp / "a", "--users"}, 2, "--users takes a number"},
+      {{"init", temp / "a", "--users="}, 2, "--users takes a number"},
       {{"init", temp / "a", "--conferences", "256"}, 2, "--conferences takes a number"},
       {{"init", temp / "a", "--seed", "-1"}, 2, "--seed takes a whole number"},
-      {{"init", temp / "a", "--colour"}, 2, "unknown option"},
+      {{"init", temp / "a", "--colour"}, 2, "unknown option \"--colour\" (see glimra-bbs init --help)"},
+      {{"init", temp / "a", "-x"}, 2, "unknown option \"-x\""},
       {{"init", temp / "a", temp / "b"}, 2, "init takes one directory"},
       {{"users"}, 2, "users takes one directory"},
+      {{"users", "--users=5", temp / "a"}, 2, "unknown option \"--users=5\""},
       {{"messages", temp / "a"}, 2, "messages takes a directory and a conference number"},
-      {{"users", temp / "nowhere"}, 2, "does not exist"},
+      {{"users", temp / "nowhere"}, 1, "does not exist"},
   };
   for (const CASE& c : cases) {
     std::vector<std::string> argv = {GLIMRA_BBS_BIN};
@@ -420,8 +496,9 @@ TEST(GLIMRA_BBS, CommandLineMistakesAndHelp) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     const std::string& where = c.exit_code == 0 ? r.out : r.err;
     EXPECT_NE(where.find(c.in_out), std::string::npos) << where;
-    if (c.exit_code == 2 && !c.args.empty()) {
+    if (c.exit_code != 0 && !c.args.empty()) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.out, "");
     }
   }
   EXPECT_TRUE(names_in(temp.path).empty()) << "no mistake made a file";

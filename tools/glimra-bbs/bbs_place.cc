@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bbsdata/system_files.h"
 #include "platform/dos_paths.h"
@@ -10,46 +11,43 @@
 #include "tool_errors.h"
 #include "view_file.h"
 
-namespace {
-
-// Why the mapping could not be read, when it could not.
-std::string mapping_problem;
-
-}  // namespace
-
-void start_drive_mapping() {
+bool start_drive_mapping() {
   std::string message;
-  if (!dos_init(message)) mapping_problem = message.empty() ? "no drive is mapped" : message;
+  if (dos_init_mapping(message)) return true;
+  tool_fail("%s", message.c_str());
+  return false;
 }
 
-bool dos_form_of(const char* host_dir, char* out, size_t out_size) {
+namespace {
+
+// The DOS form of host_dir; failures name `shown`, the path the user gave.
+bool dos_form_named(const char* host_dir, const char* shown, char* out, size_t out_size) {
   DOS_STATUS status = dos_from_host(host_dir, out, out_size);
   if (status == DOS_STATUS::not_found) {
-    tool_fail("%s does not exist", host_dir);
-    return false;
-  }
-  if (status == DOS_STATUS::no_drive && !mapping_problem.empty()) {
-    // The platform takes no mapping whose start-up directory lies off it.
-    tool_fail("the drive mapping cannot be used, so %s has no DOS form: %s (start glimra-bbs "
-              "from a directory on a mapped drive)",
-              host_dir, mapping_problem.c_str());
+    tool_fail("%s does not exist", shown);
     return false;
   }
   if (status == DOS_STATUS::no_drive) {
     tool_fail("%s lies on no DOS drive: set GLIMRA_DRIVE_C (or another drive) to a directory "
               "that holds it",
-              host_dir);
+              shown);
     return false;
   }
   if (status == DOS_STATUS::too_long) {
-    tool_fail("the DOS form of %s is longer than the BBS's paths can hold", host_dir);
+    tool_fail("the DOS form of %s is longer than the BBS's paths can hold", shown);
     return false;
   }
   if (status != DOS_STATUS::ok) {
-    tool_fail("%s has no DOS form: %s", host_dir, dos_status_text(status));
+    tool_fail("%s has no DOS form: %s", shown, dos_status_text(status));
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool dos_form_of(const char* host_dir, char* out, size_t out_size) {
+  return dos_form_named(host_dir, host_dir, out, out_size);
 }
 
 bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
@@ -59,20 +57,30 @@ bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
     tool_fail("the directory name is empty");
     return false;
   }
-  if (dos_from_host(host.c_str(), out, out_size) == DOS_STATUS::ok) return true;
-  // Not there yet: its parent must be, and the new name is added to the
-  // parent's DOS form as spelled.
-  size_t slash = host.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
-  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-  if (name == "." || name == ".." || name.find('\\') != std::string::npos) {
-    tool_fail("%s is not a directory name init can make", host_dir);
-    return false;
+  // The nearest directory that is there gives the DOS form; the names below
+  // it that are not there yet are added to it as spelled.
+  std::vector<std::string> missing;
+  std::string existing = host;
+  char existing_dos[82];
+  while (dos_from_host(existing.c_str(), existing_dos, sizeof existing_dos) ==
+         DOS_STATUS::not_found) {
+    size_t slash = existing.rfind('/');
+    std::string name = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    if (name == "." || name == ".." || name.find('\\') != std::string::npos) {
+      tool_fail("%s is not a directory name init can make", host_dir);
+      return false;
+    }
+    if (!name.empty()) missing.push_back(name);
+    existing = slash == std::string::npos ? "." : (slash == 0 ? "/" : existing.substr(0, slash));
   }
-  char parent_dos[82];
-  if (!dos_form_of(parent.c_str(), parent_dos, sizeof parent_dos)) return false;
+  if (!dos_form_named(existing.c_str(), host_dir, existing_dos, sizeof existing_dos)) return false;
   char joined[82];
-  if (!join_dos(joined, parent_dos, name.c_str())) return false;
+  std::memcpy(joined, existing_dos, std::strlen(existing_dos) + 1);
+  for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+    char longer[82];
+    if (!join_dos(longer, joined, name->c_str())) return false;
+    std::memcpy(joined, longer, sizeof joined);
+  }
   if (std::strlen(joined) + 1 > out_size) {
     tool_fail("the DOS form of %s is longer than the BBS's paths can hold", host_dir);
     return false;

@@ -4,13 +4,16 @@
 
 #include <cstddef>
 
-// Reads the drive mapping from the environment.
-void start_drive_mapping();
+// Reads the drive mapping from the environment. Host paths are taken from
+// any working directory, on a drive or not. Reports and returns false when
+// a GLIMRA_DRIVE_x cannot be used.
+[[nodiscard]] bool start_drive_mapping();
 
 // The full DOS form of an existing host path ("C:\TRIBBS"). Reports the
 // reason and returns false when it has none.
 bool dos_form_of(const char* host_dir, char* out, size_t out_size);
-// The same for a directory that may not exist yet: its parent must.
+// The same for a directory that may not exist yet, nor its parents: the
+// nearest one that exists must lie on a drive.
 bool dos_form_of_new(const char* host_dir, char* out, size_t out_size);
 
 // The BBS main directory of the views, and its data directory.

@@ -2,6 +2,7 @@
 
 const char* const tool_help =
     "Usage: glimra-bbs COMMAND ...\n"
+    "       glimra-bbs -h | --help | --version\n"
     "\n"
     "Makes a sample TriBBS bulletin-board system for Glimra, and shows what is in\n"
     "a BBS's files without changing them.\n"
@@ -13,19 +14,23 @@ const char* const tool_help =
     "  users DIR               the users of the BBS main directory DIR\n"
     "  conferences DIR         its message conferences\n"
     "  messages DIR CONF       the messages of conference CONF, headers and texts\n"
-    "  help [COMMAND]          this text, or a command's\n"
+    "  help [COMMAND]          this text, or a command's (also COMMAND --help)\n"
     "\n"
-    "DIR is a host path. DOS paths inside the BBS are formed and read through the\n"
-    "drive mapping GLIMRA_DRIVE_A .. GLIMRA_DRIVE_Z, as Glimra's (with none set, C:\n"
-    "is /).\n"
+    "DIR is a host path, taken from any working directory. DOS paths inside the\n"
+    "BBS are formed and read through the drive mapping GLIMRA_DRIVE_A ..\n"
+    "GLIMRA_DRIVE_Z, as Glimra's (with none set, C: is /), so DIR must lie on a\n"
+    "mapped drive.\n"
     "\n"
-    "Exit code 0 on success, 2 with one line on standard error otherwise.\n";
+    "Exit codes, as Glimra's: 0 done; 1 not done (the BBS's files or the host\n"
+    "refused; one line on standard error says why); 2 the command line was not\n"
+    "understood (nothing touched).\n";
 
 const char* const init_help =
     "Usage: glimra-bbs init DIR [--users N] [--conferences N] [--seed S]\n"
     "\n"
     "Makes a complete sample BBS in DIR, which must be new or empty (a directory\n"
-    "with anything in it is refused, so a real BBS is never overwritten):\n"
+    "with anything in it is refused, so a real BBS is never overwritten; a\n"
+    "missing DIR is made, with any missing directories above it):\n"
     "  DIR/TRIBBS   TTPROT.EXE, SYSDAT1.DAT, SYSDAT2.DAT, NODE.DAT, DISPLAY/ and\n"
     "               MWORK/ with MCONF.DAT, USERS.DAT, USERS.IDX, ALIAS.IDX,\n"
     "               USERS.SPM, USERS.SPF and FAREA.DAT\n"

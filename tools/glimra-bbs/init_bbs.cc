@@ -35,6 +35,19 @@ bool make_dir(const char* dos_path, const char* host_dir) {
   return false;
 }
 
+// The directory and every missing one above it, as mkdir -p makes them.
+bool make_dirs(const char* dos_path, const char* host_dir) {
+  char prefix[82];
+  const size_t length = std::strlen(dos_path);
+  for (size_t end = sizeof "C:\\" - 1; end <= length; ++end) {
+    if (end < length && dos_path[end] != '\\') continue;
+    std::memcpy(prefix, dos_path, end);
+    prefix[end] = '\0';
+    if (!make_dir(prefix, host_dir)) return false;
+  }
+  return true;
+}
+
 // The operator's name as the run sends it: GLIMRA_SYSOP's first line, tidied
 // as the run tidies it, cut to the 60 characters of a name index slot.
 void sysop_name(char* out, size_t out_size) {
@@ -85,7 +98,7 @@ int init_bbs(const INIT_OPTIONS& options) {
       return tool_fail("%s exists and is not empty: nothing written (init makes a new "
                        "sample BBS only in a new or empty directory)",
                        options.host_dir);
-  } else if (!make_dir(root, options.host_dir)) {
+  } else if (!make_dirs(root, options.host_dir)) {
     return TOOL_FAILED;
   }
 

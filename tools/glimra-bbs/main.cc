@@ -1,5 +1,7 @@
 // glimra-bbs: the sample BBS and the read-only views of a BBS's files.
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,21 +10,29 @@
 #include "bbs_place.h"
 #include "help_texts.h"
 #include "init_bbs.h"
+#include "platform/exit_codes.h"
 #include "sample_people.h"
 #include "tool_errors.h"
 #include "views.h"
 
 namespace {
 
+enum class COMMAND_ID { init, users, conferences, messages };
+
 struct COMMAND {
   const char* name;
+  COMMAND_ID id;
   const char* help;
+  int operands;  // DIR, and CONFERENCE for messages
+  const char* operand_text;
 };
 const COMMAND commands[] = {
-    {"init", init_help},
-    {"users", users_help},
-    {"conferences", conferences_help},
-    {"messages", messages_help},
+    {"init", COMMAND_ID::init, init_help, 1, "init takes one directory"},
+    {"users", COMMAND_ID::users, users_help, 1, "users takes one directory"},
+    {"conferences", COMMAND_ID::conferences, conferences_help, 1,
+     "conferences takes one directory"},
+    {"messages", COMMAND_ID::messages, messages_help, 2,
+     "messages takes a directory and a conference number"},
 };
 
 const COMMAND* find_command(const char* name) {
@@ -31,13 +41,66 @@ const COMMAND* find_command(const char* name) {
   return nullptr;
 }
 
-bool is_help(const char* arg) {
-  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+// Long options have ids from 256, apart from the short options' letters, so
+// a mistake tells which form was used (getopt_long gives the letter in
+// optopt for a short one, the id for a long one misused, 0 for an unknown).
+enum OPTION_ID : int {
+  OPTION_HELP = 256,
+  OPTION_VERSION,
+  OPTION_USERS,
+  OPTION_CONFERENCES,
+  OPTION_SEED,
+};
+
+const option tool_options[] = {
+    {"help", no_argument, nullptr, OPTION_HELP},
+    {"version", no_argument, nullptr, OPTION_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+const option view_options[] = {
+    {"help", no_argument, nullptr, OPTION_HELP},
+    {nullptr, 0, nullptr, 0},
+};
+const option init_options[] = {
+    {"help", no_argument, nullptr, OPTION_HELP},
+    {"users", required_argument, nullptr, OPTION_USERS},
+    {"conferences", required_argument, nullptr, OPTION_CONFERENCES},
+    {"seed", required_argument, nullptr, OPTION_SEED},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What an option's value must be, said when it is missing or wrong.
+const char* value_text(int id) {
+  switch (id) {
+    case OPTION_USERS: return "--users takes a number from 1 to 32767";
+    case OPTION_CONFERENCES: return "--conferences takes a number from 1 to 255";
+    case OPTION_SEED: return "--seed takes a whole number from 0";
+  }
+  return nullptr;
 }
 
-int usage_error(const char* command, const char* text) {
-  tool_fail("%s (see glimra-bbs %s --help)", text, command);
-  return TOOL_FAILED;
+int usage_error(const char* command, const char* format, const char* detail = "") {
+  char text[300];
+  std::snprintf(text, sizeof text, format, detail);
+  if (command == nullptr) {
+    tool_fail("%s (see glimra-bbs --help)", text);
+  } else {
+    tool_fail("%s (see glimra-bbs %s --help)", text, command);
+  }
+  return EXIT_USAGE;
+}
+
+// The mistake getopt_long met, in the user's words.
+int option_mistake(const char* command, char** argv, bool missing_value) {
+  if (optopt > 0 && optopt < 256) {
+    const char letter[] = {'-', char(optopt), '\0'};
+    return usage_error(command, "unknown option \"%s\"", letter);
+  }
+  if (missing_value || (optopt != 0 && value_text(optopt) != nullptr))
+    return usage_error(command, "%s", value_text(optopt));
+  // getopt_long has stepped past the long option's word.
+  return usage_error(command, optopt != 0 ? "\"%.100s\" takes no value" : "unknown option \"%.100s\"",
+                     argv[optind - 1]);
 }
 
 // A whole decimal number in [low, high].
@@ -51,82 +114,97 @@ bool parse_number(const char* text, long long low, long long high, long long& va
   return true;
 }
 
-int run_init(int argc, char** argv) {
-  INIT_OPTIONS options;
-  for (int i = 2; i < argc; ++i) {
-    const char* arg = argv[i];
-    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+// Standard output written whole, or the run fails: a listing cut short by a
+// full disk must not look complete.
+int output_flushed(int code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  tool_fail("cannot write to standard output: %s", std::strerror(errno));
+  return code == EXIT_DONE ? TOOL_FAILED : code;
+}
+
+int print_help(const char* text) {
+  std::fputs(text, stdout);
+  return output_flushed(EXIT_DONE);
+}
+
+// The command's options and operands; argv[0] is the command's name.
+int run_command(const COMMAND& command, int argc, char** argv) {
+  const option* options = command.id == COMMAND_ID::init ? init_options : view_options;
+  INIT_OPTIONS init;
+  optind = 0;  // 0, not 1: glibc then forgets the last parse's order and place
+  for (;;) {
+    int id = getopt_long(argc, argv, ":h", options, nullptr);
+    if (id == -1) break;
     long long value = 0;
-    if (std::strcmp(arg, "--users") == 0) {
-      if (!parse_number(next, 1, SAMPLE_MAX_USERS, value))
-        return usage_error("init", "--users takes a number from 1 to 32767");
-      options.users = int(value);
-      ++i;
-    } else if (std::strcmp(arg, "--conferences") == 0) {
-      if (!parse_number(next, 1, INIT_MAX_CONFERENCES, value))
-        return usage_error("init", "--conferences takes a number from 1 to 255");
-      options.conferences = int(value);
-      ++i;
-    } else if (std::strcmp(arg, "--seed") == 0) {
-      if (!parse_number(next, 0, 0x7FFFFFFFFFFFFFFFll, value))
-        return usage_error("init", "--seed takes a whole number from 0");
-      options.seed = uint64_t(value);
-      ++i;
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      char text[200];
-      std::snprintf(text, sizeof text, "unknown option \"%.100s\"", arg);
-      return usage_error("init", text);
-    } else if (options.host_dir == nullptr) {
-      options.host_dir = arg;
-    } else {
-      return usage_error("init", "init takes one directory");
+    switch (id) {
+      case 'h':
+      case OPTION_HELP:
+        return print_help(command.help);
+      case OPTION_USERS:
+        if (!parse_number(optarg, 1, SAMPLE_MAX_USERS, value))
+          return usage_error(command.name, "%s", value_text(id));
+        init.users = int(value);
+        break;
+      case OPTION_CONFERENCES:
+        if (!parse_number(optarg, 1, INIT_MAX_CONFERENCES, value))
+          return usage_error(command.name, "%s", value_text(id));
+        init.conferences = int(value);
+        break;
+      case OPTION_SEED:
+        if (!parse_number(optarg, 0, 0x7FFFFFFFFFFFFFFFll, value))
+          return usage_error(command.name, "%s", value_text(id));
+        init.seed = uint64_t(value);
+        break;
+      default:  // '?' or ':'
+        return option_mistake(command.name, argv, id == ':');
     }
   }
-  if (options.host_dir == nullptr) return usage_error("init", "init needs a directory");
-  return init_bbs(options);
+  const int operands = argc - optind;
+  if (operands == 0 && command.id == COMMAND_ID::init)
+    return usage_error(command.name, "init needs a directory");
+  if (operands != command.operands) return usage_error(command.name, "%s", command.operand_text);
+
+  if (!start_drive_mapping()) return TOOL_FAILED;
+  char** operand = argv + optind;
+  switch (command.id) {
+    case COMMAND_ID::init:
+      init.host_dir = operand[0];
+      return output_flushed(init_bbs(init));
+    case COMMAND_ID::users: return output_flushed(view_users(operand[0]));
+    case COMMAND_ID::conferences: return output_flushed(view_conferences(operand[0]));
+    case COMMAND_ID::messages: return output_flushed(view_messages(operand[0], operand[1]));
+  }
+  return TOOL_FAILED;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   install_tool_error_hook();
-  if (argc < 2) {
-    std::fputs(tool_help, stderr);
-    return TOOL_FAILED;
-  }
-  const char* name = argv[1];
-  if (is_help(name)) {
-    std::fputs(tool_help, stdout);
-    return 0;
-  }
-  if (std::strcmp(name, "help") == 0) {
-    if (argc == 2) {
-      std::fputs(tool_help, stdout);
-      return 0;
+  opterr = 0;  // its messages would not be ours
+  // Options before the command are the tool's own; "+" stops at the command.
+  for (;;) {
+    int id = getopt_long(argc, argv, "+:h", tool_options, nullptr);
+    if (id == -1) break;
+    if (id == 'h' || id == OPTION_HELP) return print_help(tool_help);
+    if (id == OPTION_VERSION) {
+      std::fputs("glimra-bbs v. 1.0\n", stdout);
+      return output_flushed(EXIT_DONE);
     }
-    const COMMAND* command = find_command(argv[2]);
-    if (command == nullptr) return tool_fail("no command \"%s\" (see glimra-bbs --help)", argv[2]);
-    std::fputs(command->help, stdout);
-    return 0;
+    return option_mistake(nullptr, argv, id == ':');
+  }
+  if (optind >= argc) {
+    std::fputs(tool_help, stderr);
+    return EXIT_USAGE;
+  }
+  const char* name = argv[optind];
+  if (std::strcmp(name, "help") == 0) {
+    if (optind + 1 >= argc) return print_help(tool_help);
+    const COMMAND* command = find_command(argv[optind + 1]);
+    if (command == nullptr) return usage_error(nullptr, "no command \"%.100s\"", argv[optind + 1]);
+    return print_help(command->help);
   }
   const COMMAND* command = find_command(name);
-  if (command == nullptr) return tool_fail("no command \"%s\" (see glimra-bbs --help)", name);
-  for (int i = 2; i < argc; ++i)
-    if (is_help(argv[i])) {
-      std::fputs(command->help, stdout);
-      return 0;
-    }
-
-  start_drive_mapping();
-  if (std::strcmp(name, "init") == 0) return run_init(argc, argv);
-  const int wanted = std::strcmp(name, "messages") == 0 ? 4 : 3;
-  if (argc != wanted) {
-    char text[120];
-    std::snprintf(text, sizeof text, "%s takes %s", name,
-                  wanted == 4 ? "a directory and a conference number" : "one directory");
-    return usage_error(name, text);
-  }
-  if (std::strcmp(name, "users") == 0) return view_users(argv[2]);
-  if (std::strcmp(name, "conferences") == 0) return view_conferences(argv[2]);
-  return view_messages(argv[2], argv[3]);
+  if (command == nullptr) return usage_error(nullptr, "no command \"%.100s\"", name);
+  return run_command(*command, argc - optind, argv + optind);
 }
