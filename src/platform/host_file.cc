@@ -1,10 +1,12 @@
 // Host files opened by DOS path: positioned transfers, byte-range locks,
 // times, removal and moves.
 //
-// LOCKS. DOS programs lock regions with INT 21h function 5Ch; on Linux the
-// programs that share a BBS's files with us (dosemu, DOSBox, Samba serving
-// DOS or Windows nodes) present those locks as POSIX record locks (fcntl
-// F_SETLK). We take open-file-description locks (F_OFD_SETLK) instead.
+// LOCKS. DOS programs lock regions with INT 21h function 5Ch. On Linux, smbd
+// (with its default `posix locking = yes`) takes OFD locks for the ranges its
+// SMB clients lock, and wineserver takes POSIX record locks (fcntl F_SETLK)
+// for a Windows program's LockFile; both conflict with ours either way.
+// DOSBox 0.74 takes no host lock at all, so its nodes are not kept out.
+// We take open-file-description locks (F_OFD_SETLK).
 //
 // What Linux guarantees for OFD locks (since 3.15):
 //   - The lock is owned by the open file description, not by the process.
