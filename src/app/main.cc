@@ -63,6 +63,7 @@ const char* const version_lines[] = {"glimra v. 1.0"};
 }  // namespace
 
 int main(int argc, char** argv) {
+  fill_standard_descriptors();
   // Arguments are answered as plain text, before the console exists.
   const ARGUMENTS arguments = read_arguments(argc, argv);
   switch (arguments.action) {

@@ -1,29 +1,90 @@
 #include "app/report_names.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "platform/host_file.h"
 
 namespace {
 
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool same_name(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    char x = upper(*a), y = upper(*b);
     if (x != y) return false;
     if (x == '\0') return true;
   }
 }
 
+// Letters, digits, the punctuation DOS allows in a name, and the bytes of
+// code page 437 above 127.
+bool dos_name_char(unsigned char c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// NAME.EXT: 1 to 8 characters, then optionally a dot and 1 to 3.
+bool is_dos_name(const char* name) {
+  size_t base = 0, extension = 0;
+  const char* p = name;
+  for (; *p != '\0' && *p != '.'; ++p, ++base)
+    if (!dos_name_char(static_cast<unsigned char>(*p))) return false;
+  if (base < 1 || base > 8) return false;
+  if (*p == '\0') return true;
+  for (++p; *p != '\0'; ++p, ++extension)
+    if (!dos_name_char(static_cast<unsigned char>(*p))) return false;
+  return extension >= 1 && extension <= 3;
+}
+
+// The files and directories the run opens or checks in the BBS main and data
+// directories and under MWORK and NWORK: Glimra's directory may be any of them.
+const char* const bbs_names[] = {
+    "TTPROT.EXE", "SYSDAT1.DAT", "SYSDAT2.DAT", "NODE.DAT",   "USERS.DAT",   "USERS.IDX",
+    "ALIAS.IDX",  "USERS.SPM",   "USERS.SPF",   "MCONF.DAT",  "NETWORK.DAT", "FAREA.DAT",
+    "DOORS.TMP",  "WHOSON.DAT",  "MWORK",       "NWORK",      "DISPLAY",
+};
+
+// M0001.HDR, M12345.TXT: a conference's message files.
+bool is_message_file(const char* name) {
+  if (upper(name[0]) != 'M') return false;
+  size_t digits = 0;
+  const char* p = name + 1;
+  for (; *p >= '0' && *p <= '9'; ++p) ++digits;
+  return digits >= 4 && (same_name(p, ".HDR") || same_name(p, ".TXT"));
+}
+
+// The same host file as one of the BBS main directory's, however it is
+// spelled or linked there.
+bool is_bbs_main_file(const char* display_file, const char* bbs_dir) {
+  if (bbs_dir == nullptr || bbs_dir[0] == '\0') return false;
+  const size_t length = std::strlen(bbs_dir);
+  const bool separator = bbs_dir[length - 1] == '\\' || bbs_dir[length - 1] == '/';
+  for (const char* name : {"TTPROT.EXE", "SYSDAT2.DAT", "NODE.DAT", "SYSDAT1.DAT"}) {
+    char path[128];
+    int n = std::snprintf(path, sizeof path, "%s%s%s", bbs_dir, separator ? "" : "\\", name);
+    if (n > 0 && size_t(n) < sizeof path && host_same_file(display_file, path)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-const char* display_name_refusal(const char* display_file, const char* plain_name) {
+const char* display_name_refusal(const char* display_file, const char* plain_name,
+                                 const char* bbs_dir) {
   if (display_file[0] == '\0') return nullptr;
   if (std::strpbrk(display_file, ":\\/") != nullptr || same_name(display_file, ".") ||
       same_name(display_file, ".."))
     return "is not a plain file name";
+  if (!is_dos_name(display_file)) return "is not a DOS file name the BBS's nodes could open";
   static const char* const own_files[] = {"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT"};
   for (const char* own : own_files)
     if (same_name(display_file, own)) return "would overwrite Glimra's own file";
   if (same_name(display_file, plain_name)) return "is the plain report's name";
+  for (const char* name : bbs_names)
+    if (same_name(display_file, name)) return "is the name of one of the BBS's files";
+  if (is_message_file(display_file) || is_bbs_main_file(display_file, bbs_dir))
+    return "is the name of one of the BBS's files";
   return nullptr;
 }

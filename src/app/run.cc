@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/anniversary_pass.h"
 #include "app/calendar.h"
@@ -18,7 +19,10 @@
 #include "msgbase/conference.h"
 #include "platform/console.h"
 #include "platform/dos_paths.h"
+#include "platform/error_line.h"
+#include "platform/exit_codes.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/program_end.h"
 #include "reports/reports.h"
 #include "reports/work_dirs.h"
@@ -32,21 +36,98 @@ void close_reports_at_exit() {
   text_close(run_context.plain_report);
 }
 
+void capture_home(RunContext& run) {
+  const DOS_STATUS status = capture_home_dir(run.home_dir, run.home_drive);
+  if (status == DOS_STATUS::ok) return;
+  const char* reason = status == DOS_STATUS::too_long
+                           ? "its DOS path is longer than 80 characters"
+                           : dos_status_text(status);
+  show_home_dir_unusable(reason);
+  const std::string host = host_path_for(".");
+  error_line("%s: Glimra's own directory cannot be used: %s; start Glimra from a directory "
+             "with a shorter DOS path (map a drive nearer to it with GLIMRA_DRIVE_x)",
+             host.c_str(), reason);
+  program_exit(EXIT_NOT_DONE);
+}
+
 void refuse_bad_display_name(const RunContext& run) {
   char plain_name[16];
   plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
-  const char* reason = display_name_refusal(run.display_file, plain_name);
+  const char* reason = display_name_refusal(run.display_file, plain_name, run.bbs_dir);
   if (reason == nullptr) return;
   show_display_name_refused(run.display_file, reason);
+  error_line("GLIMRA.CFG line 5: the display report's name \"%.14s\" %s; give it a DOS name "
+             "of its own, such as ANNIV.BBS",
+             run.display_file, reason);
+  program_exit(EXIT_NOT_DONE);
+}
+
+// Where a report lies, wherever the run stands now.
+std::string report_host_path(const RunContext& run, const char* file_name) {
+  char path[DOS_PATH_CHARS + 20];
+  std::snprintf(path, sizeof path, "%s\\%s", run.home_dir, file_name);
+  return host_path_for(path);
+}
+
+// A report that cannot even be created stops the run before anything is
+// changed: the sysop would otherwise find the month done and no listing.
+void refuse_uncreated_report(const RunContext& run, const char* file_name, const TEXT_FILE& report) {
+  const char* reason = host_failure_text(report.file);
+  show_report_uncreated(file_name, reason);
+  const std::string host = report_host_path(run, file_name);
+  error_line("%s cannot be created: %s; remove it or let the user Glimra runs as write it, "
+             "and run Glimra again",
+             host.c_str(), reason);
   program_exit(EXIT_NOT_DONE);
 }
 
 void start_reports(RunContext& run) {
   at_program_end(close_reports_at_exit);
-  start_display_report(run.display_report, run.display_file, run.row_colour_a,
-                       run.row_colour_b, run.bbs_name, local_time_now());
-  start_plain_report(run.plain_report, run.month_name, run.year2, run.bbs_name,
-                     local_time_now());
+  if (!start_display_report(run.display_report, run.display_file, run.row_colour_a,
+                            run.row_colour_b, run.bbs_name, local_time_now()))
+    refuse_uncreated_report(run, run.display_file, run.display_report.file);
+  if (!start_plain_report(run.plain_report, run.month_name, run.year2, run.bbs_name,
+                          local_time_now())) {
+    char plain_name[16];
+    plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
+    refuse_uncreated_report(run, plain_name, run.plain_report);
+  }
+}
+
+// A report that did not reach the disk whole is said on its row and on
+// standard error; the users it should list are raised all the same, so the
+// other report's listing is the month's record.
+bool report_written(const RunContext& run, bool finished, int row, const char* file_name,
+                    const TEXT_FILE& report) {
+  if (finished) return true;
+  const char* reason = host_failure_text(report.file);
+  show_report_unwritten(row, file_name, reason);
+  const std::string host = report_host_path(run, file_name);
+  error_line("%s was not written whole: %s; the users it lists were raised all the same "
+             "(see the other report), make room or mend the disk before the next run",
+             host.c_str(), reason);
+  return false;
+}
+
+void finish_reports(RunContext& run) {
+  char plain_name[16];
+  plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
+  const bool display_done = finish_display_report(run.display_report, run.anniversaries, run.version);
+  const bool plain_done = finish_plain_report(run.plain_report, run.anniversaries, run.version);
+  run.display_unwritten =
+      !report_written(run, display_done, 19, run.display_file, run.display_report.file);
+  run.plain_unwritten = !report_written(run, plain_done, 20, plain_name, run.plain_report);
+}
+
+// An unfinished display report is never moved: the BBS keeps last month's.
+// False when the report was to be moved and was not.
+bool place_display(const RunContext& run) {
+  if (run.display_unwritten && run.move_display != 0) {
+    show_display_not_moved(run.display_file);
+    con_pause(1000);
+    return false;
+  }
+  return place_display_report(run.move_display != 0, run.display_file, run.bbs_dir);
 }
 
 void load_body() {
@@ -84,7 +165,7 @@ void enter_bbs(RunContext& run) {
 void run_monthly() {
   RunContext& run = run_context;
   std::snprintf(run.version, sizeof run.version, "%s", "v. 1.0");  // 1
-  capture_home_dir(run.home_dir, run.home_drive);                   // 2
+  capture_home(run);                                                // 2
   load_identity(run);                                               // 3
   show_banner(run);                                                 // 4
   check_run_marker(run);                                            // 5
@@ -103,12 +184,11 @@ void run_monthly() {
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
   anniversary_pass(run);                                            // 19
-  finish_display_report(run.display_report, run.anniversaries, run.version);  // 20
-  finish_plain_report(run.plain_report, run.anniversaries, run.version);
+  finish_reports(run);                                              // 20
   return_home(run.home_drive, run.home_dir);
   show_closing_figures(run);                                        // 21
-  // A report that could not be moved is for the sysop to place by hand.
-  const bool placed =
-      place_display_report(run.move_display != 0, run.display_file, run.bbs_dir);  // 22
-  returning_exit(placed ? EXIT_DONE : EXIT_NOT_DONE);                // 23
+  // A report not written whole, or not moved, is for the sysop to mend by hand.
+  const bool placed = place_display(run);                           // 22
+  const bool whole = !run.display_unwritten && !run.plain_unwritten;
+  returning_exit(placed && whole ? EXIT_DONE : EXIT_NOT_DONE);      // 23
 }

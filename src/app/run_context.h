@@ -38,6 +38,9 @@ struct RunContext {
   int16_t anniversaries = 0;
   int16_t messages_sent = 0;
   int16_t already_done = 0;
+  // A report that did not reach the disk whole: the run ends with EXIT_NOT_DONE.
+  bool display_unwritten = false;
+  bool plain_unwritten = false;
   char subject[79];
 };
 

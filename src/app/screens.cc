@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/console.h"
@@ -86,6 +87,32 @@ void show_display_name_refused(const char* display_file, const char* reason) {
   write_at(1, 14, 11, "The display report needs a plain file name such as ANNIV.BBS; no report");
   con_goto(1, 15);
   con_write("was written.");
+}
+
+void show_home_dir_unusable(const char* reason) {
+  write_at(1, 7, 12, "Glimra's own directory cannot be used as a DOS directory:");
+  write_at(1, 8, 12, reason);
+  write_at(1, 9, 12, "Nothing was done.");
+}
+
+void show_report_uncreated(const char* file_name, const char* reason) {
+  char line[SCREEN_COLUMNS + 1];
+  std::snprintf(line, sizeof line, "Unable to create %.14s: %s", file_name, reason);
+  con_background(0);
+  write_at(1, 13, 12, line);
+  write_at(1, 14, 11, "No report was written and nothing was changed.");
+}
+
+void show_report_unwritten(int row, const char* file_name, const char* reason) {
+  char line[SCREEN_COLUMNS + 1];
+  std::snprintf(line, sizeof line, "Unable to write %.14s whole: %s", file_name, reason);
+  write_at(1, row, 12, line);
+}
+
+void show_display_not_moved(const char* file_name) {
+  char line[SCREEN_COLUMNS + 1];
+  std::snprintf(line, sizeof line, "%.14s was not moved: the BBS keeps its last copy.", file_name);
+  write_at(1, 21, 12, line);
 }
 
 void show_body_missing() {

@@ -14,6 +14,13 @@ void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves
 void show_settings_unfit(int line, const char* what, const char* number);
 void show_display_name_refused(const char* display_file, const char* reason);
+void show_home_dir_unusable(const char* reason);
+// A report that could not be created at start-up: nothing was changed.
+void show_report_uncreated(const char* file_name, const char* reason);
+// A report not written whole at the end (row 19 the display report, row 20
+// the plain one), and the display report left unmoved because of it.
+void show_report_unwritten(int row, const char* file_name, const char* reason);
+void show_display_not_moved(const char* file_name);
 void show_body_missing();      // tones and pause; the caller leaves
 void show_body_unreadable();
 void show_body_no_memory();

@@ -4,6 +4,7 @@
 
 #include "bbsdata/data_places.h"
 #include "bbsdata/io_shared.h"
+#include "platform/error_line.h"
 
 // Defined here together, so they are built in this order and destroyed in
 // the reverse.
@@ -23,19 +24,53 @@ DOORS_TMP doors_file;
 WHOSON_DAT whoson_file;
 EVENTS_DAT events_file;
 
+namespace {
+
+// User numbers and conference numbers are 16 bits wide in the name indexes
+// and the mail records: a record past 65,535 would be counted as another.
+constexpr int32_t MOST_NUMBERED = 65535;
+
+// A file too long for the 32-bit offsets of its records would count as empty,
+// and one with more records than the BBS can number would have its numbers
+// wrap: both end the run here, before anything is changed.
+template <typename T>
+void check_fits(DATAFILE<T>& file, int32_t most_records, const char* what) {
+  int64_t length = 0;
+  if (!file.is_open || !host_length(file.stream.file, length)) return;
+  const std::string host = host_path_for(file.path);
+  if (file_length(file.stream) < 0) {
+    error_line("%s is %lld bytes long, more than the 2 GiB Glimra can address; restore the "
+               "BBS's own file and run Glimra again",
+               host.c_str(), static_cast<long long>(length));
+    error_hook("Data File Too Large: %s", file.path);
+    return;
+  }
+  const int32_t records = file.count();
+  if (most_records > 0 && records > most_records) {
+    error_line("%s holds %ld %s; the BBS numbers at most %ld, so nothing was changed",
+               host.c_str(), static_cast<long>(records), what, static_cast<long>(most_records));
+    error_hook("Too Many Records (%ld %s): %s", static_cast<long>(records), what, file.path);
+  }
+}
+
+}  // namespace
+
 void open_data_files() {
   detect_share();
 
   sysdat1_file.open_default();
+  check_fits(sysdat1_file.file, 0, "");
   sysdat1_file.file.check(1);
   sysdat1_file.file.read(1);
   sysdat1_file.file.close();
 
   mconf_file.open_default();
+  check_fits(mconf_file.file, MOST_NUMBERED, "conferences");
   data_places.conference_count = int16_t(mconf_file.file.count());
   mconf_file.file.close();
 
   farea_file.open_default();
+  check_fits(farea_file.file, 0, "");
   data_places.area_count = int16_t(farea_file.file.count());
   farea_file.file.close();
 
@@ -45,6 +80,11 @@ void open_data_files() {
 
   users_index.open_default(0);
   alias_index.open_default(1);
+  check_fits(users_file.file, MOST_NUMBERED, "users");
+  check_fits(spm_file.file, 0, "");
+  check_fits(spf_file.file, 0, "");
+  check_fits(users_index.file, 0, "");
+  check_fits(alias_index.file, 0, "");
 
   static bool registered = false;
   if (!registered) {

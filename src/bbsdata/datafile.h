@@ -73,6 +73,7 @@ void DATAFILE<T>::open(const char* file_path) {
   // "w+b" would then empty what the first one wrote.
   if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {
+    open_failure_line(stream, path);
     error_hook("Unable to open: %s", path);
     return;
   }

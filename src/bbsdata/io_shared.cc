@@ -42,6 +42,7 @@
 
 #include "bbsdata/error_hook.h"
 #include "platform/dos_paths.h"
+#include "platform/error_line.h"
 #include "platform/host.h"
 
 RETRY_POLICY io_retry;
@@ -198,7 +199,11 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   OPEN_STATUS status = OPEN_STATUS::refused;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     status = host_open(stream.file, path, mode);
-    if (status == OPEN_STATUS::missing || status == OPEN_STATUS::bad_path) return status;
+    // Only another program's hold on the file can go away by waiting.
+    if (status != OPEN_STATUS::ok && status != OPEN_STATUS::refused) {
+      stream.last_errno = stream.file.last_errno;
+      return status;
+    }
     if (status == OPEN_STATUS::ok) {
       if (sharing != SHARE_DENY_WRITE || share_loaded == 0) break;
       TAKE take = take_lock(stream, 0, 0, stream.file.writable);
@@ -214,6 +219,13 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   if (status != OPEN_STATUS::ok) return status;
   stream.is_open = true;
   return OPEN_STATUS::ok;
+}
+
+void open_failure_line(const STREAM& stream, const char* path) {
+  const std::string host = host_path_for(path);
+  error_line("%s cannot be opened: %s; put the BBS's own file there, or let the user "
+             "Glimra runs as read and write it, and run Glimra again",
+             host.c_str(), host_failure_text(stream.file));
 }
 
 int stream_close(STREAM& stream) {

@@ -59,8 +59,13 @@ char* join_path(char* dest, const char* base, const char* name);
 bool file_exists(const char* path);
 
 // mode "r+b", "w+b", "c+b", "rb" or "wb"; sharing SHARE_DENY_NONE or SHARE_DENY_WRITE.
-// Retries a refused open; a missing file or directory returns `missing` at once.
+// Retries an open another program's hold refuses; every other failure (missing,
+// not a regular file, permission, full disk) is returned at once, with
+// host_failure_text(stream.file) saying why.
 OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing);
+// The cause line on standard error for a shared_open that failed: host path,
+// why, what to do.
+void open_failure_line(const STREAM& stream, const char* path);
 int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
 bool stream_seek(STREAM& stream, int64_t position);
 bool stream_seek_end(STREAM& stream);

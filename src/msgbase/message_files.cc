@@ -46,6 +46,7 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   // Created without emptying: another program may be creating it this moment.
   if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {
+    open_failure_line(stream, path);
     error_hook("Unable to open: %s", path);
     return false;
   }

@@ -2,8 +2,11 @@
 //
 // Each mapped drive keeps its host root and its current directory as a list
 // of components in the host's spelling. Every resolution works on that list
-// alone, so ".." can at most empty it: no path leaves its drive's root, and
-// no host path is ever formed by string surgery on a DOS text.
+// alone, so ".." can at most empty it: no DOS text names a place above its
+// drive's root, and no host path is ever formed by string surgery on a DOS
+// text. The host still follows symbolic links inside the drive, and those may
+// lead anywhere (a sysop's MWORK on another disk): the opens that create,
+// empty or replace a file refuse a link in the last component (host_file.cc).
 
 #include "platform/dos_paths.h"
 

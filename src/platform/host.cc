@@ -1,6 +1,7 @@
 // Clock, environment and exit, as the rest of the program sees them.
 #include "platform/host.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,3 +41,12 @@ static int write_all(int fd, const char* text) {
 
 int print_to_output(const char* text) { return write_all(1, text); }
 int print_to_error(const char* text) { return write_all(2, text); }
+
+void fill_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is this one.
+    int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}

@@ -33,3 +33,9 @@ const char* env_text(const char* name);  // null when unset
 // all of it was written, else the system's error (EPIPE: the reader is gone).
 int print_to_output(const char* text);
 int print_to_error(const char* text);
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that was closed at start
+// (as "glimra <&- >&- 2>&-" leaves them), so no file opened later takes one of
+// their numbers and receives the screen or a message meant for them. Called
+// first thing, before any file is opened.
+void fill_standard_descriptors();

@@ -118,22 +118,22 @@ std::string host_dir_of(const std::string& path) {
 // Copies `from` into a new file in `to`'s directory and renames it over `to`.
 // The source is untouched; on failure nothing is left behind.
 int copy_over(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (in < 0) return errno;
   struct stat st;
-  if (fstat(in, &st) != 0) {
-    int error = errno;
+  int error = fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (error != 0) {
     close(in);
     return error;
   }
+  fcntl(in, F_SETFL, 0);
   std::string temp = host_dir_of(to) + "/.glimra-move-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
-    int error = errno;
+    error = errno;
     close(in);
     return error;
   }
-  int error = 0;
   char buffer[65536];
   for (;;) {
     ssize_t got = read(in, buffer, sizeof buffer);
@@ -170,6 +170,20 @@ int copy_over(const std::string& from, const std::string& to) {
   if (error == 0 && rename(temp.c_str(), to.c_str()) != 0) error = errno;
   if (error != 0) unlink(temp.c_str());
   return error;
+}
+
+// A moved file takes its new directory's owner (run as root, as a file made
+// there would), and the directory is synced so the new name survives a crash.
+void settle_moved(const std::string& to) {
+  const std::string dir = host_dir_of(to);
+  struct stat st;
+  if (geteuid() == 0 && stat(dir.c_str(), &st) == 0 && lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+    // Left as it was: the move itself went through.
+  }
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 bool probe_locks() {
@@ -209,6 +223,78 @@ bool probe_locks() {
   return ok;
 }
 
+FILE_KIND kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FILE_KIND::regular;
+  if (S_ISDIR(mode)) return FILE_KIND::directory;
+  if (S_ISFIFO(mode)) return FILE_KIND::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FILE_KIND::device;
+  if (S_ISSOCK(mode)) return FILE_KIND::socket;
+  if (S_ISLNK(mode)) return FILE_KIND::symlink;
+  return FILE_KIND::other;
+}
+
+// Opens without waiting for a FIFO's other end, a device or a lease break
+// (O_NONBLOCK, cleared by the caller). A creating mode never follows a link in
+// the last component, and first tries to make the file new (O_EXCL), so it
+// knows whether the file is its own creation.
+int open_no_wait(const std::string& host, int flags, bool& created) {
+  created = false;
+  const int base = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if ((flags & O_CREAT) == 0) return open(host.c_str(), base);
+  const int existing = (base | O_NOFOLLOW) & ~O_CREAT;
+  // Another program may remove or create the file between the two opens.
+  for (int tries = 0; tries < 3; ++tries) {
+    int fd = open(host.c_str(), (base | O_EXCL | O_NOFOLLOW) & ~O_TRUNC, 0666);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = open(host.c_str(), existing);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  return -1;
+}
+
+// Sorts a failed open: what may clear by itself is retried by the callers,
+// the rest is said at once.
+OPEN_STATUS open_failure(HOST_FILE& file, const std::string& host, int error) {
+  struct stat st;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return OPEN_STATUS::missing;
+    case EAGAIN:  // a lease another program holds (Samba's kernel oplocks)
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EBUSY:
+    case ETXTBSY:
+    case EINTR: return OPEN_STATUS::refused;
+    case EISDIR:
+      file.kind = FILE_KIND::directory;
+      return OPEN_STATUS::not_file;
+    case ELOOP:  // O_NOFOLLOW met a link, or the links went round
+    case ENXIO:  // a FIFO without a reader, a socket, a device that is gone
+    case ENODEV:
+      if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        file.kind = kind_of(st.st_mode);
+        return OPEN_STATUS::not_file;
+      }
+      return OPEN_STATUS::failed;
+    default: return OPEN_STATUS::failed;
+  }
+}
+
+// Run as root, a file made in the BBS belongs to whoever owns the directory it
+// was made in, as if that user had made it; the mode stays 0666 less the umask.
+void give_to_directory_owner(int fd, const std::string& host) {
+  if (geteuid() != 0) return;
+  struct stat dir;
+  if (stat(host_dir_of(host).c_str(), &dir) != 0) return;
+  // A failure leaves the file root's, which is what it was before.
+  if (fchown(fd, dir.st_uid, dir.st_gid) != 0) return;
+}
+
 // fstat of an open file; a failure is kept in last_errno.
 bool stat_open(HOST_FILE& file, struct stat& st) {
   if (file.fd >= 0 && fstat(file.fd, &st) == 0) return true;
@@ -231,30 +317,52 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     file.last_errno = ENAMETOOLONG;
     return OPEN_STATUS::bad_path;
   }
-  // O_NONBLOCK keeps a FIFO in the path from hanging the open; only regular
-  // files are kept.
-  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  bool created = false;
+  int fd = open_no_wait(host, flags, created);
   if (fd < 0) {
     file.last_errno = errno;
-    return (errno == ENOENT || errno == ENOTDIR) ? OPEN_STATUS::missing : OPEN_STATUS::refused;
+    return open_failure(file, host, errno);
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     file.last_errno = errno;
     close(fd);
-    return OPEN_STATUS::refused;
+    return OPEN_STATUS::failed;
   }
   if (!S_ISREG(st.st_mode)) {
-    file.last_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    file.kind = kind_of(st.st_mode);
+    file.last_errno = file.kind == FILE_KIND::directory ? EISDIR : EINVAL;
     close(fd);
-    return OPEN_STATUS::refused;
+    return OPEN_STATUS::not_file;
   }
   // Of the flags F_SETFL changes, the open set only O_NONBLOCK: 0 clears it.
   fcntl(fd, F_SETFL, 0);
+  if (created) give_to_directory_owner(fd, host);
   file.fd = fd;
   file.readable = readable;
   file.writable = writable;
   return OPEN_STATUS::ok;
+}
+
+const char* host_failure_text(const HOST_FILE& file) {
+  switch (file.kind) {
+    case FILE_KIND::regular: break;
+    case FILE_KIND::directory: return "it is a directory, not a file";
+    case FILE_KIND::fifo: return "it is a FIFO (named pipe), not a file";
+    case FILE_KIND::device: return "it is a device, not a file";
+    case FILE_KIND::socket: return "it is a socket, not a file";
+    case FILE_KIND::symlink: return "it is a symbolic link, which is not written through";
+    case FILE_KIND::other: return "it is not a regular file";
+  }
+  if (file.last_errno == ENOENT || file.last_errno == ENOTDIR) return "it does not exist";
+  return errno_reason(file.last_errno);
+}
+
+std::string host_path_for(const char* dos_path) {
+  std::string host;
+  if (dos_path == nullptr) return "";
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return dos_path;
+  return host;
 }
 
 int host_close(HOST_FILE& file) {
@@ -436,27 +544,51 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
                errno == ENOENT || errno == ENOTDIR ? "the file does not exist" : errno_reason(errno));
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    set_reason(reason, reason_size, "it is a directory, not a file");
+  // A FIFO or a link to a device would stand in the BBS in place of the report
+  // (or, copied, never end).
+  if (!S_ISREG(st.st_mode)) {
+    HOST_FILE shown;
+    shown.kind = kind_of(st.st_mode);
+    set_reason(reason, reason_size, host_failure_text(shown));
     return false;
   }
-  if (rename(from.c_str(), to.c_str()) == 0) return true;
-  int error = errno;
-  if (error != EXDEV) {
-    set_reason(reason, reason_size, errno_reason(error));
+  struct stat old;
+  if (lstat(to.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+    set_reason(reason, reason_size,
+               S_ISLNK(old.st_mode)   ? "a symbolic link stands there and is not replaced"
+               : S_ISDIR(old.st_mode) ? "a directory of that name is in the way"
+                                      : "something that is not a file stands there");
     return false;
   }
-  error = copy_over(from, to);
-  if (error != 0) {
-    set_reason(reason, reason_size, errno_reason(error));
-    return false;
+  int error = 0;
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    error = errno;
+    if (error != EXDEV) {
+      set_reason(reason, reason_size, errno_reason(error));
+      return false;
+    }
+    error = copy_over(from, to);
+    if (error != 0) {
+      set_reason(reason, reason_size, errno_reason(error));
+      return false;
+    }
+    if (unlink(from.c_str()) != 0) {
+      char text[160];
+      snprintf(text, sizeof text, "the file was copied but the original could not be removed: %s",
+               errno_reason(errno));
+      set_reason(reason, reason_size, text);
+      return false;
+    }
   }
-  if (unlink(from.c_str()) != 0) {
-    char text[160];
-    snprintf(text, sizeof text, "the file was copied but the original could not be removed: %s",
-             errno_reason(errno));
-    set_reason(reason, reason_size, text);
-    return false;
-  }
+  settle_moved(to);
   return true;
+}
+
+bool host_same_file(const char* dos_a, const char* dos_b) {
+  std::string a, b;
+  if (dos_to_host(dos_a, a) != DOS_STATUS::ok || dos_to_host(dos_b, b) != DOS_STATUS::ok)
+    return false;
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -4,13 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class OPEN_STATUS {
   ok,
   missing,   // the file or one of its directories does not exist
-  refused,   // exists but cannot be opened now (permission, sharing, full disk)
+  refused,   // busy now (another program's lease or lock): worth trying again
+  failed,    // waiting will not help: permission, full or read-only disk, too many files
+  not_file,  // a directory, FIFO, device or socket; or, where a file is made, a symbolic link
   bad_path,  // the DOS path cannot be resolved (no drive, too long)
 };
+
+// What a path named when it was not a regular file (HOST_FILE::kind).
+enum class FILE_KIND { regular, directory, fifo, device, socket, symlink, other };
 
 enum class LOCK_STATUS {
   locked,
@@ -24,6 +30,7 @@ struct HOST_FILE {
   bool readable = false;
   bool writable = false;
   int last_errno = 0;
+  FILE_KIND kind = FILE_KIND::regular;  // what stood there after not_file
 };
 
 struct HOST_TIME {
@@ -33,7 +40,24 @@ struct HOST_TIME {
 
 // mode: "rb", "r+b", "wb", "w+b" (as the standard streams; "w" creates or
 // empties), and "c+b": read and write, created when missing, never emptied.
+//
+// Only regular files are opened; the open itself never blocks (a FIFO or a
+// device answers at once). The modes that create or empty ("wb", "w+b",
+// "c+b") never follow a symbolic link in the last component: a link there
+// could aim the write at any file of the host (not_file, kind symlink). Links
+// in the directories above, and the link an "r" mode meets, are followed, so
+// BBS files the sysop placed elsewhere keep working.
+//
+// A file the open creates has mode 0666 less the umask; run as root, it is
+// given the owner and group of its directory, so the BBS's own user can still
+// write what a root cron run made.
 OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode);
+// Plain words for why the last host_open, transfer or move failed ("it is a
+// directory, not a file", "permission denied").
+const char* host_failure_text(const HOST_FILE& file);
+// The host path a DOS path stands for, for messages; the DOS text itself when
+// it cannot be resolved.
+std::string host_path_for(const char* dos_path);
 int host_close(HOST_FILE& file);  // 0 on success
 
 // Whole transfers at a byte position; the result is the number of bytes moved
@@ -62,6 +86,12 @@ bool host_get_time(HOST_FILE& file, HOST_TIME& time);  // last-written time
 bool host_set_time(HOST_FILE& file, const HOST_TIME& time);
 
 bool host_remove(const char* dos_path);
-// Moves a file, replacing the target; copies and removes across file systems.
-// On failure `reason` (when not null) gets a short text for the operator.
+// Moves a regular file, replacing the target; copies and removes across file
+// systems. The target is never written through a symbolic link, and run as
+// root it is given the owner and group of its directory. On failure `reason`
+// (when not null) gets a short text for the operator.
 bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size);
+
+// Whether two DOS paths name one existing host file (the same inode), however
+// they are spelled or linked.
+bool host_same_file(const char* dos_a, const char* dos_b);

@@ -81,7 +81,10 @@ bool text_open_read(TEXT_FILE& text, const char* dos_path) {
 bool text_open_write(TEXT_FILE& text, const char* dos_path) {
   if (text.is_open) text_close(text);
   reset(text);
-  if (host_open(text.file, dos_path, "wb") != OPEN_STATUS::ok) return false;
+  if (host_open(text.file, dos_path, "wb") != OPEN_STATUS::ok) {
+    text.failed = true;  // a stream that never opened wrote nothing
+    return false;
+  }
   text.is_open = true;
   text.writing = true;
   return true;
@@ -171,7 +174,19 @@ bool text_close(TEXT_FILE& text) {
   if (text.writing) flush(text);
   bool ok = host_close(text.file) == 0 && !text.failed;
   bool failed = !ok;
+  const int last_errno = text.file.last_errno;
   reset(text);
-  text.failed = failed;  // kept for the caller to look at after the close
+  // Kept for the caller to look at after the close, with the reason.
+  text.failed = failed;
+  if (failed) text.file.last_errno = last_errno;
   return ok;
+}
+
+bool text_sync(TEXT_FILE& text) {
+  if (!text.is_open) return true;
+  if (text.writing) {
+    flush(text);
+    if (!host_flush(text.file)) text.failed = true;
+  }
+  return !text.failed;
 }

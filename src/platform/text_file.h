@@ -31,3 +31,6 @@ void text_printf(TEXT_FILE& text, const char* format, ...) __attribute__((format
 // False when any write failed (`failed` stays set after the close); no-op
 // (true) when closed.
 bool text_close(TEXT_FILE& text);
+// Writes out what is buffered and commits the file to the disk, so it
+// survives a crash; false when any write so far failed. True when closed.
+[[nodiscard]] bool text_sync(TEXT_FILE& text);

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/error_line.h"
 #include "platform/host_file.h"
 #include "reports/report_lines.h"
 #include "reports/work_dirs.h"
@@ -22,7 +24,11 @@ void display_dir_of(const char* bbs_dir, char* out, size_t out_size) {
 
 // One line on the reason row; the destination is dropped when the whole line
 // would not fit the screen's width, as it already stands on the row above.
-void show_move_failure(const char* file_name, const char* destination, const char* reason) {
+bool show_move_failure(const char* file_name, const char* destination, const char* reason) {
+  const std::string from = host_path_for(file_name), to = host_path_for(destination);
+  error_line("%s was not moved to %s: %s; the BBS shows its last copy until the report is "
+             "put there",
+             from.c_str(), to.c_str(), reason);
   char line[SCREEN_COLUMNS + 1];
   int needed = std::snprintf(line, sizeof line, "Unable to move %s to %s: %s", file_name,
                              destination, reason);
@@ -35,6 +41,7 @@ void show_move_failure(const char* file_name, const char* destination, const cha
   con_goto(1, REASON_ROW);
   con_foreground(12);
   con_write(line);
+  return false;
 }
 
 }  // namespace
@@ -75,11 +82,10 @@ bool place_display_report(bool move_display, const char* display_file, const cha
   char target[DOS_PATH_SIZE];
   int needed = std::snprintf(target, sizeof target, "%s\\%s", destination, file_name);
   if (needed < 0 || size_t(needed) >= sizeof target) {
-    show_move_failure(file_name, destination, "the destination path is too long");
-    return false;
+    return show_move_failure(file_name, destination, "the destination path is too long");
   }
   char reason[160];
-  if (host_move(file_name, target, reason, sizeof reason)) return true;
-  show_move_failure(file_name, destination, reason);
-  return false;
+  if (!host_move(file_name, target, reason, sizeof reason))
+    return show_move_failure(file_name, destination, reason);
+  return true;
 }

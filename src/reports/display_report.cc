@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "reports/report_lines.h"
@@ -24,7 +25,7 @@ void copy_colour(char* field, const char* colour) {
 
 }  // namespace
 
-void start_display_report(DISPLAY_REPORT& report, const char* display_file,
+bool start_display_report(DISPLAY_REPORT& report, const char* display_file,
                           const char* row_colour_a, const char* row_colour_b,
                           const char* bbs_name, const LOCAL_TIME& now) {
   copy_colour(report.row_colour_a, row_colour_a);
@@ -34,11 +35,14 @@ void start_display_report(DISPLAY_REPORT& report, const char* display_file,
   // The name is the settings' own; a longer one is refused rather than cut,
   // so another file is never opened in its place.
   size_t name_length = bounded_length(display_file, DISPLAY_FILE_CHARS + 1);
-  if (name_length > 0 && name_length <= DISPLAY_FILE_CHARS) {
-    text_open_write(report.file, display_file);
-  } else {
-    text_close(report.file);
+  text_close(report.file);
+  if (name_length == 0) return true;
+  if (name_length > DISPLAY_FILE_CHARS) {
+    report.file.failed = true;
+    report.file.file.last_errno = ENAMETOOLONG;
+    return false;
   }
+  if (!text_open_write(report.file, display_file)) return false;
 
   char date[9], time[9];
   format_date(now, date);
@@ -57,6 +61,7 @@ void start_display_report(DISPLAY_REPORT& report, const char* display_file,
             "@X0B*@X0F        User Name       @X0B    *@X0F      Home Town       @X0B*"
             "@X0F Anniversary @X0B* @X0FUser # @X0B*\n");
   put_box_line(file, DOUBLE_LINE);
+  return true;
 }
 
 void write_display_row(DISPLAY_REPORT& report, const char* user_name, const char* home_town,
@@ -69,8 +74,9 @@ void write_display_row(DISPLAY_REPORT& report, const char* user_name, const char
   put_line_end(report.file);
 }
 
-void finish_display_report(DISPLAY_REPORT& report, int16_t anniversaries, const char* version) {
+bool finish_display_report(DISPLAY_REPORT& report, int16_t anniversaries, const char* version) {
   TEXT_FILE& file = report.file;
+  if (!file.is_open) return !file.failed;
   put_box_line(file, SINGLE_LINE);
   text_printf(file,
               "                        @X0F T O T A L  A N N I V E R S A R Y S !  --->@X8C   %d\n",
@@ -80,5 +86,5 @@ void finish_display_report(DISPLAY_REPORT& report, int16_t anniversaries, const 
   put_bounded(file, version, VERSION_CHARS);
   text_puts(file, " \n");
   text_puts(file, "@X08@PAUSE@\n");
-  text_close(file);
+  return finish_report_file(file);
 }

@@ -20,11 +20,11 @@ void plain_report_name(const char* month_name, const char* year2, char* out, siz
   std::snprintf(out, out_size, "%.8s.%.3s", month_name ? month_name : "", year2 ? year2 : "");
 }
 
-void start_plain_report(TEXT_FILE& report, const char* month_name, const char* year2,
+bool start_plain_report(TEXT_FILE& report, const char* month_name, const char* year2,
                         const char* bbs_name, const LOCAL_TIME& now) {
   char file_name[16];
   plain_report_name(month_name, year2, file_name, sizeof file_name);
-  text_open_write(report, file_name);
+  if (!text_open_write(report, file_name)) return false;
 
   char date[9], time[9];
   format_date(now, date);
@@ -37,6 +37,7 @@ void start_plain_report(TEXT_FILE& report, const char* month_name, const char* y
   put_rule(report, '-');
   text_puts(report, "*     User Name               *    Home Town        * Anniversary * User # *\n");
   put_rule(report, '=');
+  return true;
 }
 
 void write_plain_row(TEXT_FILE& report, const char* user_name, const char* home_town,
@@ -47,7 +48,8 @@ void write_plain_row(TEXT_FILE& report, const char* user_name, const char* home_
   put_line_end(report);
 }
 
-void finish_plain_report(TEXT_FILE& report, int16_t anniversaries, const char* version) {
+bool finish_plain_report(TEXT_FILE& report, int16_t anniversaries, const char* version) {
+  if (!report.is_open) return false;
   put_rule(report, '-');
   text_printf(report,
               "                        T O T A L  A N N I V E R S A R Y S  !  --->   %d\n",
@@ -56,5 +58,5 @@ void finish_plain_report(TEXT_FILE& report, int16_t anniversaries, const char* v
   text_puts(report, "GLIMRA ");
   put_bounded(report, version, VERSION_CHARS);
   text_puts(report, " \n");
-  text_close(report);
+  return finish_report_file(report);
 }

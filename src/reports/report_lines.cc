@@ -61,3 +61,9 @@ void put_row_fields(TEXT_FILE& file, const char* user_name, const char* home_tow
   put_run(file, ' ', 5);
   text_printf(file, "%" PRId32, user_number);
 }
+
+bool finish_report_file(TEXT_FILE& file) {
+  const bool synced = text_sync(file);
+  const bool closed = text_close(file);
+  return synced && closed;
+}

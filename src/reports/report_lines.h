@@ -31,3 +31,8 @@ void format_time(const LOCAL_TIME& now, char* time);
 // follows the number differs between the reports.
 void put_row_fields(TEXT_FILE& file, const char* user_name, const char* home_town,
                     const char* first_call_date, int32_t user_number);
+
+// The last step of both reports: commits the file to the disk and closes it,
+// so the report survives a crash before it is moved. False when any of it
+// did not reach the disk.
+[[nodiscard]] bool finish_report_file(TEXT_FILE& file);

@@ -10,13 +10,15 @@ constexpr size_t HOME_DIR_SIZE = 81;
 
 }  // namespace
 
-void capture_home_dir(char* home_dir, char* home_drive) {
+DOS_STATUS capture_home_dir(char* home_dir, char* home_drive) {
   char current[HOME_DIR_SIZE];
-  if (dos_current_dir(current, sizeof current) != DOS_STATUS::ok) current[0] = '\0';
+  const DOS_STATUS status = dos_current_dir(current, sizeof current);
+  if (status != DOS_STATUS::ok) current[0] = '\0';
   std::memcpy(home_dir, current, std::strlen(current) + 1);
   size_t drive_length = strnlen(current, 2);
   std::memcpy(home_drive, current, drive_length);
   home_drive[drive_length] = '\0';
+  return status;
 }
 
 // The outcomes are not looked at here: a BBS directory that was not reached

@@ -3,12 +3,16 @@
 // platform: no command interpreter is ever started.
 #pragma once
 
-// home_dir: 81 bytes, home_drive: 4 bytes.
-void capture_home_dir(char* home_dir, char* home_drive);
+#include "platform/dos_paths.h"
+
+// home_dir: 81 bytes, home_drive: 4 bytes. Anything but ok (a directory whose
+// DOS path does not fit 80 characters) leaves both empty: the run cannot
+// return there, and must not start.
+[[nodiscard]] DOS_STATUS capture_home_dir(char* home_dir, char* home_drive);
 void enter_bbs_dir(const char* bbs_drive, const char* bbs_dir);
 void return_home(const char* home_drive, const char* home_dir);
 // Draws rows 21 and 22 and pauses as the run's end requires. False when the
-// move was asked for and could not be made (the reason stands on row 22):
-// the sysop must then place the report by hand.
+// move was asked for and did not happen (the reason is on row 22 and on
+// standard error): the BBS still shows its last copy.
 [[nodiscard]] bool place_display_report(bool move_display, const char* display_file,
                                         const char* bbs_dir);

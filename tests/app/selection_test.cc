@@ -51,17 +51,30 @@ TEST(HomeTown, JoinedAndCutTo31) {
   EXPECT_STREQ(out, "ABCD, X");
 }
 
-TEST(DisplayName, RefusesNamesThatWouldEmptyOtherFiles) {
-  EXPECT_EQ(display_name_refusal("ANNIV.BBS", "MAY.96"), nullptr);
-  EXPECT_EQ(display_name_refusal("", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("glimra.txt", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("GLIMRA.CFG", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("Glimra.Dat", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("may.96", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("C:USERS.DAT", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("..\\USERS.DAT", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("MWORK/X", "MAY.96"), nullptr);
-  EXPECT_NE(display_name_refusal("..", "MAY.96"), nullptr);
+struct DISPLAY_NAME_CASE {
+  const char* name;
+  bool refused;
+};
+
+// Without a BBS directory to look in: the names alone.
+const DISPLAY_NAME_CASE display_name_cases[] = {
+    {"ANNIV.BBS", false},     {"", false},              {"anniv.bbs", false},
+    {"NEWS!#.{}~", false},    {"\x99RE.BBS", false},    {"ANNIV", false},
+    {"M001.TXT", false},      {"glimra.txt", true},     {"GLIMRA.CFG", true},
+    {"Glimra.Dat", true},     {"may.96", true},         {"C:USERS.DAT", true},
+    {"..\\USERS.DAT", true}, {"MWORK/X", true},        {"..", true},
+    // Not a DOS name: no node could open it.
+    {"ANNIVERSARY.BB", true}, {"ANNIV.BBSX", true},     {"A B.BBS", true},
+    {"ANNIV.", true},         {".BBS", true},           {"A.B.C", true},
+    {"A+B.BBS", true},        {"A\"B.BBS", true},
+    // The BBS's own files, wherever Glimra's directory lies.
+    {"sysdat2.dat", true},    {"TTPROT.EXE", true},     {"USERS.DAT", true},
+    {"M0001.TXT", true},      {"m12345.hdr", true},     {"display", true},
+};
+
+TEST(DisplayName, RefusesNamesThatWouldEmptyOtherFilesOrThatNoNodeCouldOpen) {
+  for (const DISPLAY_NAME_CASE& c : display_name_cases)
+    EXPECT_EQ(display_name_refusal(c.name, "MAY.96", "") != nullptr, c.refused) << c.name;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(SharedIoTest, OpenOfAMissingFileOrDirectoryReturnsAtOnce) {
   struct CASE { std::string path; const char* mode; OPEN_STATUS status; } cases[] = {
       {dos_of(dir / "NONE.DAT"), "r+b", OPEN_STATUS::missing},
       {dos_of(dir / "NODIR") + "\\F.DAT", "w+b", OPEN_STATUS::missing},
-      {dos_of(dir.path), "r+b", OPEN_STATUS::refused},  // a directory: tried, refused
+      {dos_of(dir.path), "r+b", OPEN_STATUS::not_file},  // a directory: not retried
       {"C:\\" + std::string(81, 'X'), "r+b", OPEN_STATUS::bad_path},
       {dos(), "r+b", OPEN_STATUS::ok},
   };

@@ -25,11 +25,17 @@ TEST_F(HostFile, OpenOutcomes) {
   write_file(root + "/MWORK/USERS.DAT", "data");
   const std::string fifo = root + "/PIPE";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Links: one the sysop made to a BBS file, one to a device, one to nothing.
+  ASSERT_EQ(symlink((root + "/MWORK/USERS.DAT").c_str(), (root + "/LINK").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (root + "/ZERO").c_str()), 0);
+  make_dirs(root + "/OUTSIDE");
+  ASSERT_EQ(symlink((root + "/OUTSIDE/NEW").c_str(), (root + "/DANGLE").c_str()), 0);
   struct CASE {
     const char* path;
     const char* mode;
     OPEN_STATUS status;
     int error;  // expected last_errno, 0 when any
+    FILE_KIND kind = FILE_KIND::regular;
   };
   const CASE cases[] = {
       {"mwork\\users.dat", "rb", OPEN_STATUS::ok, 0},
@@ -38,9 +44,22 @@ TEST_F(HostFile, OpenOutcomes) {
       {"MWORK\\USERS.IDX", "r+b", OPEN_STATUS::missing, ENOENT},
       {"NWORK\\DOORS.TMP", "wb", OPEN_STATUS::missing, ENOENT},
       {"MWORK\\USERS.DAT\\X", "rb", OPEN_STATUS::missing, ENOTDIR},
-      {"MWORK", "rb", OPEN_STATUS::refused, EISDIR},
-      {"MWORK", "r+b", OPEN_STATUS::refused, EISDIR},
-      {"PIPE", "rb", OPEN_STATUS::refused, 0},  // refused at once, not hung
+      {"MWORK", "rb", OPEN_STATUS::not_file, EISDIR, FILE_KIND::directory},
+      {"MWORK", "r+b", OPEN_STATUS::not_file, EISDIR, FILE_KIND::directory},
+      {"MWORK", "wb", OPEN_STATUS::not_file, 0, FILE_KIND::directory},
+      // Refused at once, not hung.
+      {"PIPE", "rb", OPEN_STATUS::not_file, 0, FILE_KIND::fifo},
+      {"PIPE", "wb", OPEN_STATUS::not_file, 0, FILE_KIND::fifo},
+      {"ZERO", "rb", OPEN_STATUS::not_file, 0, FILE_KIND::device},
+      {"ZERO", "r+b", OPEN_STATUS::not_file, 0, FILE_KIND::device},
+      // Read and updated through a link, never created, emptied or replaced.
+      {"LINK", "rb", OPEN_STATUS::ok, 0},
+      {"LINK", "r+b", OPEN_STATUS::ok, 0},
+      {"LINK", "wb", OPEN_STATUS::not_file, 0, FILE_KIND::symlink},
+      {"LINK", "w+b", OPEN_STATUS::not_file, 0, FILE_KIND::symlink},
+      {"ZERO", "wb", OPEN_STATUS::not_file, 0, FILE_KIND::symlink},
+      {"DANGLE", "c+b", OPEN_STATUS::not_file, 0, FILE_KIND::symlink},
+      {"DANGLE", "r+b", OPEN_STATUS::missing, ENOENT},
       {"Q:\\USERS.DAT", "rb", OPEN_STATUS::bad_path, 0},
       {"MWORK\\USERS.DAT", "a", OPEN_STATUS::bad_path, 0},
   };
@@ -56,10 +75,12 @@ TEST_F(HostFile, OpenOutcomes) {
       if (c.error != 0) {
         EXPECT_EQ(file.last_errno, c.error);
       }
+      EXPECT_EQ(file.kind, c.kind);
     }
     EXPECT_EQ(host_close(file), 0);
   }
   EXPECT_EQ(read_file(root + "/MWORK/USERS.DAT"), "data");
+  EXPECT_FALSE(file_present(root + "/OUTSIDE/NEW"));
 }
 
 TEST_F(HostFile, UnreadableFileIsRefused) {
@@ -67,7 +88,8 @@ TEST_F(HostFile, UnreadableFileIsRefused) {
   write_file(root + "/SECRET.DAT", "x");
   ASSERT_EQ(chmod((root + "/SECRET.DAT").c_str(), 0), 0);
   HOST_FILE file;
-  EXPECT_EQ(host_open(file, "SECRET.DAT", "rb"), OPEN_STATUS::refused);
+  // Said at once: waiting does not give the permission.
+  EXPECT_EQ(host_open(file, "SECRET.DAT", "rb"), OPEN_STATUS::failed);
   EXPECT_EQ(file.last_errno, EACCES);
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/console.h"
@@ -92,6 +97,49 @@ TEST_F(DisplayMoveTest, TurnedOffShowsTheNoticeAndLeavesTheReport) {
   EXPECT_EQ(foreground_at(24, 21), 11);
   EXPECT_EQ(read_file(home + "/ANNIV.BBS"), "new report\r\n");
   EXPECT_FALSE(file_present(drives.c_root + "/BBS/DISPLAY/ANNIV.BBS"));
+}
+
+// What stands where the report or its target should be is never moved in,
+// written through or waited on.
+TEST_F(DisplayMoveTest, OnlyARegularFileIsMovedAndNeverThroughALink) {
+  TEMP_DIR outside;
+  const std::string canary = outside / "CANARY";
+  const std::string display = drives.c_root + "/BBS/DISPLAY";
+  struct CASE {
+    const char* name;
+    const char* row_22_end;
+  } cases[] = {
+      {"fifo_report", "it is a FIFO (named pipe), not a file"},
+      {"linked_report", "it is a symbolic link, which is not written through"},
+      {"linked_target", "a symbolic link stands there and is not replaced"},
+      {"directory_target", "a directory of that name is in the way"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_reset();
+    std::filesystem::remove_all(drives.c_root + "/BBS");
+    make_dirs(display);
+    write_file(canary, "canary");
+    write_file(display + "/ANNIV.BBS", "last month");
+    const std::string name = c.name;
+    std::filesystem::remove(home + "/ANNIV.BBS");
+    if (name == "fifo_report") ASSERT_EQ(mkfifo((home + "/ANNIV.BBS").c_str(), 0600), 0);
+    else if (name == "linked_report") ASSERT_EQ(symlink("/dev/zero", (home + "/ANNIV.BBS").c_str()), 0);
+    else write_file(home + "/ANNIV.BBS", "new report\r\n");
+    if (name == "linked_target" || name == "directory_target") {
+      std::filesystem::remove(display + "/ANNIV.BBS");
+      if (name == "linked_target") ASSERT_EQ(symlink(canary.c_str(), (display + "/ANNIV.BBS").c_str()), 0);
+      else make_dirs(display + "/ANNIV.BBS");
+    }
+    EXPECT_FALSE(place_display_report(true, "ANNIV.BBS", "C:\\BBS"));
+    const std::string row = row_text(22);
+    EXPECT_EQ(row.substr(row.size() - std::min(row.size(), strlen(c.row_22_end))), c.row_22_end) << row;
+    EXPECT_EQ(read_file(canary), "canary");
+    if (name == "fifo_report" || name == "linked_report")
+      EXPECT_EQ(read_file(display + "/ANNIV.BBS"), "last month");
+    else
+      EXPECT_EQ(read_file(home + "/ANNIV.BBS"), "new report\r\n");
+  }
 }
 
 }  // namespace

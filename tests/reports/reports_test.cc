@@ -86,14 +86,14 @@ TEST_F(ReportTest, ThreeRowsByteForByte) {
 
   DISPLAY_REPORT display;
   TEXT_FILE plain;
-  start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7);
-  start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7);
+  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
   for (const ROW& row : THREE_ROWS) {
     write_display_row(display, row.name.c_str(), row.town.c_str(), row.date.c_str(), row.number);
     write_plain_row(plain, row.name.c_str(), row.town.c_str(), row.date.c_str(), row.number);
   }
-  finish_display_report(display, 3, "v. 1.0");
-  finish_plain_report(plain, 3, "v. 1.0");
+  EXPECT_TRUE(finish_display_report(display, 3, "v. 1.0"));
+  EXPECT_TRUE(finish_plain_report(plain, 3, "v. 1.0"));
   EXPECT_FALSE(display.file.is_open);
   EXPECT_FALSE(plain.is_open);
 
@@ -119,18 +119,18 @@ TEST_F(ReportTest, ThreeRowsByteForByte) {
 TEST_F(ReportTest, EmptyRunHasHeaderAndFooterOnly) {
   DISPLAY_REPORT display;
   TEXT_FILE plain;
-  start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7);
-  start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7);
-  finish_display_report(display, 0, "v. 1.0");
-  finish_plain_report(plain, 0, "v. 1.0");
+  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
+  EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
+  EXPECT_TRUE(finish_plain_report(plain, 0, "v. 1.0"));
   EXPECT_EQ(read_file(home + "/MARCH.96"), plain_header("Test BBS") + plain_footer("0"));
   EXPECT_EQ(read_file(home + "/ANNIV.BBS"), display_header("Test BBS" + blanks(30)) + display_footer("0"));
 }
 
 TEST_F(ReportTest, PlainFileNameIsMonthDotYear) {
   TEXT_FILE plain;
-  start_plain_report(plain, "SEPTEM", "96", "Test BBS", MARCH_7);
-  finish_plain_report(plain, 0, "v. 1.0");
+  EXPECT_TRUE(start_plain_report(plain, "SEPTEM", "96", "Test BBS", MARCH_7));
+  EXPECT_TRUE(finish_plain_report(plain, 0, "v. 1.0"));
   EXPECT_TRUE(file_present(home + "/SEPTEM.96"));
   char name[16];
   plain_report_name("SEPTEM", "96", name, sizeof name);
@@ -152,12 +152,12 @@ TEST_F(ReportTest, BlanksAfterUserNumber) {
   for (const CASE& c : cases) {
     DISPLAY_REPORT display;
     TEXT_FILE plain;
-    start_display_report(display, "ANNIV.BBS", "", "", "Test BBS", MARCH_7);
-    start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7);
+    EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "", "", "Test BBS", MARCH_7));
+    EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
     write_display_row(display, "Al", "X, Y", "03/01/90", c.number);
     write_plain_row(plain, "Al", "X, Y", "03/01/90", c.number);
-    finish_display_report(display, 1, "v. 1.0");
-    finish_plain_report(plain, 1, "v. 1.0");
+    EXPECT_TRUE(finish_display_report(display, 1, "v. 1.0"));
+    EXPECT_TRUE(finish_plain_report(plain, 1, "v. 1.0"));
 
     std::string number = "     " + std::to_string(c.number);
     std::string plain_row = only_row(read_file(home + "/MARCH.96"), plain_header("Test BBS").size());
@@ -183,8 +183,8 @@ TEST_F(ReportTest, BbsNameIsPaddedToThirtyEightInDisplayHeader) {
                {std::string(50, 'N'), ""}};
   for (const CASE& c : cases) {
     DISPLAY_REPORT display;
-    start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", c.name.c_str(), MARCH_7);
-    finish_display_report(display, 0, "v. 1.0");
+    EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", c.name.c_str(), MARCH_7));
+    EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
     EXPECT_EQ(read_file(home + "/ANNIV.BBS"), display_header(c.name + c.padding) + display_footer("0"))
         << c.name.size();
   }
@@ -192,9 +192,9 @@ TEST_F(ReportTest, BbsNameIsPaddedToThirtyEightInDisplayHeader) {
 
 TEST_F(ReportTest, RowColoursAlternateFromColourA) {
   DISPLAY_REPORT display;
-  start_display_report(display, "ANNIV.BBS", "@X1E", "@X2A", "B", MARCH_7);
+  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X1E", "@X2A", "B", MARCH_7));
   for (int32_t i = 1; i <= 4; i++) write_display_row(display, "N", "T", "03/01/90", i);
-  finish_display_report(display, 4, "v. 1.0");
+  EXPECT_TRUE(finish_display_report(display, 4, "v. 1.0"));
   std::string text = read_file(home + "/ANNIV.BBS");
   size_t at = display_header(std::string("B") + blanks(37)).size();
   for (const char* colour : {"@X1E", "@X2A", "@X1E", "@X2A"}) {
@@ -219,12 +219,12 @@ TEST_F(ReportTest, TextsAreReadNoFurtherThanTheirFieldWidths) {
 
   DISPLAY_REPORT display;
   TEXT_FILE plain;
-  start_display_report(display, "ANNIV.BBS", colour.get(), colour.get(), bbs.get(), MARCH_7);
-  start_plain_report(plain, "MARCH", "96", bbs.get(), MARCH_7);
+  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", colour.get(), colour.get(), bbs.get(), MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", bbs.get(), MARCH_7));
   write_display_row(display, name.get(), town.get(), date.get(), 5);
   write_plain_row(plain, name.get(), town.get(), date.get(), 5);
-  finish_display_report(display, 1, "v. 1.0");
-  finish_plain_report(plain, 1, "v. 1.0");
+  EXPECT_TRUE(finish_display_report(display, 1, "v. 1.0"));
+  EXPECT_TRUE(finish_plain_report(plain, 1, "v. 1.0"));
 
   std::string fields = std::string(80, 'n') + " " + std::string(31, 't') + " " + "   " +
                        std::string(9, 'd') + "     5";
@@ -245,14 +245,17 @@ TEST_F(ReportTest, ReportsThatCannotBeCreatedWriteNothing) {
   for (const char* display_name : display_names) {
     DISPLAY_REPORT display;
     TEXT_FILE plain;
-    start_display_report(display, display_name, "@X0E", "@X0A", "Test BBS", MARCH_7);
-    start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7);
+    const bool none_asked = display_name[0] == '\0';
+    EXPECT_EQ(start_display_report(display, display_name, "@X0E", "@X0A", "Test BBS", MARCH_7),
+              none_asked)
+        << display_name;
+    EXPECT_FALSE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
     EXPECT_FALSE(display.file.is_open) << display_name;
     EXPECT_FALSE(plain.is_open);
     write_display_row(display, "Al", "X, Y", "03/01/90", 1);
     write_plain_row(plain, "Al", "X, Y", "03/01/90", 1);
-    finish_display_report(display, 1, "v. 1.0");
-    finish_plain_report(plain, 1, "v. 1.0");
+    EXPECT_EQ(finish_display_report(display, 1, "v. 1.0"), none_asked) << display_name;
+    EXPECT_FALSE(finish_plain_report(plain, 1, "v. 1.0"));
   }
   EXPECT_FALSE(file_present(home + "/NOWHERE"));
   EXPECT_FALSE(file_present(home + "/ANNIVERSARY.BBS"));
@@ -264,8 +267,8 @@ TEST_F(ReportTest, ReportsThatCannotBeCreatedWriteNothing) {
 
 TEST_F(ReportTest, DisplayFileMayNameAnotherDirectoryOfTheDrive) {
   DISPLAY_REPORT display;
-  start_display_report(display, "..\\A.BBS", "", "", "B", MARCH_7);
-  finish_display_report(display, 0, "v. 1.0");
+  EXPECT_TRUE(start_display_report(display, "..\\A.BBS", "", "", "B", MARCH_7));
+  EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
   EXPECT_EQ(read_file(drives.c_root + "/A.BBS"),
             display_header(std::string("B") + blanks(37)) + display_footer("0"));
 }

@@ -38,7 +38,7 @@ struct WorkDirsTest : ::testing::Test {
 
 TEST_F(WorkDirsTest, ThereAndBackAgain) {
   char home_dir[81], home_drive[4];
-  capture_home_dir(home_dir, home_drive);
+  ASSERT_EQ(capture_home_dir(home_dir, home_drive), DOS_STATUS::ok);
   EXPECT_STREQ(home_dir, "C:\\GLIMRA");
   EXPECT_STREQ(home_drive, "C:");
 
@@ -54,7 +54,7 @@ TEST_F(WorkDirsTest, ThereAndBackAgain) {
 
 TEST_F(WorkDirsTest, WithoutDriveOnlyTheDirectoryOfThatDriveChanges) {
   char home_dir[81], home_drive[4];
-  capture_home_dir(home_dir, home_drive);
+  ASSERT_EQ(capture_home_dir(home_dir, home_drive), DOS_STATUS::ok);
   // As "CD D:\BBS" from drive C: the current drive stays, so the BBS's
   // marker is not found and the run stops there.
   enter_bbs_dir("", "D:\\BBS");
@@ -92,7 +92,7 @@ TEST(WorkDirsLong, DirectoriesOfEightyCharactersWork) {
   write_file(drives.c_root + "/" + host_rest + "/GLIMRA.CFG", "home\n");
 
   char home_dir[81], home_drive[4];
-  capture_home_dir(home_dir, home_drive);
+  ASSERT_EQ(capture_home_dir(home_dir, home_drive), DOS_STATUS::ok);
   ASSERT_EQ(std::string(home_dir), "C:\\" + rest);
   ASSERT_EQ(std::string(home_dir).size(), 80u);
 
