@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/utf8_to_cp437.h"
+
 namespace {
 
 struct DRIVE {
@@ -38,12 +41,58 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool same_ignoring_case(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); i++) {
-    if (fold(a[i]) != fold(b[i])) return false;
+// Upper case for a name: ASCII letters, and the code page's accented letters
+// that have a capital in it (ö and Ö, å and Å ...), as DOS folds names.
+char name_fold(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return fold(c);
+  const uint32_t code = cp437_code_point(byte);
+  // Latin-1's small letters lie 0x20 above their capitals; 0xF7 is the sign ÷.
+  if (code < 0xE0 || code > 0xFE || code == 0xF7) return c;
+  const int upper = cp437_byte_of(code - 0x20);
+  return upper < 0 ? c : static_cast<char>(upper);
+}
+
+// Names are compared ignoring ASCII case, and with code_page the case of the
+// code page's letters too (never for UTF-8 bytes, whose values mean other
+// letters).
+bool same_ignoring_case(const std::string& a, const std::string& b, bool code_page) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (code_page ? name_fold(a[i]) != name_fold(b[i]) : fold(a[i]) != fold(b[i])) return false;
   }
-  return a[i] == '\0' && i == b.size();
+  return true;
+}
+
+bool has_high_bytes(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// The host spelling of a name that does not exist yet: its CP437 letters as
+// UTF-8, the host's own character set (and Samba's default one), so the
+// sysop's tools and the share's DOS clients both see the letters.
+std::string new_host_name(const std::string& dos_name) {
+  if (!has_high_bytes(dos_name)) return dos_name;
+  std::string host;
+  for (char c : dos_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      host += c;
+      continue;
+    }
+    char glyph[4];
+    host.append(glyph, cp437_utf8(byte, glyph));
+  }
+  return host;
+}
+
+// The DOS spelling of a host name: CP437 when the name is UTF-8 that
+// converts without loss, else its own bytes (which still lead back to it).
+std::string dos_name_of(const std::string& host_name) {
+  std::string dos;
+  return host_name_to_cp437(host_name, dos) ? dos : host_name;
 }
 
 std::string join_host(const std::string& root, const std::vector<std::string>& parts) {
@@ -86,20 +135,37 @@ std::string printable(const char* value) {
 }
 
 // The name of `wanted` in host directory `dir`: the exact name when it exists,
-// else the first (in byte order) entry equal to it ignoring ASCII case, else
-// empty (also when `dir` cannot be listed).
+// else an entry whose CP437 form is exactly `wanted`, else one equal to it
+// ignoring case (as it is or in CP437); the first in byte order wins within
+// each kind. Empty when there is none, or when `dir` cannot be listed.
 std::string match_component(const std::string& dir, const std::string& wanted) {
   std::string exact = join_host(dir, {wanted});
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return wanted;
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return std::string();
+  const bool by_code_page = has_high_bytes(wanted);
   std::string best;
+  int best_kind = 3;
   while (struct dirent* entry = readdir(listing)) {
-    const char* name = entry->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-    if (!same_ignoring_case(name, wanted)) continue;
-    if (best.empty() || strcmp(name, best.c_str()) < 0) best = name;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    int kind = 3;
+    std::string converted;
+    if (by_code_page && host_name_to_cp437(name, converted)) {
+      if (converted == wanted)
+        kind = 1;
+      else if (same_ignoring_case(converted, wanted, true))
+        kind = 2;
+    }
+    // A host name that is not UTF-8 holds CP437 bytes itself (copied from DOS).
+    if (kind == 3 && same_ignoring_case(name, wanted, !is_utf8_text(name.data(), name.size())))
+      kind = 2;
+    if (kind == 3) continue;
+    if (kind < best_kind || (kind == best_kind && name < best)) {
+      best = name;
+      best_kind = kind;
+    }
   }
   closedir(listing);
   return best;
@@ -190,6 +256,10 @@ DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::stri
         name = found;
       }
     }
+    if (!matching) {
+      name = new_host_name(name);
+      if (name.size() > NAME_MAX) return DOS_STATUS::too_long;
+    }
     parts.push_back(name);
   }
 
@@ -205,7 +275,7 @@ DOS_STATUS format_dos(char letter, const std::vector<std::string>& parts, char* 
   text += ":\\";
   for (size_t i = 0; i < parts.size(); i++) {
     if (i > 0) text += '\\';
-    text += parts[i];
+    text += dos_name_of(parts[i]);
   }
   if (out == nullptr || text.size() + 1 > out_size) return DOS_STATUS::too_long;
   memcpy(out, text.c_str(), text.size() + 1);

@@ -42,8 +42,19 @@ TEST(CodePage, Utf8IdentityAndTextReachTheBbsInCp437) {
   for (const char* locale : locales) {
     SCOPED_TRACE(locale);
     SMALL_BBS bbs(cp437_rows);
+    // The BBS lives in a host directory named on Linux, FÖRENING; the BBS's
+    // data path names it in CP437, the settings file in UTF-8, with a display
+    // report named ÅRSDAG.BBS.
+    const std::string bbs_dir = bbs.tree.root / "F\xC3\x96RENING";
+    ASSERT_EQ(rename(bbs.tree.tribbs.c_str(), bbs_dir.c_str()), 0);
+    const std::string mwork = bbs_dir + "/MWORK";
+    SYSDAT2DATA sysdat2;
+    std::memset(&sysdat2, 0, sizeof sysdat2);
+    sysdat2.data_path.assign("C:\\F\x99RENING\\");
+    write_file(bbs_dir + "/SYSDAT2.DAT", bytes_of(sysdat2));
+    bbs.tree.settings("C:\\F\xC3\x96RENING\nY\n1\n20\n\xC3\x85RSDAG.BBS\nY\n@X0E\n@X0B\n");
     write_file(bbs.tree.glimra + "/GLIMRA.TXT", text_utf8);
-    const USERSDATA sysop_before = record_at<USERSDATA>(read_file(bbs.mwork + "/USERS.DAT"), 1);
+    const USERSDATA sysop_before = record_at<USERSDATA>(read_file(mwork + "/USERS.DAT"), 1);
 
     RUN_RESULT result = run_as(bbs, locale, "Bj\xC3\xB6rn \xC3\x85ngstr\xC3\xB6m",
                                "Caf\xC3\xA9 \xC3\x96ver");
@@ -52,8 +63,8 @@ TEST(CodePage, Utf8IdentityAndTextReachTheBbsInCp437) {
     EXPECT_EQ(screen_row(result.out, 4), "Sysop Name: Bj\xC3\xB6rn \xC3\x85ngstr\xC3\xB6m");
     EXPECT_EQ(screen_row(result.out, 23), "Now Returning To: Caf\xC3\xA9 \xC3\x96ver");
 
-    EXPECT_EQ(read_file(bbs.mwork + "/M0001.TXT"), body + '\0');
-    const std::string headers = read_file(bbs.mwork + "/M0001.HDR");
+    EXPECT_EQ(read_file(mwork + "/M0001.TXT"), body + '\0');
+    const std::string headers = read_file(mwork + "/M0001.HDR");
     ASSERT_EQ(headers.size(), sizeof(MHDRDATA));
     MHDRDATA header = record_at<MHDRDATA>(headers, 1);
     EXPECT_STREQ(header.from_name.c, sysop_cp437);
@@ -61,13 +72,19 @@ TEST(CodePage, Utf8IdentityAndTextReachTheBbsInCp437) {
     EXPECT_EQ(std::string(header.subject.c), std::string("Happy Anniversary From:---> ") + bbs_cp437);
     EXPECT_EQ(header.from_hash.get(), NameHash(sysop_cp437));
 
+    // The display report was made and moved under its name in UTF-8.
+    EXPECT_EQ(file_names(bbs_dir + "/DISPLAY"), std::set<std::string>{"\xC3\x85RSDAG.BBS"});
+    EXPECT_NE(screen_row(result.out, 21).find("Moving \xC3\x85RSDAG.BBS to C:\\F\xC3\x96RENING\\DISPLAY"),
+              std::string::npos)
+        << result.out;
+
     // The name index knows the sysop by the CP437 name: his count went up.
-    const USERSDATA sysop_after = record_at<USERSDATA>(read_file(bbs.mwork + "/USERS.DAT"), 1);
+    const USERSDATA sysop_after = record_at<USERSDATA>(read_file(mwork + "/USERS.DAT"), 1);
     EXPECT_EQ(sysop_after.messages_posted.get(), sysop_before.messages_posted.get() + 1);
 
     // One code page in each report: the BBS's name and the rows alike.
     for (const std::string& report :
-         {read_file(bbs.tree.glimra + "/MAY.96"), read_file(bbs.tree.tribbs + "/DISPLAY/ANNIV.BBS")}) {
+         {read_file(bbs.tree.glimra + "/MAY.96"), read_file(bbs_dir + "/DISPLAY/\xC3\x85RSDAG.BBS")}) {
       EXPECT_NE(report.find(std::string("Brought To You By:")), std::string::npos);
       EXPECT_NE(report.find(bbs_cp437), std::string::npos) << report;
       EXPECT_NE(report.find("\x8Fsa \x99" "berg"), std::string::npos) << report;

@@ -144,6 +144,47 @@ TEST_F(DosPaths, ComponentsMatchIgnoringCaseExactFirst) {
   EXPECT_FALSE(dos_exists("C:\\TRIBBS\\MWORK\\USERS.IDX"));
 }
 
+// DOS names are CP437; host names made on Linux are UTF-8 ("FÖRENING").
+TEST_F(DosPaths, Cp437NamesFindUtf8HostNames) {
+  make_dirs(root + "/F\xC3\x96RENING/Medlemmar");         // made on Linux, composed
+  make_dirs(root + "/Bjo\xCC\x88rn");                      // decomposed
+  make_dirs(root + "/\x8F" "RSBOK");                        // CP437 bytes on the host
+  make_dirs(root + "/\xE6\x97\xA5");                       // no CP437 form
+  make_dirs(root + "/Caf\xC3\xA9");                         // two spellings: the exact one wins
+  make_dirs(root + "/CAF\xC3\x89");
+  ASSERT_TRUE(start({{'C', root}}, root));
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\F\x99RENING\\MEDLEMMAR", root + "/F\xC3\x96RENING/Medlemmar"},
+      {"C:\\f\x94rening", root + "/F\xC3\x96RENING"},  // the code page's own case too
+      {"C:\\BJ\x99RN", root + "/Bjo\xCC\x88rn"},
+      {"C:\\\x8F" "RSBOK", root + "/\x8F" "RSBOK"},
+      {"C:\\\x86" "rsbok", root + "/\x8F" "RSBOK"},
+      {"C:\\Caf\x82", root + "/Caf\xC3\xA9"},
+      {"C:\\CAF\x90", root + "/CAF\xC3\x89"},
+      {"C:\\caf\x82", root + "/CAF\xC3\x89"},  // no exact one: the first in byte order
+      {"C:\\\xE6\x97\xA5", root + "/\xE6\x97\xA5"},  // its own bytes still find it
+      // New names are made in UTF-8, also below a new directory.
+      {"C:\\F\x99RENING\\\x8F" "RSDAG.BBS", root + "/F\xC3\x96RENING/\xC3\x85RSDAG.BBS"},
+      {"C:\\NY\\\x94\xC9", root + "/NY/\xC3\xB6\xE2\x95\x94"},
+  };
+  for (const auto& [dos, expected] : cases) EXPECT_EQ(host(dos.c_str()), expected) << dos;
+
+  // The DOS form of a host name is CP437 when it converts without loss.
+  EXPECT_EQ(full("c:\\f\x94rening\\medlemmar"), "C:\\F\x99RENING\\Medlemmar");
+  EXPECT_EQ(full("C:\\\xE6\x97\xA5"), "C:\\\xE6\x97\xA5");
+  ASSERT_EQ(dos_change_dir("C:\\F\x99RENING\\MEDLEMMAR"), DOS_STATUS::ok);
+  EXPECT_EQ(current(), "C:\\F\x99RENING\\Medlemmar");
+  EXPECT_EQ(working_dir(), root + "/F\xC3\x96RENING/Medlemmar");
+  char out[DOS_PATH_CHARS + 1];
+  ASSERT_EQ(dos_from_host((root + "/Bjo\xCC\x88rn").c_str(), out, sizeof out), DOS_STATUS::ok);
+  EXPECT_STREQ(out, "C:\\Bj\x94rn");
+
+  // A new directory is made as the name above says, and then found by it.
+  ASSERT_EQ(dos_make_dir("C:\\\x8F" "R"), DOS_STATUS::ok);
+  EXPECT_TRUE(dos_exists("C:\\\x8F" "R"));
+  EXPECT_EQ(host("C:\\\x8F" "R"), root + "/\xC3\x85R");
+}
+
 TEST_F(DosPaths, DotDotNeverLeavesTheDrive) {
   make_dirs(root + "/drive/a/b");
   std::string d = root + "/drive";
