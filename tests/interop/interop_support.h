@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,15 +175,14 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   FAULTS& f = outcome.run;
   const std::string users = real_host_path(scene.bbs.mwork + "/USERS.DAT");
   const RECORD_CHANGE record = scene.user_posted();
+  SPAWN_OPTIONS options;
+  options.cwd = scene.bbs.glimra;
+  options.env = traced_env(scene.bbs);
+  // Only the first write into USERS.DAT is delayed: the first user's raise.
   CHILD glimra = spawn({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", users, "-e",
                         "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=8s:when=1",
                         GLIMRA_BIN},
-                       [&] {
-                         SPAWN_OPTIONS o;
-                         o.cwd = scene.bbs.glimra;
-                         o.env = traced_env(scene.bbs);
-                         return o;
-                       }());
+                       options);
   const double end = now_seconds() + 60;
   bool held = false;
   while (!held && now_seconds() < end) {
