@@ -34,6 +34,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
 
   user.level.set(run.new_level);
   user.level_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
+  run.users_changed = true;  // the month stays marked from this write on
   users_file.file.write(user_number);  // normalises, and releases the held lock
 
   POSTING posting;

@@ -78,7 +78,9 @@ const char* display_name_refusal(const char* display_file, const char* plain_nam
       same_name(display_file, ".."))
     return "is not a plain file name";
   if (!is_dos_name(display_file)) return "is not a DOS file name the BBS's nodes could open";
-  static const char* const own_files[] = {"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT"};
+  // GLIMRA.$$$: the marker's new text before it is renamed into place.
+  static const char* const own_files[] = {"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT",
+                                          "GLIMRA.$$$"};
   for (const char* own : own_files)
     if (same_name(display_file, own)) return "would overwrite Glimra's own file";
   if (same_name(display_file, plain_name)) return "is the plain report's name";

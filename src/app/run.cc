@@ -184,6 +184,7 @@ void run_monthly() {
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
   anniversary_pass(run);                                            // 19
+  run.pass_done = true;
   finish_reports(run);                                              // 20
   return_home(run.home_drive, run.home_dir);
   show_closing_figures(run);                                        // 21

@@ -41,6 +41,11 @@ struct RunContext {
   // A report that did not reach the disk whole: the run ends with EXIT_NOT_DONE.
   bool display_unwritten = false;
   bool plain_unwritten = false;
+  // Set just before the pass writes its first user record, and when the pass
+  // has gone through: from then on the month stays marked in GLIMRA.DAT,
+  // whatever ends the run. Before, an end puts the marker back.
+  bool users_changed = false;
+  bool pass_done = false;
   char subject[79];
 };
 

@@ -1,45 +1,50 @@
 #include "app/run_marker.h"
 
-#include <string>
+#include <cstdio>
 
 #include "app/calendar.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
 #include "app/text_scan.h"
+#include "platform/error_line.h"
 #include "platform/host.h"
-#include "platform/dos_paths.h"
-#include "platform/host_file.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 
 namespace {
 constexpr const char* MARKER_FILE = "GLIMRA.DAT";
+// Beside it while it is replaced; gone once the rename is made.
+constexpr const char* MARKER_TEMP = "GLIMRA.$$$";
+// A marker holds a month; a file much longer than that is not one and is
+// not kept.
+constexpr size_t MARKER_MAX = 4096;
 
-// GLIMRA.DAT as it was before this run rewrote it. A marker holds a month; a
-// file much longer than that is not one and is not kept.
-struct OLD_MARKER {
-  bool known = false;
-  bool existed = false;
-  std::string bytes;
-} old_marker;
+// GLIMRA.DAT in the start-up directory, as it was before this run rewrote it.
+constinit bool rewritten = false;
+constinit bool put_back = false;
+WHOLE_FILE_PLACE marker_place;
+WHOLE_FILE old_marker;
 
-void remember_old_marker() {
-  HOST_FILE file;
-  OPEN_STATUS status = host_open(file, MARKER_FILE, "rb");
-  if (status == OPEN_STATUS::missing) {
-    old_marker.known = true;
-    return;
-  }
-  if (status != OPEN_STATUS::ok) return;
-  int64_t length = 0;
-  if (host_length(file, length) && length >= 0 && length <= 4096) {
-    old_marker.bytes.resize(static_cast<size_t>(length));
-    if (host_read_at(file, old_marker.bytes.data(), old_marker.bytes.size(), 0) ==
-        old_marker.bytes.size()) {
-      old_marker.known = true;
-      old_marker.existed = true;
-    }
-  }
-  host_close(file);
+bool write_marker(const WHOLE_FILE_PLACE& place, int16_t month) {
+  char text[8];
+  const int length = std::snprintf(text, sizeof text, "%d", month);
+  return length > 0 && whole_file_replace(place, text, size_t(length));
+}
+
+bool put_back_run_marker() {
+  if (!rewritten || put_back) return true;
+  if (!whole_file_put_back(marker_place, old_marker)) return false;
+  put_back = true;
+  return true;
+}
+
+// An end step: a run that ends before its pass began changing users (every
+// start-up failure, a stop) leaves the month open: GLIMRA.DAT as it was
+// before, its bytes or absent.
+void put_back_unless_kept() {
+  if (run_context.users_changed || run_context.pass_done) return;
+  if (!put_back_run_marker())
+    error_line("GLIMRA.DAT could not be put back as it was: delete it before the next run");
 }
 
 }  // namespace
@@ -55,10 +60,8 @@ int16_t read_marker_month(int16_t month) {
 }
 
 bool write_marker_month(int16_t month) {
-  TEXT_FILE file;
-  if (!text_open_write(file, MARKER_FILE)) return false;
-  text_printf(file, "%d", month);
-  return text_close(file);
+  WHOLE_FILE_PLACE place;
+  return whole_file_place(MARKER_FILE, MARKER_TEMP, place) && write_marker(place, month);
 }
 
 void check_run_marker(RunContext& run) {
@@ -72,17 +75,16 @@ void check_run_marker(RunContext& run) {
     show_already_processed();
     returning_exit(EXIT_NOT_DONE);
   }
-  remember_old_marker();
+  // Unknown (unreadable) bytes cannot be put back: the month then stays
+  // marked whatever happens, as it always was.
+  // Found once: the run changes into the BBS main directory later.
+  const bool placed = whole_file_place(MARKER_FILE, MARKER_TEMP, marker_place);
+  if (placed) (void)whole_file_read(marker_place, MARKER_MAX, old_marker);
   // Nothing else stops a second run this month; the operator must know.
-  if (!write_marker_month(run.month)) show_marker_unwritten();
-}
-
-bool put_back_run_marker() {
-  if (!old_marker.known) return false;
-  if (!old_marker.existed) return host_remove(MARKER_FILE) || !dos_exists(MARKER_FILE);
-  HOST_FILE file;
-  if (host_open(file, MARKER_FILE, "wb") != OPEN_STATUS::ok) return false;
-  bool whole = host_write_at(file, old_marker.bytes.data(), old_marker.bytes.size(), 0) ==
-               old_marker.bytes.size();
-  return host_close(file) == 0 && whole;
+  if (!placed || !write_marker(marker_place, run.month)) {
+    show_marker_unwritten();
+    return;
+  }
+  rewritten = true;
+  at_program_end(put_back_unless_kept);
 }

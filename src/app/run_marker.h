@@ -9,14 +9,12 @@
 // cannot be opened, so that a missing marker never matches.
 int16_t read_marker_month(int16_t month);
 
-// Creates GLIMRA.DAT anew holding month; false when it could not be written.
+// Makes GLIMRA.DAT hold month, replaced whole (a kill leaves the old month
+// or the new one); false when it could not be written.
 bool write_marker_month(int16_t month);
 
-// Puts GLIMRA.DAT back as it was before check_run_marker rewrote it (its
-// bytes, or absent), for a run that stops before it changed anything; false
-// when that could not be done.
-[[nodiscard]] bool put_back_run_marker();
-
 // Sets today and month from the clock; leaves through returning_exit when the
-// marker shows this month, else rewrites it and returns.
+// marker shows this month, else rewrites it and returns. The run's end then
+// puts GLIMRA.DAT back as it was (its bytes, or absent) unless the pass began
+// changing users or went through (RunContext's users_changed, pass_done).
 void check_run_marker(RunContext& run);

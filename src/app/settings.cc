@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/returning_exit.h"
-#include "app/run_marker.h"
 #include "app/screens.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
@@ -240,7 +239,5 @@ void load_settings(RunContext& run) {
                "and run again; nothing was changed",
                unfit.line, unfit.text, settings_value_name(unfit.value));
   }
-  if (!put_back_run_marker())
-    error_line("GLIMRA.DAT could not be put back as it was: delete it before the next run");
-  program_exit(EXIT_NOT_DONE);
+  program_exit(EXIT_NOT_DONE);  // which puts GLIMRA.DAT back
 }

@@ -61,7 +61,8 @@ const DISPLAY_NAME_CASE display_name_cases[] = {
     {"ANNIV.BBS", false},     {"", false},              {"anniv.bbs", false},
     {"NEWS!#.{}~", false},    {"\x99RE.BBS", false},    {"ANNIV", false},
     {"M001.TXT", false},      {"glimra.txt", true},     {"GLIMRA.CFG", true},
-    {"Glimra.Dat", true},     {"may.96", true},         {"C:USERS.DAT", true},
+    {"Glimra.Dat", true},     {"glimra.$$$", true},     {"may.96", true},
+    {"C:USERS.DAT", true},
     {"..\\USERS.DAT", true}, {"MWORK/X", true},        {"..", true},
     // Not a DOS name: no node could open it.
     {"ANNIVERSARY.BB", true}, {"ANNIV.BBSX", true},     {"A B.BBS", true},

@@ -9,7 +9,7 @@ namespace {
 
 const char* const RETURNING = "Now Returning To: Unnamed BBS";
 
-TEST(Failures, MissingSettingsEndsWithOneAndTheMonthIsMarked) {
+TEST(Failures, MissingSettingsEndsWithOneAndLeavesTheMonthOpen) {
   GLIMRA_TREE tree;
   unlink((tree.glimra + "/GLIMRA.CFG").c_str());
   RUN_RESULT first = tree.run();
@@ -22,9 +22,16 @@ TEST(Failures, MissingSettingsEndsWithOneAndTheMonthIsMarked) {
   EXPECT_EQ(screen_row(first.out, 15),
             "Please read GLIMRA.DOC for more information on this topic.");
   EXPECT_EQ(screen_row(first.out, 23), RETURNING);
-  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+  EXPECT_FALSE(file_present(tree.glimra + "/GLIMRA.DAT"));
 
-  // The second run this month stops at the marker and leaves it alone.
+  // Nothing was done, so the same month is tried again and told the same.
+  RUN_RESULT again = tree.run("1996-05-20 08:00:00");
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(screen_row(again.out, 14), screen_row(first.out, 14));
+
+  // A month that went through stops the next start at the marker, which it
+  // leaves alone.
+  write_file(tree.glimra + "/GLIMRA.DAT", "5");
   RUN_RESULT second = tree.run("1996-05-28 23:00:00");
   EXPECT_EQ(second.exit_code, 1) << second.out;
   EXPECT_EQ(screen_row(second.out, 7), "Already processed the user Anniversary(s) for the month.");
@@ -42,7 +49,10 @@ TEST(Failures, AMarkerFromDecemberLetsJanuaryRun) {
   write_file(tree.glimra + "/GLIMRA.DAT", "12");
   RUN_RESULT result = tree.run("1997-01-03 10:00:00");
   EXPECT_EQ(result.exit_code, 1) << result.out;
-  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "1");
+  // Past the marker to the settings, which are missing: December stays.
+  EXPECT_EQ(screen_row(result.out, 7), "");
+  EXPECT_EQ(screen_row(result.out, 23), RETURNING);
+  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "12");
 }
 
 TEST(Failures, MissingMessageTextAfterTheReportsAreStarted) {
@@ -52,13 +62,15 @@ TEST(Failures, MissingMessageTextAfterTheReportsAreStarted) {
   EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(screen_row(result.out, 7), "Error:--->  I can't find your GLIMRA.TXT file!");
   EXPECT_EQ(screen_row(result.out, 23), RETURNING);
-  EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+  EXPECT_FALSE(file_present(tree.glimra + "/GLIMRA.DAT"));
   // Both reports hold their headers; neither has a footer.
   const std::string plain = read_file(tree.glimra + "/MAY.96");
   EXPECT_EQ(plain.rfind("                         Glimra! (R)\r\n", 0), 0u) << plain;
   EXPECT_EQ(plain.find("T O T A L"), std::string::npos);
   EXPECT_EQ(read_file(tree.glimra + "/ANNIV.BBS").rfind("@CLS@", 0), 0u);
-  EXPECT_EQ(tree.run().exit_code, 1);  // marked all the same
+  // Not marked: the next start says the same.
+  RUN_RESULT again = tree.run();
+  EXPECT_EQ(screen_row(again.out, 7), "Error:--->  I can't find your GLIMRA.TXT file!");
 }
 
 TEST(Failures, UnreadableMessageTextEndsAtOnceWithOne) {
@@ -111,8 +123,7 @@ TEST(Failures, DisplayNameThatWouldEmptyTheMessageText) {
   EXPECT_EQ(screen_row(result.out, 13),
             "GLIMRA.CFG line 5: \"glimra.txt\" would overwrite Glimra's own file.");
   EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.TXT"), text);
-  EXPECT_EQ(file_names(tree.glimra),
-            (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT"}));
+  EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.TXT"}));
 }
 
 TEST(Failures, DisplayNameWithADirectoryIsRefused) {
@@ -166,9 +177,10 @@ TEST(Failures, SettingsNumberThatDoesNotFit) {
     const TREE_BYTES before = tree_bytes(tree.root.path);
     RUN_RESULT result = tree.run();
     if (!c.refused) {
-      // Past the settings: the reports are started (this tree has no BBS data).
+      // Past the settings: the reports are started (this tree has no BBS
+      // data, so the run ends there and puts the marker back).
       EXPECT_TRUE(file_present(tree.glimra + "/MAY.96")) << result.out;
-      EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), "5");
+      EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), marker ? marker : "");
       continue;
     }
     EXPECT_EQ(result.exit_code, 1) << result.out;

@@ -1,0 +1,105 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_paths.h"
+
+namespace {
+
+std::string directory_of(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
+
+bool sync_directory_of(const std::string& host_path) {
+  int fd = open(directory_of(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // EINVAL: a file system that cannot commit a directory; the rename stands.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return synced;
+}
+
+bool write_all(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool whole_file_place(const char* dos_path, const char* temp_dos_path, WHOLE_FILE_PLACE& place) {
+  place = WHOLE_FILE_PLACE{};
+  return dos_to_host(dos_path, place.path) == DOS_STATUS::ok &&
+         dos_to_host(temp_dos_path, place.temp) == DOS_STATUS::ok && !place.path.empty() &&
+         !place.temp.empty();
+}
+
+bool whole_file_read(const WHOLE_FILE_PLACE& place, size_t max_size, WHOLE_FILE& file) {
+  file = WHOLE_FILE{};
+  if (place.path.empty()) return false;
+  int fd = open(place.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    file.known = errno == ENOENT;
+    return file.known;
+  }
+  struct stat st;
+  bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= max_size;
+  if (whole) {
+    file.bytes.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < file.bytes.size()) {
+      ssize_t n = read(fd, file.bytes.data() + done, file.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    char past_end;
+    whole = done == file.bytes.size() && read(fd, &past_end, 1) == 0;
+  }
+  close(fd);
+  if (!whole) {
+    file.bytes.clear();
+    return false;
+  }
+  file.known = file.present = true;
+  file.mode = unsigned(st.st_mode & 07777);
+  return true;
+}
+
+bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t size,
+                        unsigned mode) {
+  if (place.path.empty() || place.temp.empty()) return false;
+  const char* temp = place.temp.c_str();
+  unlink(temp);
+  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool done = write_all(fd, static_cast<const char*>(bytes), size);
+  if (done && mode != 0) done = fchmod(fd, mode_t(mode)) == 0;
+  if (done) done = fsync(fd) == 0;
+  if (close(fd) != 0) done = false;
+  if (done) done = rename(temp, place.path.c_str()) == 0;
+  if (!done) {
+    unlink(temp);
+    return false;
+  }
+  return sync_directory_of(place.path);
+}
+
+bool whole_file_put_back(const WHOLE_FILE_PLACE& place, const WHOLE_FILE& file) {
+  if (!file.known || place.path.empty()) return false;
+  if (file.present) return whole_file_replace(place, file.bytes.data(), file.bytes.size(), file.mode);
+  if (unlink(place.path.c_str()) != 0 && errno != ENOENT) return false;
+  return sync_directory_of(place.path);
+}
