@@ -10,7 +10,10 @@
 #include "bbsdata/datafile.h"
 
 struct SYSDAT1DATA {
-  uint8_t unused_0[1427];   // names, archivers, dates: the BBS's own
+  uint8_t unused_0[81];
+  TEXT<41> bbs_name;        // the run takes its names from GLIMRA_BBS and
+  TEXT<61> sysop_name;      // GLIMRA_SYSOP; glimra-bbs init sets these from them
+  uint8_t unused_183[1244];  // archivers, dates: the BBS's own
   I16 node_count;
   uint8_t unused_1429[2];
   I16 messages_posted;      // BBS-wide; one more for each message posted
@@ -19,6 +22,8 @@ struct SYSDAT1DATA {
   uint8_t reserved[2625];
 };
 static_assert(sizeof(SYSDAT1DATA) == 4096 && alignof(SYSDAT1DATA) == 1);
+static_assert(offsetof(SYSDAT1DATA, bbs_name) == 81);
+static_assert(offsetof(SYSDAT1DATA, sysop_name) == 122);
 static_assert(offsetof(SYSDAT1DATA, node_count) == 1427);
 static_assert(offsetof(SYSDAT1DATA, messages_posted) == 1431);
 static_assert(offsetof(SYSDAT1DATA, flags) == 1461);

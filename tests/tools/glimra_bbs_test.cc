@@ -25,10 +25,13 @@ std::map<std::string, std::string> mapped(const std::string& drive_c) {
   return {{"GLIMRA_DRIVE_C", drive_c}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
 }
 
-RUN_RESULT bbs_tool(const std::vector<std::string>& args, const std::string& drive_c) {
+RUN_RESULT bbs_tool(const std::vector<std::string>& args, const std::string& drive_c,
+                    const std::map<std::string, std::string>& more_env = {}) {
   std::vector<std::string> argv = {"/usr/bin/faketime", "-f", faked_day, GLIMRA_BBS_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv, drive_c, mapped(drive_c));
+  std::map<std::string, std::string> env = mapped(drive_c);
+  env.insert(more_env.begin(), more_env.end());
+  return run_program(argv, drive_c, env);
 }
 
 std::set<std::string> names_in(const std::string& dir) {
@@ -52,15 +55,19 @@ struct SAMPLE : ::testing::Test {
   std::string dir = temp / "bbs";
   std::string main_dir = dir + "/TRIBBS";
   std::string mwork = main_dir + "/MWORK";
-  void init(const std::vector<std::string>& extra = {}) {
+  void init(const std::vector<std::string>& extra = {},
+            const std::map<std::string, std::string>& env = {}) {
     make_dirs(dir);
     std::vector<std::string> args = {"init", dir};
     args.insert(args.end(), extra.begin(), extra.end());
-    RUN_RESULT r = bbs_tool(args, dir);
+    RUN_RESULT r = bbs_tool(args, dir, env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_EQ(r.err, "");
   }
-  RUN_RESULT view(const std::vector<std::string>& args) { return bbs_tool(args, dir); }
+  RUN_RESULT view(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {}) {
+    return bbs_tool(args, dir, env);
+  }
 };
 
 TEST_F(SAMPLE, InitMakesEveryFileAtItsSize) {
@@ -88,6 +95,9 @@ TEST_F(SAMPLE, InitMakesEveryFileAtItsSize) {
   // Stored DOS paths come from the mapping: C: is DIR.
   EXPECT_EQ(text_at(read_file(main_dir + "/SYSDAT2.DAT"), 0, 81), "C:\\TRIBBS\\");
   EXPECT_EQ(le16_at(read_file(main_dir + "/SYSDAT1.DAT"), 1427), 1);  // NODE.DAT made node 1
+  // Without GLIMRA_SYSOP and GLIMRA_BBS, the names the run will use.
+  EXPECT_EQ(text_at(read_file(main_dir + "/SYSDAT1.DAT"), 122, 61), "Joe Sysop");
+  EXPECT_EQ(text_at(read_file(main_dir + "/SYSDAT1.DAT"), 81, 41), "Unnamed BBS");
   EXPECT_EQ(le16_at(read_file(main_dir + "/NODE.DAT"), 159), 1);
 
   std::vector<std::string> cfg = lines_of(read_file(dir + "/GLIMRA/GLIMRA.CFG"));
@@ -278,6 +288,62 @@ TEST_F(SAMPLE, MessagesShowHeadersAndTextsWithCrAsLineEnds) {
   std::vector<std::string> lines = lines_of(r.out);
   EXPECT_NE(lines[5].find("  2  "), std::string::npos) << lines[5];  // two headers
   EXPECT_NE(lines[5].find("23"), std::string::npos) << lines[5];     // text bytes
+}
+
+// The line with each UTF-8 character as one byte, so byte offsets are columns.
+std::string by_columns(const std::string& line) {
+  std::string out;
+  for (char c : line)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) out += c;
+  return out;
+}
+
+// The sample's sysop and BBS named in UTF-8 are stored in CP437; the views
+// show CP437 as UTF-8 in a UTF-8 locale and as ASCII in the C locale, with
+// columns counted in characters and control bytes as "?".
+TEST_F(SAMPLE, Cp437NamesStoredAndShownInTheLocale) {
+  init({}, {{"GLIMRA_SYSOP", "Bj\xC3\xB6rn \xC3\x85ngstr\xC3\xB6m\nsecond line"},
+            {"GLIMRA_BBS", "Caf\xC3\xA9 \xC3\x96ver"}});
+  const std::string sysop = "Bj\x94rn \x8Fngstr\x94m";
+  std::vector<USER_ROW> users = read_users(read_file(mwork + "/USERS.DAT"));
+  EXPECT_EQ(users[0].name, sysop);
+  const std::string system = read_file(main_dir + "/SYSDAT1.DAT");
+  EXPECT_EQ(text_at(system, 122, 61), sysop);
+  EXPECT_EQ(text_at(system, 81, 41), "Caf\x82 \x99ver");
+
+  std::string text = std::string("Hej p\x86 dig\x1B[2J\r\0", 17);
+  write_file(mwork + "/M0002.TXT", text);
+  write_file(mwork + "/M0002.HDR", header(43, sysop, "\x8Fsa \x99" "berg", "Grattis \xC9\xCD\xBB", 0,
+                                         uint32_t(text.size()), true));
+  struct CASE {
+    const char* locale;
+    std::string sysop, recipient, subject, text;
+  } cases[] = {
+      {"C.UTF-8", "Bj\xC3\xB6rn \xC3\x85ngstr\xC3\xB6m", "\xC3\x85sa \xC3\x96" "berg",
+       "Grattis \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "Hej p\xC3\xA5 dig?[2J"},
+      {"C", "Bjorn Angstrom", "Asa Oberg", "Grattis +=+", "Hej pa dig?[2J"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::map<std::string, std::string> env = {{"LANG", c.locale}};
+    RUN_RESULT r = view({"users", main_dir}, env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_NE(lines[4].find(c.sysop), std::string::npos) << lines[4];
+    const size_t level_end = lines[2].find("Level") + 5;
+    for (size_t i = 4; i < lines.size(); ++i)
+      EXPECT_EQ(by_columns(lines[i])[level_end], ' ') << lines[i];
+
+    r = view({"messages", main_dir, "2"}, env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+    EXPECT_EQ(lines[3], "  From:    " + c.sysop);
+    EXPECT_EQ(lines[4], "  To:      " + c.recipient);
+    EXPECT_EQ(lines[5], "  Subject: " + c.subject);
+    EXPECT_EQ(lines[7], "    " + c.text);
+  }
 }
 
 // Each damage, and what the sysop is told about it: one line, exit 2, and the

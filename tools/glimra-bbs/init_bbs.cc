@@ -8,8 +8,10 @@
 #include "init_steps.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
+#include "platform/utf8_to_cp437.h"
 #include "reports/tidy.h"
 #include "sample_people.h"
+#include "shown_text.h"
 #include "tool_errors.h"
 
 namespace {
@@ -48,17 +50,13 @@ bool make_dirs(const char* dos_path, const char* host_dir) {
   return true;
 }
 
-// The operator's name as the run sends it: GLIMRA_SYSOP's first line, tidied
-// as the run tidies it, cut to the 60 characters of a name index slot.
+// The operator's name as the run sends it: GLIMRA_SYSOP's first line in
+// CP437, tidied as the run tidies it, cut to the 60 characters of a name
+// index slot.
 void sysop_name(char* out, size_t out_size) {
-  char name[81] = "Joe Sysop";
-  const char* value = env_text("GLIMRA_SYSOP");
-  if (value != nullptr && value[0] != '\0') {
-    size_t n = std::strcspn(value, "\r\n");
-    if (n > 80) n = 80;
-    std::memcpy(name, value, n);
-    name[n] = '\0';
-  }
+  char name[81];
+  if (line_to_cp437(env_text("GLIMRA_SYSOP"), name, sizeof name) == 0)
+    std::snprintf(name, sizeof name, "Joe Sysop");
   strip_newline(name);
   trim_blanks(name);
   capitalise_words(name);
@@ -67,6 +65,12 @@ void sysop_name(char* out, size_t out_size) {
   if (n >= out_size) n = out_size - 1;
   std::memcpy(out, name, n);
   out[n] = '\0';
+}
+
+// GLIMRA_BBS's first line in CP437, as the run names the BBS.
+void bbs_name(char* out, size_t out_size) {
+  if (line_to_cp437(env_text("GLIMRA_BBS"), out, out_size) == 0)
+    std::snprintf(out, out_size, "Unnamed BBS");
 }
 
 }  // namespace
@@ -119,12 +123,13 @@ int init_bbs(const INIT_OPTIONS& options) {
   std::memcpy(data_places.data_path + std::strlen(main_dir), "\\", 2);
 
   if (!write_program_marker(main_dir)) return TOOL_FAILED;
-  write_system_files();
+  char sysop[61], bbs[41];
+  sysop_name(sysop, sizeof sysop);
+  bbs_name(bbs, sizeof bbs);
+  write_system_files(sysop, bbs);
 
   const LOCAL_TIME today = local_time_now();
   SAMPLE_PLAN plan;
-  char sysop[61];
-  sysop_name(sysop, sizeof sysop);
   plan_sample(plan, options.users, options.seed, today.year, today.month, today.day, sysop);
   write_conference_files(options.conferences, file_areas);
   const int anniversaries = write_user_files(plan, options.conferences, file_areas);
@@ -132,9 +137,10 @@ int init_bbs(const INIT_OPTIONS& options) {
   set_failure_note(nullptr);
 
   std::printf("Made a sample BBS in %s\n", options.host_dir);
-  std::printf("  BBS main directory  %s  (%d users, %d conferences)\n", main_dir,
-              options.users, options.conferences);
-  std::printf("  program directory   %s  (GLIMRA.CFG, GLIMRA.TXT)\n", program_dir);
+  std::printf("  BBS main directory  %s  (%d users, %d conferences)\n",
+              shown_text(main_dir).utf8.c_str(), options.users, options.conferences);
+  std::printf("  program directory   %s  (GLIMRA.CFG, GLIMRA.TXT)\n",
+              shown_text(program_dir).utf8.c_str());
   std::printf("  %d anniversary user%s in %s %d below level %d\n", anniversaries,
               anniversaries == 1 ? "" : "s", month_names[today.month - 1], today.year,
               SAMPLE_NEW_LEVEL);

@@ -6,8 +6,9 @@
 
 // TTPROT.EXE, the program marker: an empty file. False (reported) on failure.
 bool write_program_marker(const char* main_dir);
-// SYSDAT2.DAT (data path = main directory), SYSDAT1.DAT, NODE.DAT.
-void write_system_files();
+// SYSDAT2.DAT (data path = main directory), SYSDAT1.DAT naming the sysop and
+// the BBS (CP437), NODE.DAT.
+void write_system_files(const char* sysop_name, const char* bbs_name);
 // USERS.DAT, both name indexes at full size, USERS.SPM and USERS.SPF.
 // Returns the number of this month's anniversary users written.
 int write_user_files(const SAMPLE_PLAN& plan, int conferences, int file_areas);

@@ -1,13 +1,18 @@
 #include "shown_text.h"
 
 #include "platform/cp437.h"
+#include "platform/locale_utf8.h"
 
 void append_shown_byte(SHOWN_TEXT& text, unsigned char byte) {
   if (byte < 32 || byte == 127) {
     text.utf8 += '?';
-  } else {
+  } else if (byte < 128) {
+    text.utf8 += static_cast<char>(byte);
+  } else if (locale_is_utf8()) {
     char glyph[4];
     text.utf8.append(glyph, cp437_utf8(byte, glyph));
+  } else {
+    text.utf8 += cp437_ascii(byte);
   }
   text.columns++;
 }
@@ -17,4 +22,10 @@ SHOWN_TEXT shown_text(const char* bytes, size_t width) {
   for (size_t i = 0; i < width && bytes[i] != '\0'; ++i)
     append_shown_byte(text, static_cast<unsigned char>(bytes[i]));
   return text;
+}
+
+SHOWN_TEXT shown_text(const char* text) {
+  SHOWN_TEXT shown;
+  for (const char* p = text; *p != '\0'; ++p) append_shown_byte(shown, static_cast<unsigned char>(*p));
+  return shown;
 }

@@ -51,7 +51,8 @@ int view_conferences(const char* host_dir) {
       stream_close(text);
     }
   }
-  std::printf("Conferences of %s: %ld\n\n", place.main_dir, long(mconf.count));
+  std::printf("Conferences of %s: %ld\n\n", shown_text(place.main_dir).utf8.c_str(),
+              long(mconf.count));
   table_print(table, stdout);
   return 0;
 }

@@ -90,7 +90,8 @@ int view_messages(const char* host_dir, const char* conference_text) {
   VIEW_OPEN opened = view_open(headers, header_path);
   if (opened == VIEW_OPEN::failed) return TOOL_FAILED;
   if (opened == VIEW_OPEN::missing || headers.count == 0) {
-    std::printf("Conference %ld of %s: no messages\n", conference, place.main_dir);
+    std::printf("Conference %ld of %s: no messages\n", conference,
+                shown_text(place.main_dir).utf8.c_str());
     return 0;
   }
   STREAM text;
@@ -117,8 +118,9 @@ int view_messages(const char* host_dir, const char* conference_text) {
   }
   stream_close(text);
 
-  std::printf("Conference %ld of %s: %ld message%s\n", conference, place.main_dir,
-              long(headers.count), headers.count == 1 ? "" : "s");
+  std::printf("Conference %ld of %s: %ld message%s\n", conference,
+              shown_text(place.main_dir).utf8.c_str(), long(headers.count),
+              headers.count == 1 ? "" : "s");
   for (int32_t k = 1; k <= headers.count; ++k) {
     const MHDRDATA& header = records[size_t(k - 1)];
     std::printf("\nRecord %ld  Number %ld  %s  %s\n", long(k), long(header.message_number.get()),

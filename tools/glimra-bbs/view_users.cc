@@ -82,7 +82,8 @@ int view_users(const char* host_dir) {
         table_add_number(table, waiting);
     }
   }
-  std::printf("Users of %s: %ld\n\n", place.main_dir, long(users.count));
+  std::printf("Users of %s: %ld\n\n", shown_text(place.main_dir).utf8.c_str(),
+              long(users.count));
   table_print(table, stdout);
   return 0;
 }
