@@ -36,6 +36,9 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   user.level_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
   run.users_changed = true;  // the month stays marked from this write on
   users_file.file.write(user_number);  // normalises, and releases the held lock
+  // The raise on the disk before its message: a month run again after a
+  // power cut never posts a user a second message.
+  users_file.file.sync();
 
   POSTING posting;
   posting.from_name = run.sysop_name;

@@ -56,7 +56,7 @@ void check_fits(DATAFILE<T>& file, int32_t most_records, const char* what) {
 }  // namespace
 
 void open_data_files() {
-  detect_share();
+  if (!detect_share(data_places.data_path)) return;
 
   sysdat1_file.open_default();
   check_fits(sysdat1_file.file, 0, "");

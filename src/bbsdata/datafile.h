@@ -42,6 +42,15 @@ struct DATAFILE {
   void read_held(int32_t n);
   void release_held();
   void write(int32_t n);             // normalises `record` first
+  // One transfer and no reopen, for callers whose locks a reopen would drop
+  // (a pinned or held region): false, the stream saying why, when the whole
+  // record did not move.
+  [[nodiscard]] bool read_once(int32_t n);
+  [[nodiscard]] bool write_once(int32_t n);  // normalises `record` first
+  // Puts what was written on the disk before the caller goes on, for writes
+  // that later ones depend on after a power cut. The disk refusing it ends
+  // the run through error_hook.
+  void sync();
   int32_t count();
   void check(int32_t min_records);
 
@@ -92,7 +101,12 @@ template <typename T>
 int32_t DATAFILE<T>::count() {
   if (!is_open) return 0;
   int32_t length = file_length(stream);
-  if (length < 0) return 0;
+  // No count is better than a wrong one: 0 records would make a full file
+  // look empty and send appends over its records.
+  if (length < 0) {
+    error_hook("Unable to read the length of %s: %s", path, transfer_fault_text(stream));
+    return 0;
+  }
   return length / static_cast<int32_t>(sizeof(T));
 }
 
@@ -123,6 +137,25 @@ void DATAFILE<T>::write(int32_t n) {
   if (!is_open) return;
   normalise(record);
   transfer(n, true, false);
+}
+
+template <typename T>
+bool DATAFILE<T>::read_once(int32_t n) {
+  if (!is_open || n < 1 || !stream_seek(stream, int64_t(n - 1) * int64_t(sizeof(T)))) return false;
+  return locked_read(&record, sizeof(T), 1, stream) == 1;
+}
+
+template <typename T>
+bool DATAFILE<T>::write_once(int32_t n) {
+  if (!is_open || n < 1 || !stream_seek(stream, int64_t(n - 1) * int64_t(sizeof(T)))) return false;
+  normalise(record);
+  return locked_write(&record, sizeof(T), 1, stream) == 1;
+}
+
+template <typename T>
+void DATAFILE<T>::sync() {
+  if (is_open && !stream_sync(stream))
+    error_hook("Unable to write: %s: %s", path, transfer_fault_text(stream));
 }
 
 template <typename T>

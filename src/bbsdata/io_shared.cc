@@ -10,14 +10,16 @@
 //     apart; then the transfer moves nothing and says why (lock_busy).
 //   - A file system that cannot lock at all ends the run: working unlocked
 //     against live nodes could mix their records with ours, and waiting would
-//     never end.
+//     never end. detect_share() tries that where the records are, before the
+//     run changes anything; a lock refused later still ends the run.
 //   - Without share_loaded no lock call is made at all.
 //
 // HELD REGIONS. With hold_lock set a read keeps its region locked; the next
-// write takes no lock of its own, clears hold_lock and releases the held
-// region. lock_region() leaves a region held in the same way. The region is
-// remembered in the stream, so the write releases what was locked even when
-// it covers other bytes.
+// write of the same stream inside that region takes no lock of its own,
+// clears hold_lock and releases the held region. lock_region() leaves a
+// region held in the same way. The region belongs to the stream that took
+// it: a write on another stream, or outside the region, locks its own bytes
+// as always.
 //
 // DENY-WRITE. The host has no DOS deny modes. A deny-write stream holds a
 // whole-file lock (shared for a reader, exclusive for a writer) from its open
@@ -39,6 +41,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bbsdata/error_hook.h"
 #include "platform/dos_paths.h"
@@ -53,22 +56,25 @@ namespace {
 
 enum class TAKE { locked, busy, failed };
 
+int retry_attempts() { return io_retry.attempts < 1 ? 1 : io_retry.attempts; }
+
+// One attempt at [position, position + length); never waits.
+TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
+  LOCK_STATUS status = host_lock(stream.file, position, length, exclusive);
+  if (status == LOCK_STATUS::locked) return TAKE::locked;
+  if (status == LOCK_STATUS::busy) return TAKE::busy;
+  stream.last_errno = stream.file.last_errno;
+  if (status == LOCK_STATUS::unsupported)
+    error_hook("Record locks do not work on the file system of %s", stream.path);
+  return TAKE::failed;
+}
+
 // Locks [position, position + length) with the retry policy.
 TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
-  const int attempts = io_retry.attempts < 1 ? 1 : io_retry.attempts;
+  const int attempts = retry_attempts();
   for (int attempt = 1;; ++attempt) {
-    LOCK_STATUS status = host_lock(stream.file, position, length, exclusive);
-    if (status == LOCK_STATUS::locked) return TAKE::locked;
-    if (status == LOCK_STATUS::unsupported) {
-      error_hook("Record locks do not work on the file system of %s", stream.path);
-      stream.last_errno = stream.file.last_errno;
-      return TAKE::failed;
-    }
-    if (status == LOCK_STATUS::failed) {
-      stream.last_errno = stream.file.last_errno;
-      return TAKE::failed;
-    }
-    if (attempt >= attempts) return TAKE::busy;
+    TAKE take = try_lock(stream, position, length, exclusive);
+    if (take != TAKE::busy || attempt >= attempts) return take;
     plain_sleep(io_retry.interval_ms);
   }
 }
@@ -182,6 +188,7 @@ const char* transfer_fault_text(const STREAM& stream) {
     case EPERM: return "permission denied";
     case EIO: return "the disk could not be read or written";
     case EFBIG: return "the file would grow too large";
+    case EOVERFLOW: return "it is larger than 2 GB";
     case 0: return "the disk refused it";
     default: return strerror(stream.last_errno);
   }
@@ -195,7 +202,9 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   std::memcpy(stream.path, path, path_length);
   stream.path[path_length] = '\0';
   stream.sharing = sharing;
-  const int attempts = io_retry.attempts < 1 ? 1 : io_retry.attempts;
+  // One loop for both: a deny-write file that another program holds is a
+  // refused open, waited for as long as any other.
+  const int attempts = retry_attempts();
   OPEN_STATUS status = OPEN_STATUS::refused;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     status = host_open(stream.file, path, mode);
@@ -206,13 +215,14 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
     }
     if (status == OPEN_STATUS::ok) {
       if (sharing != SHARE_DENY_WRITE || share_loaded == 0) break;
-      TAKE take = take_lock(stream, 0, 0, stream.file.writable);
+      TAKE take = try_lock(stream, 0, 0, stream.file.writable);
       if (take == TAKE::locked) {
         stream.deny_write_held = true;
         break;
       }
       host_close(stream.file);
       status = OPEN_STATUS::refused;
+      if (take == TAKE::failed) break;
     }
     plain_sleep(io_retry.interval_ms);
   }
@@ -284,7 +294,11 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   if (!begin_transfer(stream, size, count, length)) return 0;
   const int64_t position = stream.position;
   const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
-  const bool was_held = hold_lock != 0;
+  // Only this stream's own held region covers the write: hold_lock is one
+  // flag for the program, and another stream's hold says nothing about the
+  // bytes this one is about to write.
+  const bool was_held = locking && stream.region_held && position >= stream.held_position &&
+                        position + int64_t(length) <= stream.held_position + stream.held_length;
   if (locking && !was_held && !take_region(stream, position, int64_t(length))) return 0;
   hold_lock = 0;
   stream.file.last_errno = 0;
@@ -303,7 +317,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
       stream.position = position;
   }
   if (locking) {
-    if (was_held && stream.region_held) {
+    if (was_held) {
       host_unlock(stream.file, stream.held_position, stream.held_length);
       forget_held(stream);
     } else {
@@ -355,9 +369,53 @@ void unlock_region(STREAM& stream, int64_t position, int64_t length) {
 
 int32_t file_length(STREAM& stream) {
   int64_t length = 0;
-  if (!stream.is_open || !host_length(stream.file, length)) return -1;
-  if (length > INT32_MAX) return -1;
+  if (!stream.is_open) {
+    refuse(stream);
+    return -1;
+  }
+  if (!host_length(stream.file, length) || length > INT32_MAX) {
+    stream.last_fault = TRANSFER_FAULT::io_error;
+    stream.last_errno = length > INT32_MAX ? EOVERFLOW : stream.file.last_errno;
+    return -1;
+  }
   return int32_t(length);
 }
 
-void detect_share() { share_loaded = host_locks_work() ? 1 : 0; }
+bool stream_sync(STREAM& stream) {
+  stream.last_fault = TRANSFER_FAULT::none;
+  if (!stream.is_open) {
+    refuse(stream);
+    return false;
+  }
+  if (host_flush(stream.file)) return true;
+  stream.last_fault = TRANSFER_FAULT::io_error;
+  stream.last_errno = stream.file.last_errno;
+  return false;
+}
+
+bool detect_share(const char* data_dir) {
+  share_loaded = 1;
+  if (data_dir == nullptr) return true;
+  // Where the records are: the data directory itself, and MWORK, which may
+  // be a mount of its own.
+  for (const char* name : {"SYSDAT1.DAT", "MWORK\\USERS.DAT"}) {
+    char path[82];
+    join_path(path, data_dir, name);
+    if (path[0] == '\0') return false;
+    int error = 0;
+    const LOCK_PROBE probe = host_probe_locks(path, error);
+    if (probe == LOCK_PROBE::works || probe == LOCK_PROBE::not_tried) continue;
+    std::string host;
+    if (dos_to_host(path, host) != DOS_STATUS::ok) host = path;
+    const size_t slash = host.rfind('/');
+    if (slash != std::string::npos && slash > 0) host.resize(slash);
+    error_line("%s: record locks do not work on this file system (%s); working without them "
+               "could mix the nodes' records with ours. Move the BBS's files to a disk that "
+               "locks, or for a network mount turn its locking on, and start again",
+               host.c_str(),
+               probe == LOCK_PROBE::not_enforced ? "two opens got the same lock" : strerror(error));
+    error_hook("Record locks do not work on the file system of %s", path);
+    return false;
+  }
+  return true;
+}

@@ -90,7 +90,15 @@ bool pin_region(STREAM& stream, int64_t position, int64_t length);
 void unpin_region(STREAM& stream);
 
 int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
-void detect_share();
+// Commits what the stream wrote to the disk (its data, and the length when
+// it grew); false, the stream saying why, when the disk refused.
+[[nodiscard]] bool stream_sync(STREAM& stream);
+// Sets share_loaded, after trying locks on the file systems of the data
+// directory's SYSDAT1.DAT and MWORK\USERS.DAT (those that exist): where locks
+// are refused or exclude nobody, the run ends through error_hook ("Record
+// locks do not work on the file system of ...") and the result is false.
+// Without a directory, nothing is tried.
+bool detect_share(const char* data_dir = nullptr);
 
 // dest (81 bytes) := path with a-z upper-cased. False, dest untouched, when the
 // path is longer than 80 characters (or null).

@@ -32,12 +32,23 @@ bool take_message_number(int16_t conference, int32_t& number) {
     error_hook("Record %ld of %s stayed locked by another program", long(conference), file.path);
     return false;
   }
-  file.read(conference);
+  // No reopen inside the pin: it would drop the lock that keeps the number
+  // and its header in order, so a failed transfer ends the posting instead.
+  const bool read = file.read_once(conference);
   MCONFDATA& record = file.record;
   // Wraps modulo 2^32 as the BBS's own counter does.
   uint32_t next = static_cast<uint32_t>(record.last_message_number.get()) + 1u;
   record.last_message_number.set(static_cast<int32_t>(next));
-  file.write(conference);
+  if (!read || !file.write_once(conference)) {
+    const char* why = transfer_fault_text(file.stream);
+    file.close();
+    error_hook("Unable to %s record %ld of %s: %s", read ? "write" : "read", long(conference),
+               file.path, why);
+    return false;
+  }
+  // On the disk before a header carries the number: after a power cut the
+  // counter never gives out again a number a header already has.
+  file.sync();
   number = record.last_message_number.get();
   return true;
 }

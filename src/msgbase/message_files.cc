@@ -68,10 +68,13 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
   hold_lock = 1;  // the write below takes no second lock and releases ours
   size_t written = locked_write(text, length, 1, stream);
   hold_lock = 0;
-  if (written != 1) {
-    // No header is posted for a text that is not all there.
+  // On the disk before a header points at it: after a power cut a header
+  // never leads to a text that is not there. No header is posted for a text
+  // that is not all there.
+  if (written != 1 || !stream_sync(stream)) {
+    const char* why = transfer_fault_text(stream);
     stream_close(stream);
-    error_hook("Unable to write: %s: %s", stream.path, transfer_fault_text(stream));
+    error_hook("Unable to write: %s: %s", stream.path, why);
     return false;
   }
   stream_close(stream);
@@ -83,16 +86,32 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
 int32_t append_message_header(int16_t conference) {
   DATAFILE<MHDRDATA>& file = header_file.file;
   header_file.open_default(conference);
-  int64_t at = 0;
-  if (const char* why = lock_end(file.stream, HEADER_SIZE, HEADER_SIZE, at)) {
-    error_hook("Unable to add a message header to %s: %s", file.path, why);
-    file.close();
-    return 0;
+  // A failed write has released the end, and another program may have
+  // appended there since: the one retry finds and locks the end again rather
+  // than write where the end was.
+  for (int attempt = 1;; ++attempt) {
+    int64_t at = 0;
+    if (const char* why = lock_end(file.stream, HEADER_SIZE, HEADER_SIZE, at)) {
+      error_hook("Unable to add a message header to %s: %s", file.path, why);
+      file.close();
+      return 0;
+    }
+    const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;
+    hold_lock = 1;  // the write takes no second lock and releases ours
+    const bool written = file.write_once(record);
+    hold_lock = 0;
+    if (written) {
+      // On the disk before the counters that count it.
+      file.sync();
+      file.close();
+      return record;
+    }
+    if (attempt >= 2) {
+      const char* why = transfer_fault_text(file.stream);
+      file.close();
+      error_hook("Unable to write record %ld of %s: %s", long(record), file.path, why);
+      return 0;
+    }
+    header_file.open_default(conference);  // a fresh open, as a failed transfer gets
   }
-  const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;
-  hold_lock = 1;  // write() takes no second lock and releases ours
-  file.write(record);
-  hold_lock = 0;
-  file.close();
-  return record;
 }

@@ -16,14 +16,17 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
 
 // Appends text and its NUL at the true end of the conference's text file: the
 // end is locked and rechecked before the write, so texts posted at the same
-// moment by another program never overlap. A short write (full disk) ends the
-// run through error_hook. text_offset and text_length are where it went.
+// moment by another program never overlap. The text is on the disk when this
+// returns; a short write (full disk) or a failed sync ends the run through
+// error_hook. text_offset and text_length are where it went.
 bool append_message_text(int16_t conference, const char* text, uint32_t& text_offset,
                          uint32_t& text_length);
 
 // Writes header_file.file.record as the record after the last of the
 // conference's header file, holding that record's region locked from the count
-// to the write. Returns the record number used (0 only if error_hook returned).
+// to the write, and puts it on the disk. A failed write is tried once more at
+// the end found again. Returns the record number used (0 only if error_hook
+// returned).
 int32_t append_message_header(int16_t conference);
 
 // Searches of an open header file by message number; record number or -1.

@@ -29,8 +29,9 @@
 //     programs respect.
 //   - Network file systems may not support these locks (ENOLCK, EINVAL), or
 //     may take them only on the client and so lie about exclusion between
-//     machines. host_locks_work() checks the kernel, not the file system of
-//     a given file.
+//     machines. host_probe_locks() tries them on the file system of one
+//     file, between two opens of this host; it cannot see what another
+//     machine's client does.
 //   - A lock on a region beyond the end of the file is allowed and means
 //     nothing about the data there.
 
@@ -38,7 +39,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,11 +122,11 @@ int copy_over(const std::string& from, const std::string& to) {
   if (in < 0) return errno;
   struct stat st;
   int error = fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (error == 0 && fcntl(in, F_SETFL, 0) != 0) error = errno;
   if (error != 0) {
     close(in);
     return error;
   }
-  fcntl(in, F_SETFL, 0);
   std::string temp = host_dir_of(to) + "/.glimra-move-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
@@ -184,43 +184,6 @@ void settle_moved(const std::string& to) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
-}
-
-bool probe_locks() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/.glimra-lock-XXXXXX";
-  int first = mkostemp(pattern.data(), O_CLOEXEC);
-  if (first < 0) {
-    // No temporary directory: a memory file shows at least that the kernel
-    // knows OFD locks.
-    int fd = memfd_create("glimra-lock", MFD_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 1;
-    bool ok = fcntl(fd, F_OFD_SETLK, &lock) == 0;
-    close(fd);
-    return ok;
-  }
-  // A second opening is a second description: its lock must be refused.
-  int second = open(pattern.c_str(), O_RDWR | O_CLOEXEC);
-  unlink(pattern.c_str());
-  bool ok = false;
-  if (second >= 0) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    if (fcntl(first, F_OFD_SETLK, &lock) == 0) {
-      struct flock other = lock;
-      ok = fcntl(second, F_OFD_SETLK, &other) != 0 && (errno == EAGAIN || errno == EACCES);
-    }
-    close(second);
-  }
-  close(first);
-  return ok;
 }
 
 FILE_KIND kind_of(mode_t mode) {
@@ -336,7 +299,12 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     return OPEN_STATUS::not_file;
   }
   // Of the flags F_SETFL changes, the open set only O_NONBLOCK: 0 clears it.
-  fcntl(fd, F_SETFL, 0);
+  // A descriptor left non-blocking could return short transfers later.
+  if (fcntl(fd, F_SETFL, 0) != 0) {
+    file.last_errno = errno;
+    close(fd);
+    return OPEN_STATUS::failed;
+  }
   if (created) give_to_directory_owner(fd, host);
   file.fd = fd;
   file.readable = readable;
@@ -442,9 +410,11 @@ bool host_flush(HOST_FILE& file) {
     file.last_errno = EBADF;
     return false;
   }
-  if (fdatasync(file.fd) != 0) {
-    file.last_errno = errno;
-    return false;
+  while (fdatasync(file.fd) != 0) {
+    if (errno != EINTR) {
+      file.last_errno = errno;
+      return false;
+    }
   }
   return true;
 }
@@ -493,9 +463,76 @@ bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
   return true;
 }
 
-bool host_locks_work() {
-  static const bool works = probe_locks();
-  return works;
+namespace {
+
+// A byte no program uses: far past the end of any BBS file, below 2 GB so
+// that 32-bit lock fields of a network file system still reach it.
+constexpr off_t PROBE_BYTE = 0x7FFFFFF0;
+
+int probe_open(const std::string& host, bool writable) {
+  int fd = open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = ENOENT;  // not a file to try: as if it were not there
+    return -1;
+  }
+  return fd;
+}
+
+// One attempt; 0 when locked, else errno.
+int probe_lock(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = PROBE_BYTE;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool is_conflict(int error) { return error == EAGAIN || error == EACCES; }
+
+}  // namespace
+
+LOCK_PROBE host_probe_locks(const char* dos_path, int& error) {
+  error = 0;
+  std::string host;
+  if (dos_path == nullptr || dos_to_host(dos_path, host) != DOS_STATUS::ok) return LOCK_PROBE::not_tried;
+  bool writable = true;
+  int first = probe_open(host, true);
+  if (first < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    writable = false;
+    first = probe_open(host, false);
+  }
+  if (first < 0) return LOCK_PROBE::not_tried;
+  int second = probe_open(host, writable);
+  if (second < 0) {
+    close(first);
+    return LOCK_PROBE::not_tried;
+  }
+  // Only a writable file can show a conflict: shared locks do not conflict.
+  const short type = writable ? F_WRLCK : F_RDLCK;
+  LOCK_PROBE result = LOCK_PROBE::works;
+  int got = probe_lock(first, type);
+  if (got == 0) {
+    if (writable) {
+      int other = probe_lock(second, F_WRLCK);
+      if (other == 0) {
+        result = LOCK_PROBE::not_enforced;
+      } else if (!is_conflict(other)) {
+        result = LOCK_PROBE::refused;
+        error = other;
+      }
+    }
+  } else if (!is_conflict(got)) {  // someone else's lock there proves they work
+    result = LOCK_PROBE::refused;
+    error = got;
+  }
+  // Closing each description releases what it locked.
+  close(second);
+  close(first);
+  return result;
 }
 
 bool host_get_time(HOST_FILE& file, HOST_TIME& time) {

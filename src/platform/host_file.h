@@ -79,8 +79,18 @@ bool host_truncate(HOST_FILE& file, int64_t length);
 // An exclusive lock needs a writable file.
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive);
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
-// Whether this host gives open-file-description locks at all.
-bool host_locks_work();
+enum class LOCK_PROBE {
+  works,         // a lock through one open of the file refuses another open's
+  refused,       // the file system refuses the lock (error says why)
+  not_enforced,  // both opens got the same byte: locks exclude nobody here
+  not_tried,     // the file is missing, not a file, or cannot be opened
+};
+// Tries locks where an existing file lies: two opens of it, an exclusive lock
+// on a byte far past its end through the first, which the second must be
+// refused (on a file that is read-only to us, only that a shared lock is
+// granted). Leaves the file as it was: nothing is written, every lock is
+// released.
+LOCK_PROBE host_probe_locks(const char* dos_path, int& error);
 
 bool host_get_time(HOST_FILE& file, HOST_TIME& time);  // last-written time
 bool host_set_time(HOST_FILE& file, const HOST_TIME& time);

@@ -173,6 +173,38 @@ TEST_F(SharedIoTest, HeldReadKeepsItsRegionUntilTheWrite) {
   EXPECT_EQ(read_file(host()), "0123HELD89abcdef");
 }
 
+TEST_F(SharedIoTest, AHeldRegionBelongsToItsStream) {
+  // One stream holds a record of one file; a node holds a region of another
+  // file that a second stream then writes: that write must wait for the node
+  // like any other, and the first stream's hold must outlast it.
+  write_file(dir / "G.DAT", "ABCDEFGHIJKLMNOP");
+  ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  STREAM other;
+  ASSERT_EQ(shared_open(other, dos_of(dir / "G.DAT").c_str(), "r+b", SHARE_DENY_NONE),
+            OPEN_STATUS::ok);
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(dir / "G.DAT", 4, 4, -1));
+  char buffer[4];
+  hold_lock = 1;
+  stream_seek(stream, 4);
+  ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
+  stream_seek(other, 4);
+  EXPECT_EQ(locked_write("XXXX", 4, 1, other), 0u);
+  EXPECT_EQ(other.last_fault, TRANSFER_FAULT::lock_busy);
+  EXPECT_EQ(read_file(dir / "G.DAT"), "ABCDEFGHIJKLMNOP") << "written into the node's region";
+  // The same stream outside its held region locks its own bytes too.
+  stream_seek(stream, 12);
+  EXPECT_EQ(locked_write("cdef", 4, 1, stream), 1u);
+  EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4)) << "the hold went with another write";
+  EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 12, 4));
+  // Its write of the held record releases it.
+  stream_seek(stream, 4);
+  EXPECT_EQ(locked_write("HELD", 4, 1, stream), 1u);
+  EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
+  EXPECT_EQ(read_file(host()), "0123HELD89abcdef");
+  stream_close(other);
+}
+
 TEST_F(SharedIoTest, LockRegionLetsTheCallerCheckTheEndBeforeAppending) {
   ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
   ASSERT_TRUE(lock_region(stream, 16, 4));

@@ -156,7 +156,31 @@ TEST_F(HostFile, TimesRoundTrip) {
 
 bool refused(int result) { return result == EAGAIN || result == EACCES; }
 
-TEST_F(HostFile, LocksWorkOnThisHost) { EXPECT_TRUE(host_locks_work()); }
+TEST_F(HostFile, LockProbeTriesWhereTheFileIsAndLeavesItAsItWas) {
+  make_dirs(root + "/MWORK");
+  write_file(root + "/SYSDAT1.DAT", "system");
+  const std::string fifo = root + "/MWORK/USERS.DAT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct CASE { const char* path; LOCK_PROBE probe; } cases[] = {
+      {"SYSDAT1.DAT", LOCK_PROBE::works},
+      {"MISSING.DAT", LOCK_PROBE::not_tried},
+      {"MWORK", LOCK_PROBE::not_tried},            // a directory
+      {"MWORK\\USERS.DAT", LOCK_PROBE::not_tried},  // a FIFO is never opened for it
+  };
+  for (const CASE& c : cases) {
+    int error = -1;
+    EXPECT_EQ(host_probe_locks(c.path, error), c.probe) << c.path;
+    EXPECT_EQ(error, 0) << c.path;
+  }
+  EXPECT_EQ(read_file(root + "/SYSDAT1.DAT"), "system");
+  EXPECT_FALSE(file_present(root + "/MISSING.DAT"));
+  EXPECT_TRUE(LOCK_HOLDER::region_free(root + "/SYSDAT1.DAT", 0, 0)) << "a lock was left";
+  // A node's lock on the probed byte shows just as well that locks work.
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(root + "/SYSDAT1.DAT", 0, 0, -1));
+  int error = -1;
+  EXPECT_EQ(host_probe_locks("SYSDAT1.DAT", error), LOCK_PROBE::works);
+}
 
 TEST_F(HostFile, OtherProcessesPosixLockMakesOursBusy) {
   const std::string path = root + "/USERS.DAT";
