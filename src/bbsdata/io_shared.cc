@@ -82,7 +82,9 @@ TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive)
 bool checked_length(size_t size, size_t count, size_t& length) {
   if (count != 0 && size > SIZE_MAX / count) return false;
   length = size * count;
-  return int64_t(length) >= 0;
+  // A 64-bit size_t can pass what a file position holds; a 32-bit one cannot.
+  if constexpr (sizeof(size_t) >= sizeof(int64_t)) return length <= size_t(INT64_MAX);
+  return true;
 }
 
 // Whether this stream's transfers lock their own regions.

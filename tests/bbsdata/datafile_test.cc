@@ -101,6 +101,9 @@ TEST_F(DatafileTest, ClosedFileIgnoresReadWriteAndCheck) {
 TEST_F(DatafileTest, FatalErrorsNameTheFileAndEndWithCodeOne) {
   write_file(host("two.dat"), std::string(16, 'r'));
   const std::string upper_two = upper(dos("two.dat"));
+  // A length no 32-bit count can hold: counted as 0 it would look empty.
+  write_file(host("huge.dat"), "");
+  ASSERT_EQ(truncate(host("huge.dat").c_str(), off_t(3) << 30), 0);
   struct CASE {
     const char* what;
     std::string path;
@@ -113,6 +116,8 @@ TEST_F(DatafileTest, FatalErrorsNameTheFileAndEndWithCodeOne) {
        "Unable to read record 3 of " + upper_two + ": it lies past the end of the file"},
       {"record 0", dos("two.dat"), [](DATAFILE<SMALL_RECORD>& f) { f.write(0); },
        "Unable to write record 0 of " + upper_two + ": records are numbered from 1"},
+      {"length past 2 GB", dos("huge.dat"), [](DATAFILE<SMALL_RECORD>& f) { (void)f.count(); },
+       "Unable to read the length of " + upper(dos("huge.dat")) + ": it is larger than 2 GB"},
       {"missing directory", dos("none") + "\\x.dat", [](DATAFILE<SMALL_RECORD>&) {},
        "Unable to open: " + upper(dos("none")) + "\\X.DAT"},
   };

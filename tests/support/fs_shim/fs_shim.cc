@@ -9,10 +9,12 @@
 //   GLIMRA_SHIM_LOCK_LOG=FILE   one line per OFD lock call (not unlocks):
 //                               "<host path> <0|errno>"
 //   GLIMRA_SHIM_FAIL_WRITE=END  the first pwrite of 1024 bytes to a file whose
-//                               name ends in END fails with EIO, and at that
-//                               moment a "node" appends 1024 bytes of 'N' to
-//                               the same file, as another program may
+//                               name ends in END fails with EIO
+//   GLIMRA_SHIM_NODE_APPEND=1   and at that moment a "node" appends 1024
+//                               bytes of 'N' to the same file, as another
+//                               program may
 #undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -90,7 +92,8 @@ bool fail_this_write(int fd, size_t size) {
   const size_t length = strlen(path), end_length = strlen(end);
   if (length < end_length || strcmp(path + length - end_length, end) != 0) return false;
   failed_once = true;
-  int node = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+  const char* append = getenv("GLIMRA_SHIM_NODE_APPEND");
+  int node = append != nullptr && strcmp(append, "1") == 0 ? open(path, O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
   if (node >= 0) {
     char record[1024];
     memset(record, 'N', sizeof record);
@@ -117,6 +120,15 @@ int fcntl64(int fd, int cmd, ...) {
   va_list args;
   va_start(args, cmd);
   int result = forward_fcntl("fcntl64", fd, cmd, args);
+  va_end(args);
+  return result;
+}
+
+// What a 32-bit program built with 64-bit times calls for fcntl.
+int __fcntl_time64(int fd, int cmd, ...) {
+  va_list args;
+  va_start(args, cmd);
+  int result = forward_fcntl("__fcntl_time64", fd, cmd, args);
   va_end(args);
   return result;
 }
