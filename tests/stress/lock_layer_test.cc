@@ -205,7 +205,10 @@ TEST(CrashOrder, EachWriteIsOnTheDiskBeforeTheWritesThatDependOnIt) {
   for (const EVENT& e : write_events(read_file(out))) {
     if (e.sync) {
       synced[e.file] = true;
-      ++syncs;
+      // Of the BBS's files (the reports are synced too).
+      if (e.file == "USERS.DAT" || e.file == "MCONF.DAT" ||
+          (e.file[0] == 'M' && (ends_with(e.file, ".TXT") || ends_with(e.file, ".HDR"))))
+        ++syncs;
       continue;
     }
     if (ends_with(e.file, ".TXT")) {
