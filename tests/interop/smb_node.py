@@ -87,14 +87,14 @@ def add_one(record, field):
     return old, record[:field] + struct.pack('<i', old + 1) + record[field + 4:]
 
 
-def parse(spec):
-    path, rest = spec.split('@')
+def parse(record_arg):
+    path, rest = record_arg.split('@')
     offset, field = (int(x) for x in rest.split('+'))
     return path, offset, field
 
 
-def change_unlocked(node, spec):
-    path, offset, field = parse(spec)
+def change_unlocked(node, record_arg):
+    path, offset, field = parse(record_arg)
     fid = node.open(path, smb2.SMB2_OPLOCK_LEVEL_BATCH)
     end = time.monotonic() + WAIT_SECONDS
     reported = False
@@ -102,13 +102,13 @@ def change_unlocked(node, spec):
         try:
             old, record = add_one(node.read(fid, offset, RECORD_SIZE), field)
             node.write(fid, offset, record)
-            say('released %s %d %d' % (spec, old, old + 1))
+            say('released %s %d %d' % (record_arg, old, old + 1))
             return 0
         except SessionError as e:
             if e.getErrorCode() != STATUS_FILE_LOCK_CONFLICT or time.monotonic() > end:
                 raise
             if not reported:
-                say('conflict ' + spec)
+                say('conflict ' + record_arg)
                 reported = True
             time.sleep(0.1)
 
@@ -122,42 +122,42 @@ def main(argv):
                          'PATH@OFFSET+FIELD...\n')
         return 2
     port, share, hold = int(argv[1]), argv[2], float(argv[3])
-    specs = argv[4:]
+    wanted = argv[4:]
     node = Share(port, share)
     if unlocked:
-        for spec in specs:
-            change_unlocked(node, spec)
+        for record_arg in wanted:
+            change_unlocked(node, record_arg)
         return 0
     held = []
-    for spec in specs:
-        path, offset, field = parse(spec)
+    for record_arg in wanted:
+        path, offset, field = parse(record_arg)
         fid = node.open(path)
         exclusive = smb2.SMB2_LOCKFLAG_EXCLUSIVE_LOCK
         status = node.lock(fid, offset, RECORD_SIZE, exclusive | smb2.SMB2_LOCKFLAG_FAIL_IMMEDIATELY)
         if status == STATUS_LOCK_NOT_GRANTED:
-            say('refused ' + spec)
+            say('refused ' + record_arg)
             status = node.lock(fid, offset, RECORD_SIZE, exclusive)
             if status == 0:
-                say('granted ' + spec)
+                say('granted ' + record_arg)
         if status != 0:
-            sys.stderr.write('smb_node: lock of %s: NT status 0x%08x\n' % (spec, status))
+            sys.stderr.write('smb_node: lock of %s: NT status 0x%08x\n' % (record_arg, status))
             return 1
         record = node.read(fid, offset, RECORD_SIZE)
         if len(record) != RECORD_SIZE:
-            sys.stderr.write('smb_node: %s: read %d bytes\n' % (spec, len(record)))
+            sys.stderr.write('smb_node: %s: read %d bytes\n' % (record_arg, len(record)))
             return 1
-        held.append((spec, fid, offset, field, record))
+        held.append((record_arg, fid, offset, field, record))
     say('locked')
-    for spec, fid, offset, field, record in held:
+    for record_arg, fid, offset, field, record in held:
         time.sleep(hold)
         old, record = add_one(record, field)
         new = old + 1
         node.write(fid, offset, record)
         status = node.lock(fid, offset, RECORD_SIZE, smb2.SMB2_LOCKFLAG_UNLOCK)
         if status != 0:
-            sys.stderr.write('smb_node: unlock of %s: NT status 0x%08x\n' % (spec, status))
+            sys.stderr.write('smb_node: unlock of %s: NT status 0x%08x\n' % (record_arg, status))
             return 1
-        say('released %s %d %d' % (spec, old, new))
+        say('released %s %d %d' % (record_arg, old, new))
     return 0
 
 

@@ -20,14 +20,14 @@
 #define MAX_RECORDS 8
 
 struct held {
-  const char *spec;
+  const char *record_arg;
   HANDLE file;
   DWORD offset, field;
   unsigned char record[RECORD_SIZE];
 };
 
-static int fail(const char *what, const char *spec) {
-  fprintf(stderr, "win_node: %s of %s: error %lu\n", what, spec, (unsigned long)GetLastError());
+static int fail(const char *what, const char *record_arg) {
+  fprintf(stderr, "win_node: %s of %s: error %lu\n", what, record_arg, (unsigned long)GetLastError());
   return 1;
 }
 
@@ -54,25 +54,25 @@ int main(int argc, char **argv) {
     if (!plus || (size_t)(at - argv[i + 2]) >= sizeof path) return fail("the form", argv[i + 2]);
     memcpy(path, argv[i + 2], (size_t)(at - argv[i + 2]));
     path[at - argv[i + 2]] = '\0';
-    h->spec = argv[i + 2];
+    h->record_arg = argv[i + 2];
     h->offset = (DWORD)strtoul(at + 1, NULL, 10);
     h->field = (DWORD)strtoul(plus + 1, NULL, 10);
     h->file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h->file == INVALID_HANDLE_VALUE) return fail("the open", h->spec);
+    if (h->file == INVALID_HANDLE_VALUE) return fail("the open", h->record_arg);
     if (!LockFile(h->file, h->offset, 0, RECORD_SIZE, 0)) {
-      if (GetLastError() != ERROR_LOCK_VIOLATION) return fail("the lock", h->spec);
-      printf("refused %s\n", h->spec);
+      if (GetLastError() != ERROR_LOCK_VIOLATION) return fail("the lock", h->record_arg);
+      printf("refused %s\n", h->record_arg);
       fflush(stdout);
       for (tries = 0; tries < 600 && !LockFile(h->file, h->offset, 0, RECORD_SIZE, 0); ++tries)
         Sleep(100);
-      if (tries == 600) return fail("the waiting lock", h->spec);
-      printf("granted %s\n", h->spec);
+      if (tries == 600) return fail("the waiting lock", h->record_arg);
+      printf("granted %s\n", h->record_arg);
       fflush(stdout);
     }
     if (!seek(h->file, h->offset) || !ReadFile(h->file, h->record, RECORD_SIZE, &got, NULL) ||
         got != RECORD_SIZE)
-      return fail("the read", h->spec);
+      return fail("the read", h->record_arg);
   }
   printf("locked\n");
   fflush(stdout);
@@ -90,9 +90,9 @@ int main(int argc, char **argv) {
     f[3] = (unsigned char)(new_value >> 24);
     if (!seek(h->file, h->offset) || !WriteFile(h->file, h->record, RECORD_SIZE, &put, NULL) ||
         put != RECORD_SIZE)
-      return fail("the write", h->spec);
-    if (!UnlockFile(h->file, h->offset, 0, RECORD_SIZE, 0)) return fail("the unlock", h->spec);
-    printf("released %s %ld %ld\n", h->spec, (long)(int)old, (long)(int)new_value);
+      return fail("the write", h->record_arg);
+    if (!UnlockFile(h->file, h->offset, 0, RECORD_SIZE, 0)) return fail("the unlock", h->record_arg);
+    printf("released %s %ld %ld\n", h->record_arg, (long)(int)old, (long)(int)new_value);
     fflush(stdout);
     CloseHandle(h->file);
   }
