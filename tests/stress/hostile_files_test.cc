@@ -281,6 +281,36 @@ TEST_P(DisplayName, IsRefusedAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Settings, DisplayName, ::testing::ValuesIn(name_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------- a start-up directory too deep for DOS
+
+// Its DOS path would not fit the 80 characters the run keeps: it could never
+// return there, and would move a file of the same name from the BBS instead.
+TEST(HomeDirectory, WhoseDosPathIsTooLongStopsTheRunBeforeAnythingIsWritten) {
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  const std::string deep = bbs.glimra + "/" + std::string(40, 'D') + "/" + std::string(40, 'E');
+  make_dirs(deep);
+  for (const char* own : {"GLIMRA.CFG", "GLIMRA.TXT"})
+    std::filesystem::copy_file(bbs.glimra + "/" + own, deep + "/" + own);
+  write_file(bbs.tribbs + "/ANNIV.BBS", "a file of the BBS\r\n");
+  const SNAPSHOT before = snapshot(bbs);
+
+  SPAWN_OPTIONS options;
+  options.cwd = deep;
+  CHILD glimra = sample.run(options);
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  EXPECT_TRUE(contains(screen(glimra), "Glimra's own directory cannot be used as a DOS directory:"))
+      << glimra.out;
+  EXPECT_TRUE(contains(glimra.err, deep + ": Glimra's own directory cannot be used: its DOS path is "
+                                          "longer than 80 characters"))
+      << glimra.err;
+  EXPECT_EQ(file_names(deep), (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.TXT"}));
+  EXPECT_EQ(read_file(bbs.tribbs + "/ANNIV.BBS"), "a file of the BBS\r\n");
+  EXPECT_EQ(read_file(sample.display_copy()), LAST_MONTH);
+  EXPECT_TRUE(snapshot(bbs).users == before.users) << "a user was changed";
+}
+
 // ---------------------------------------- FIFOs, directories and devices
 
 enum class THING { fifo, directory, dev_zero_link };

@@ -37,7 +37,7 @@ VIEW_OPEN view_open(VIEW_FILE<T>& file, const char* dos_path) {
   if (status != OPEN_STATUS::ok) {
     tool_fail("cannot open %s for reading (%s)", dos_path,
               status == OPEN_STATUS::bad_path ? "the path cannot be formed on this host"
-                                              : std::strerror(file.stream.file.last_errno));
+                                              : host_failure_text(file.stream.file));
     return VIEW_OPEN::failed;
   }
   file.length = file_length(file.stream);
