@@ -183,13 +183,8 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   SPAWN_OPTIONS options;
   std::string program = GLIMRA_SHORT_RETRY_BIN;
   if (geteuid() == 0) {
-    // The build may lie in a directory nobody cannot enter: run a copy.
-    program = sample.dir.path + "/glimra-short-retry";
-    std::filesystem::copy_file(GLIMRA_SHORT_RETRY_BIN, program);
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(sample.dir.path))
-      ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0);
-    ASSERT_EQ(lchown(sample.dir.path.c_str(), NOBODY, NOBODY), 0);
+    program = hand_tree_to(sample.dir.path, GLIMRA_SHORT_RETRY_BIN, NOBODY);
+    ASSERT_NE(program, "");
     options.uid = NOBODY;
   }
   RUN_FACTS facts(bbs);

@@ -54,16 +54,6 @@ struct SAMPLE {
     write_file(display_copy(), LAST_MONTH);
   }
   std::string display_copy() const { return bbs.tribbs + "/DISPLAY/ANNIV.BBS"; }
-  // A copy of glimra the unprivileged user can reach, and the whole tree his.
-  std::string hand_to(int uid) const {
-    const std::string program = dir / "glimra";
-    std::filesystem::copy_file(GLIMRA_BIN, program);
-    chmod(program.c_str(), 0755);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path))
-      EXPECT_EQ(lchown(e.path().c_str(), uid_t(uid), gid_t(uid)), 0);
-    EXPECT_EQ(lchown(dir.path.c_str(), uid_t(uid), gid_t(uid)), 0);
-    return program;
-  }
   // Bounded: a run that retried what cannot clear would be killed here.
   CHILD run(SPAWN_OPTIONS options = {}, const std::string& program = GLIMRA_BIN) const {
     if (options.cwd.empty()) options.cwd = bbs.glimra;
@@ -199,7 +189,8 @@ TEST_P(ReadOnlyReport, StopsTheRunBeforeAnythingChanges) {
   SPAWN_OPTIONS options;
   std::string program = GLIMRA_BIN;
   if (geteuid() == 0) {
-    program = sample.hand_to(NOBODY);
+    program = hand_tree_to(sample.dir.path, GLIMRA_BIN, NOBODY);
+    ASSERT_NE(program, "");
     options.uid = NOBODY;
   }
   const SNAPSHOT before = snapshot(bbs);
@@ -501,7 +492,7 @@ TEST(Ownership, FilesARootRunMakesBelongToTheirDirectorysOwner) {
   // Conference 1's message files and the file-mail records are made anew.
   for (const std::string& gone : {bbs.hdr(1), bbs.txt(1), bbs.mwork + "/USERS.SPF"})
     std::filesystem::remove(gone);
-  sample.hand_to(NOBODY);
+  ASSERT_NE(hand_tree_to(sample.dir.path, GLIMRA_BIN, NOBODY), "");
   const uid_t display_owner = 4242;
   const gid_t display_group = 4243;
   ASSERT_EQ(chown((bbs.tribbs + "/DISPLAY").c_str(), display_owner, display_group), 0);

@@ -538,6 +538,19 @@ inline void copy_tree(const std::string& from, const std::string& to) {
                                       std::filesystem::copy_options::overwrite_existing);
 }
 
+// Gives the tree under root to `uid` (and the group of that number) with a
+// copy of `binary` in it, since the build may lie in a directory that user
+// cannot enter; returns the copy's path.
+inline std::string hand_tree_to(const std::string& root, const char* binary, int uid) {
+  const std::string program = root + "/" + std::filesystem::path(binary).filename().string();
+  std::filesystem::copy_file(binary, program);
+  chmod(program.c_str(), 0755);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (lchown(e.path().c_str(), uid_t(uid), gid_t(uid)) != 0) return "";
+  if (lchown(root.c_str(), uid_t(uid), gid_t(uid)) != 0) return "";
+  return program;
+}
+
 inline std::map<std::string, std::string> glimra_env(const BBS& bbs) {
   return {{"GLIMRA_DRIVE_C", bbs.root}, {"GLIMRA_PAUSE_SCALE", "0"}};
 }
