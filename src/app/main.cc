@@ -37,8 +37,8 @@ const char* const help_lines[] = {
     "  1  it did not: the month was already processed; GLIMRA.CFG, GLIMRA.TXT or",
     "     the BBS main directory is missing; a setting does not fit; a file cannot",
     "     be read or written; the conference does not exist; the display report",
-    "     could not be moved; the screen or a line on standard error could not be",
-    "     written",
+    "     could not be moved; another glimra runs in this directory; the screen",
+    "     or a line on standard error could not be written",
     "  2  an argument other than -h, --help or --version; nothing was touched",
 };
 

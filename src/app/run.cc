@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/anniversary_pass.h"
@@ -24,6 +25,7 @@
 #include "platform/host.h"
 #include "platform/host_file.h"
 #include "platform/program_end.h"
+#include "platform/run_lock.h"
 #include "reports/reports.h"
 #include "reports/work_dirs.h"
 
@@ -48,6 +50,28 @@ void capture_home(RunContext& run) {
              "with a shorter DOS path (map a drive nearer to it with GLIMRA_DRIVE_x)",
              host.c_str(), reason);
   program_exit(EXIT_NOT_DONE);
+}
+
+// Before the marker is read: two starts at one moment would both pass it and
+// write the same two reports at once.
+void refuse_second_run() {
+  std::string host_dir;
+  int error = 0;
+  switch (lock_current_directory(host_dir, error)) {
+    case RUN_LOCK::held:
+      return;
+    case RUN_LOCK::busy:
+      show_already_running();
+      error_line("another glimra is running in %s (it holds the lock on that directory); this "
+                 "start changed nothing: let that run end",
+                 host_dir.c_str());
+      program_exit(EXIT_NOT_DONE);
+    case RUN_LOCK::unsupported:
+      error_line("%s cannot be locked (%s): a second glimra started there during this run "
+                 "would not be refused",
+                 host_dir.c_str(), std::strerror(error));
+      return;
+  }
 }
 
 void refuse_bad_display_name(const RunContext& run) {
@@ -168,6 +192,7 @@ void run_monthly() {
   capture_home(run);                                                // 2
   load_identity(run);                                               // 3
   show_banner(run);                                                 // 4
+  refuse_second_run();
   check_run_marker(run);                                            // 5
   load_settings(run);                                               // 6
   build_calendar(run);                                              // 7

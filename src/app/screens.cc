@@ -47,6 +47,10 @@ void show_already_processed() {
   write_at(1, 7, 14, "Already processed the user Anniversary(s) for the month.\n");
 }
 
+void show_already_running() {
+  write_at(1, 7, 12, "Glimra is already running in this directory: this start did nothing.");
+}
+
 void show_marker_unwritten() {
   write_at(1, 8, 12, "Unable to write GLIMRA.DAT: this month is not marked as done");
 }

@@ -9,6 +9,7 @@
 void show_banner(const RunContext& run);
 void show_settings_notice(int index, const char* text);  // rows 2 and 3
 void show_already_processed();
+void show_already_running();
 void show_marker_unwritten();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves

@@ -1,0 +1,30 @@
+#include "platform/run_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+RUN_LOCK lock_current_directory(std::string& host_dir, int& error) {
+  error = 0;
+  char path[PATH_MAX];
+  host_dir = getcwd(path, sizeof path) != nullptr ? path : ".";
+  // Never closed: the lock lasts as long as the process.
+  static int held_fd = -1;
+  if (held_fd >= 0) return RUN_LOCK::held;
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return RUN_LOCK::unsupported;
+  }
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? RUN_LOCK::busy : RUN_LOCK::unsupported;
+  }
+  held_fd = fd;
+  return RUN_LOCK::held;
+}

@@ -1,0 +1,29 @@
+// One run at a time in a directory: an exclusive lock on the directory
+// itself, taken once and held until the process ends.
+//
+// What Linux guarantees for flock(2): the lock belongs to the open file
+// description (kept open here for the life of the process, not inherited by
+// programs it would start), conflicts with every other flock of the same
+// directory through any other description, in any process, and is released
+// by the kernel when the process ends, however it ends (a kill included):
+// there is no lock file to leave behind. LOCK_NB never waits. Another
+// path to the same directory (a link, a bind mount) is the same inode and
+// the same lock.
+//
+// What it does not guarantee: flock does not see fcntl or OFD locks. On NFS
+// it is emulated with a byte-range lock, which a directory cannot take
+// (EBADF); on CIFS and FUSE file systems it may hold only on this machine or
+// not at all. A program that does not lock is not stopped.
+#pragma once
+
+#include <string>
+
+enum class RUN_LOCK {
+  held,         // this process holds it now
+  busy,         // another process holds it
+  unsupported,  // the file system cannot lock a directory; nothing is held
+};
+
+// Locks the current directory; `host_dir` gets its host path for messages,
+// `error` the system's error when the result is `unsupported`.
+RUN_LOCK lock_current_directory(std::string& host_dir, int& error);
