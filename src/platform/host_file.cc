@@ -248,16 +248,6 @@ OPEN_STATUS open_failure(HOST_FILE& file, const std::string& host, int error) {
   }
 }
 
-// Run as root, a file made in the BBS belongs to whoever owns the directory it
-// was made in, as if that user had made it; the mode stays 0666 less the umask.
-void give_to_directory_owner(int fd, const std::string& host) {
-  if (geteuid() != 0) return;
-  struct stat dir;
-  if (stat(host_dir_of(host).c_str(), &dir) != 0) return;
-  // A failure leaves the file root's, which is what it was before.
-  if (fchown(fd, dir.st_uid, dir.st_gid) != 0) return;
-}
-
 // fstat of an open file; a failure is kept in last_errno.
 bool stat_open(HOST_FILE& file, struct stat& st) {
   if (file.fd >= 0 && fstat(file.fd, &st) == 0) return true;
@@ -305,7 +295,7 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     close(fd);
     return OPEN_STATUS::failed;
   }
-  if (created) give_to_directory_owner(fd, host);
+  if (created) own_as_its_directory(fd, host);
   file.fd = fd;
   file.readable = readable;
   file.writable = writable;
@@ -619,6 +609,16 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   }
   settle_moved(to);
   return true;
+}
+
+// Run as root, a file made in the BBS belongs to whoever owns the directory it
+// was made in, as if that user had made it; the mode stays 0666 less the umask.
+void own_as_its_directory(int fd, const std::string& host_path) {
+  if (geteuid() != 0) return;
+  struct stat dir;
+  if (stat(host_dir_of(host_path).c_str(), &dir) != 0) return;
+  // A failure leaves the file root's, which is what it was before.
+  if (fchown(fd, dir.st_uid, dir.st_gid) != 0) return;
 }
 
 bool host_same_file(const char* dos_a, const char* dos_b) {

@@ -105,3 +105,8 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
 // Whether two DOS paths name one existing host file (the same inode), however
 // they are spelled or linked.
 bool host_same_file(const char* dos_a, const char* dos_b);
+
+// For the platform's other writers of new files: run as root, gives the open
+// file `fd` at host_path the owner and group of its directory (as host_open
+// does for what it creates); does nothing otherwise.
+void own_as_its_directory(int fd, const std::string& host_path);

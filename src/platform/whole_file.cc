@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos_paths.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t
   unlink(temp);
   int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  own_as_its_directory(fd, place.path);
   bool done = write_all(fd, static_cast<const char*>(bytes), size);
   if (done && mode != 0) done = fchmod(fd, mode_t(mode)) == 0;
   if (done) done = fsync(fd) == 0;

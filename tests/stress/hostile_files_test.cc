@@ -512,6 +512,7 @@ TEST(Ownership, FilesARootRunMakesBelongToTheirDirectorysOwner) {
       {bbs.txt(1), NOBODY, NOBODY},
       {bbs.mwork + "/USERS.SPF", NOBODY, NOBODY},
       {bbs.glimra + "/" + PLAIN, NOBODY, NOBODY},
+      {bbs.glimra + "/GLIMRA.DAT", NOBODY, NOBODY},
       {sample.display_copy(), display_owner, display_group},
   };
   for (const OWNED& o : owned) {
