@@ -72,9 +72,11 @@ bool has_high_bytes(const std::string& name) {
 
 // The host spelling of a name that does not exist yet: its CP437 letters as
 // UTF-8, the host's own character set (and Samba's default one), so the
-// sysop's tools and the share's DOS clients both see the letters.
+// sysop's tools and the share's DOS clients both see the letters. A name
+// that is UTF-8 already (a host name CP437 has no form for) stays as it is.
 std::string new_host_name(const std::string& dos_name) {
-  if (!has_high_bytes(dos_name)) return dos_name;
+  if (!has_high_bytes(dos_name) || is_utf8_text(dos_name.data(), dos_name.size()))
+    return dos_name;
   std::string host;
   for (char c : dos_name) {
     const auto byte = static_cast<unsigned char>(c);

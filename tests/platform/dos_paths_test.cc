@@ -166,6 +166,7 @@ TEST_F(DosPaths, Cp437NamesFindUtf8HostNames) {
       // New names are made in UTF-8, also below a new directory.
       {"C:\\F\x99RENING\\\x8F" "RSDAG.BBS", root + "/F\xC3\x96RENING/\xC3\x85RSDAG.BBS"},
       {"C:\\NY\\\x94\xC9", root + "/NY/\xC3\xB6\xE2\x95\x94"},
+      {"C:\\NY\\\xE6\x97\xA5", root + "/NY/\xE6\x97\xA5"},  // UTF-8 already: as spelled
   };
   for (const auto& [dos, expected] : cases) EXPECT_EQ(host(dos.c_str()), expected) << dos;
 

@@ -101,4 +101,48 @@ TEST(MONTHLY_RUN, SampleBbsGetsOneMessagePerAnniversaryUserAndTheirNewLevel) {
   }
 }
 
+// The same road for a Swedish sysop: the BBS made in a new directory named
+// on Linux (Förening), the names given in UTF-8, the run under cron's C locale.
+TEST(MONTHLY_RUN, Utf8NamesAndDirectoryReachTheBbsInCp437) {
+  TEMP_DIR temp;
+  const std::string drive = temp / "c";
+  const std::string dir = drive + "/F\xC3\xB6rening";
+  const std::string mwork = dir + "/TRIBBS/MWORK";
+  make_dirs(drive);
+  const std::map<std::string, std::string> env = {
+      {"GLIMRA_DRIVE_C", drive},
+      {"GLIMRA_PAUSE_SCALE", "0"},
+      {"GLIMRA_SYSOP", "Bj\xC3\xB6rn \xC3\x85ngstr\xC3\xB6m"},
+      {"GLIMRA_BBS", "Caf\xC3\xA9 \xC3\x96ver"},
+      {"LANG", "C"},
+      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  RUN_RESULT made =
+      run_program({"/usr/bin/faketime", "-f", faked_day, GLIMRA_BBS_BIN, "init", dir}, drive, env);
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  // The BBS's own files name the directory in CP437; the host keeps it in UTF-8.
+  EXPECT_EQ(text_at(read_file(dir + "/TRIBBS/SYSDAT2.DAT"), 0, 81), "C:\\F\x94rening\\TRIBBS\\");
+  EXPECT_EQ(lines_of(read_file(dir + "/GLIMRA/GLIMRA.CFG"))[0], "C:\\F\x94rening\\TRIBBS");
+  const std::string sysop = "Bj\x94rn \x8Fngstr\x94m";
+  const std::vector<USER_ROW> before = read_users(read_file(mwork + "/USERS.DAT"));
+  ASSERT_EQ(before[0].name, sysop);
+  size_t chosen = 0;
+  for (const USER_ROW& u : before) chosen += is_anniversary(u, 5, 20);
+  ASSERT_GE(chosen, 4u);
+
+  RUN_RESULT run = run_program({"/usr/bin/faketime", "-f", faked_day, GLIMRA_BIN}, dir + "/GLIMRA", env);
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::vector<USER_ROW> after = read_users(read_file(mwork + "/USERS.DAT"));
+  EXPECT_EQ(after[0].posted, before[0].posted + int32_t(chosen)) << "the sysop is found by name";
+  const std::string headers = read_file(mwork + "/M0001.HDR");
+  ASSERT_EQ(headers.size(), chosen * 1024);
+  for (size_t k = 0; k < chosen; ++k) {
+    const std::string h = headers.substr(k * 1024, 1024);
+    EXPECT_EQ(text_at(h, 0, 61), sysop);
+    EXPECT_EQ(text_at(h, 122, 79), "Happy Anniversary From:---> Caf\x82 \x99ver");
+  }
+  EXPECT_TRUE(file_present(dir + "/TRIBBS/DISPLAY/ANNIV.BBS"));
+  EXPECT_NE(read_file(dir + "/GLIMRA/MAY.96").find("Brought To You By: Caf\x82 \x99ver\r\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "bbsdata/system_files.h"
 #include "platform/dos_paths.h"
+#include "platform/utf8_to_cp437.h"
 #include "shown_text.h"
 #include "tool_errors.h"
 #include "view_file.h"
@@ -58,7 +59,7 @@ bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
     return false;
   }
   // The nearest directory that is there gives the DOS form; the names below
-  // it that are not there yet are added to it as spelled.
+  // it that are not there yet are added to it.
   std::vector<std::string> missing;
   std::string existing = host;
   char existing_dos[82];
@@ -77,8 +78,11 @@ bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
   char joined[82];
   std::memcpy(joined, existing_dos, std::strlen(existing_dos) + 1);
   for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+    // Named in CP437 as the BBS would name it, when the host name has that form.
+    std::string dos_name;
+    if (!host_name_to_cp437(*name, dos_name)) dos_name = *name;
     char longer[82];
-    if (!join_dos(longer, joined, name->c_str())) return false;
+    if (!join_dos(longer, joined, dos_name.c_str())) return false;
     std::memcpy(joined, longer, sizeof joined);
   }
   if (std::strlen(joined) + 1 > out_size) {
