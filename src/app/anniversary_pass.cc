@@ -3,6 +3,7 @@
 #include "app/screens.h"
 #include "app/selection.h"
 #include "bbsdata/data_files.h"
+#include "bbsdata/error_hook.h"
 #include "msgbase/anniversary_message.h"
 #include "reports/reports.h"
 #include "reports/tidy.h"
@@ -39,6 +40,9 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   // The raise on the disk before its message: a month run again after a
   // power cut never posts a user a second message.
   users_file.file.sync();
+  // From the first user written on, a failure leaves the month marked with
+  // users still to do; a second run does them and passes over those done.
+  set_standing_advice("delete GLIMRA.DAT to run the month again");
 
   POSTING posting;
   posting.from_name = run.sysop_name;

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "app/anniversary_pass.h"
+#include "app/causes.h"
 #include "app/calendar.h"
 #include "app/identity.h"
+#include "app/lock_notice.h"
 #include "app/report_names.h"
 #include "app/returning_exit.h"
 #include "app/run_context.h"
@@ -155,31 +157,39 @@ bool place_display(const RunContext& run) {
 }
 
 void load_body() {
-  switch (load_message_body("GLIMRA.TXT")) {
+  int error = 0;
+  switch (load_message_body("GLIMRA.TXT", &error)) {
     case BODY_STATUS::loaded:
       return;
     case BODY_STATUS::missing:
       show_body_missing();
+      say_file_cause("I can't find your GLIMRA.TXT file", "GLIMRA.TXT", error);
       returning_exit(EXIT_NOT_DONE);
     case BODY_STATUS::unreadable:
       show_body_unreadable();
+      say_file_cause("Unable to open GLIMRA.TXT", "GLIMRA.TXT", error);
       program_exit(EXIT_NOT_DONE);
     case BODY_STATUS::no_memory:
       show_body_no_memory();
+      error_line("Not enough memory for the message text of GLIMRA.TXT (40,000 bytes)");
       program_exit(EXIT_NOT_DONE);
   }
   program_exit(EXIT_NOT_DONE);
 }
 
 void enter_bbs(RunContext& run) {
-  enter_bbs_dir(run.bbs_drive, run.bbs_dir);
+  const ENTERED entered = enter_bbs_dir(run.bbs_drive, run.bbs_dir);
   if (!dos_exists("TTPROT.EXE")) {
+    const int marker_error = dos_last_errno();
     show_bbs_dir_missing();
+    say_bbs_dir_cause(run, entered, marker_error);
     returning_exit(EXIT_NOT_DONE);
   }
   DOS_STATUS status = dos_current_dir(data_places.work_dir, sizeof data_places.work_dir);
   if (status != DOS_STATUS::ok) {
     show_work_dir_unusable(dos_status_text(status));
+    error_line("The BBS main directory cannot be used: %s (at most %zu characters)",
+               dos_status_text(status), sizeof data_places.work_dir - 1);
     program_exit(EXIT_NOT_DONE);
   }
 }
@@ -203,6 +213,7 @@ void run_monthly() {
   // A fatal message of the data-file start-up is printed at the cursor:
   // give it a line of its own rather than the end of the banner.
   con_goto(1, 7);
+  show_lock_waits();  // a record a node holds is waited for on row 24
   load_data_path();                                                 // 14
   open_data_files();                                                // 15
   if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16

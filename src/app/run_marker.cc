@@ -68,6 +68,8 @@ void check_run_marker(RunContext& run) {
   set_today(run, local_time_now());
   if (run.month < 1 || run.month > 12) {
     show_clock_unusable();
+    error_line("The system clock gives no date (month %d); set the clock and run again",
+               run.month);
     program_exit(EXIT_NOT_DONE);
   }
   if (read_marker_month(run.month) == run.month) {

@@ -13,6 +13,24 @@ void write_at(int column, int row, int colour, const char* text) {
   con_write(text);
 }
 
+constexpr int LOCK_WAIT_ROW = 24;
+
+// Writes one row's text and puts the cursor and the attribute back, so the
+// screen being drawn goes on as if nothing had happened.
+void write_aside(int row, int colour, const char* text) {
+  const SCREEN& screen = console_screen();
+  const int column = screen.column, at_row = screen.row;
+  const uint8_t attr = screen.attr;
+  char line[SCREEN_COLUMNS];
+  std::snprintf(line, sizeof line, "%-*.*s", SCREEN_COLUMNS - 1, SCREEN_COLUMNS - 1, text);
+  con_background(0);
+  write_at(1, row, colour, line);
+  con_goto(column, at_row);
+  con_foreground((attr & 0x0F) | (attr & 0x80));
+  con_background((attr >> 4) & 0x07);
+  con_flush();
+}
+
 void repeat(char c, int count) {
   char line[SCREEN_COLUMNS + 1];
   if (count > SCREEN_COLUMNS) count = SCREEN_COLUMNS;
@@ -231,3 +249,7 @@ void show_returning(bool already_done, const char* bbs_name) {
     con_printf("%s\n\r", bbs_name);
   }
 }
+
+void show_lock_wait(const char* text) { write_aside(LOCK_WAIT_ROW, 14, text); }
+
+void clear_lock_wait() { write_aside(LOCK_WAIT_ROW, 7, ""); }

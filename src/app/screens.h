@@ -32,3 +32,7 @@ void show_working_line();
 void spinner_step(int32_t user_number);
 void show_closing_figures(const RunContext& run);
 void show_returning(bool already_done, const char* bbs_name);
+// Row 24, drawn and cleared without moving the cursor or changing the
+// colours the screen in progress relies on.
+void show_lock_wait(const char* text);
+void clear_lock_wait();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/causes.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
 #include "platform/error_line.h"
@@ -210,9 +211,12 @@ SCANNER scanner_over_settings_text(char* text, size_t length, bool cut) {
   return scanner_over_text(text, length);
 }
 
-bool read_settings(RunContext& run, SETTINGS_NOTICES& notices) {
+bool read_settings(RunContext& run, SETTINGS_NOTICES& notices, int* open_error) {
   TEXT_FILE file;
-  if (!text_open_read(file, "GLIMRA.CFG")) return false;
+  if (!text_open_read(file, "GLIMRA.CFG")) {
+    if (open_error != nullptr) *open_error = file.file.last_errno;
+    return false;
+  }
   static char text[SETTINGS_READ_LIMIT];
   size_t length = 0;
   for (int c; length < sizeof text && (c = text_getc(file)) != -1;) text[length++] = char(c);
@@ -224,8 +228,10 @@ bool read_settings(RunContext& run, SETTINGS_NOTICES& notices) {
 
 void load_settings(RunContext& run) {
   SETTINGS_NOTICES notices{};
-  if (!read_settings(run, notices)) {
+  int open_error = 0;
+  if (!read_settings(run, notices, &open_error)) {
     show_settings_missing();
+    say_file_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", open_error);
     returning_exit(EXIT_NOT_DONE);
   }
   for (int i = 0; i < notices.count && i < 2; ++i) show_settings_notice(i, notices.line[i]);

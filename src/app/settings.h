@@ -43,8 +43,10 @@ constexpr size_t SETTINGS_READ_LIMIT = 64 * 1024;
 SCANNER scanner_over_settings_text(char* text, size_t length, bool cut);
 
 // Opens GLIMRA.CFG in the current directory and scans it; false when it
-// cannot be opened. Shows nothing.
-[[nodiscard]] bool read_settings(RunContext& run, SETTINGS_NOTICES& notices);
+// cannot be opened (`open_error`, when given, gets the open's errno). Shows
+// nothing.
+[[nodiscard]] bool read_settings(RunContext& run, SETTINGS_NOTICES& notices,
+                                 int* open_error = nullptr);
 
 // The run's step: read_settings, the notices on rows 2 and 3. When GLIMRA.CFG
 // cannot be opened: the error screen, then returning_exit. When a number does

@@ -5,6 +5,7 @@
 #include "app/run.h"
 #include "platform/console.h"
 #include "platform/dos_paths.h"
+#include "platform/error_line.h"
 #include "platform/host.h"
 #include "platform/stop_signals.h"
 
@@ -14,6 +15,7 @@ void start_monthly_run() {
   std::string message;
   if (!dos_init(message)) {
     con_write(message.c_str());
+    error_line("%s", message.c_str());
     program_exit(EXIT_NOT_DONE);
   }
   run_monthly();

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "bbsdata/data_places.h"
+#include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
-#include "platform/error_line.h"
 
 // Defined here together, so they are built in this order and destroyed in
 // the reverse.
@@ -39,7 +39,7 @@ void check_fits(DATAFILE<T>& file, int32_t most_records, const char* what) {
   if (!file.is_open || !host_length(file.stream.file, length)) return;
   const std::string host = host_path_for(file.path);
   if (file_length(file.stream) < 0) {
-    error_line("%s is %lld bytes long, more than the 2 GiB Glimra can address; restore the "
+    note_cause("%s is %lld bytes long, more than the 2 GiB Glimra can address; restore the "
                "BBS's own file and run Glimra again",
                host.c_str(), static_cast<long long>(length));
     error_hook("Data File Too Large: %s", file.path);
@@ -47,10 +47,27 @@ void check_fits(DATAFILE<T>& file, int32_t most_records, const char* what) {
   }
   const int32_t records = file.count();
   if (most_records > 0 && records > most_records) {
-    error_line("%s holds %ld %s; the BBS numbers at most %ld, so nothing was changed",
+    note_cause("%s holds %ld %s; the BBS numbers at most %ld, so nothing was changed",
                host.c_str(), static_cast<long>(records), what, static_cast<long>(most_records));
     error_hook("Too Many Records (%ld %s): %s", static_cast<long>(records), what, file.path);
   }
+}
+
+// The data directory comes from SYSDAT2.DAT: when it or its SYSDAT1.DAT is
+// not there, the fault is SYSDAT2.DAT's, which the failure of SYSDAT1.DAT
+// alone would not say.
+void note_data_path_advice() {
+  const char* data_path = data_places.data_path;
+  char sysdat2[82];
+  join_path(sysdat2, data_places.work_dir, "SYSDAT2.DAT");
+  if (!file_exists(data_path)) {
+    note_advice("%s names the data directory %s, which does not exist", sysdat2, data_path);
+    return;
+  }
+  char path[82];
+  join_path(path, data_path, "SYSDAT1.DAT");
+  if (path[0] != '\0' && !file_exists(path))
+    note_advice("%s names the data directory %s, which holds no SYSDAT1.DAT", sysdat2, data_path);
 }
 
 }  // namespace
@@ -58,11 +75,13 @@ void check_fits(DATAFILE<T>& file, int32_t most_records, const char* what) {
 void open_data_files() {
   if (!detect_share(data_places.data_path)) return;
 
+  note_data_path_advice();
   sysdat1_file.open_default();
   check_fits(sysdat1_file.file, 0, "");
   sysdat1_file.file.check(1);
   sysdat1_file.file.read(1);
   sysdat1_file.file.close();
+  forget_cause();
 
   mconf_file.open_default();
   check_fits(mconf_file.file, MOST_NUMBERED, "conferences");

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "bbsdata/error_hook.h"
+#include "bbsdata/io_causes.h"
 #include "bbsdata/io_shared.h"
 
 // Rounds of lock attempts (each io_retry.attempts long) a record transfer
@@ -80,12 +81,17 @@ void DATAFILE<T>::open(const char* file_path) {
   OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
   // Created without emptying: two programs may create the file at once, and
   // "w+b" would then empty what the first one wrote.
-  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
+  bool created = false;
+  if (status == OPEN_STATUS::missing) {
+    status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
+    created = true;
+  }
   if (status != OPEN_STATUS::ok) {
-    open_failure_line(stream, path);
+    note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
     return;
   }
+  stream.created = created;
   is_open = 1;
 }
 
@@ -112,7 +118,9 @@ int32_t DATAFILE<T>::count() {
 
 template <typename T>
 void DATAFILE<T>::check(int32_t min_records) {
-  if (is_open && count() < min_records) error_hook("Possibly Corrupted Data File: %s", path);
+  if (!is_open || count() >= min_records) return;
+  note_record_shortage(stream, sizeof(T), min_records);
+  error_hook("Possibly Corrupted Data File: %s", path);
 }
 
 template <typename T>
@@ -164,6 +172,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
   const char* verb = writing ? "write" : "read";
   if (n < 1) {
     if (held) hold_lock = 0;
+    note_path_cause(path, 0);
     error_hook("Unable to %s record %ld of %s: records are numbered from 1", verb, long(n), path);
     return;
   }
@@ -187,11 +196,13 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
     }
     if (stream.last_fault == TRANSFER_FAULT::lock_busy) {
       if (++lock_rounds >= DATAFILE_LOCK_ROUNDS) {
+        note_lock_cause(stream);
         error_hook("Record %ld of %s stayed locked by another program", long(n), path);
         return;
       }
     } else {
       if (reopened_for_fault) {
+        note_transfer_cause(stream);
         error_hook("Unable to %s record %ld of %s: %s", verb, long(n), path,
                    transfer_fault_text(stream));
         return;

@@ -3,12 +3,69 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/console.h"
+#include "platform/error_line.h"
 #include "platform/host.h"
+#include "platform/path_cause.h"
 
 // Constant-initialised, so it holds fatal_error before any code runs.
 constinit ERROR_HOOK error_hook = fatal_error;
+
+namespace {
+
+constinit char cause[512] = "";
+constinit char advice[256] = "";
+constinit const char* standing_advice = nullptr;
+
+// The screen's words as one line: line ends dropped, and the blanks, colon
+// or exclamation mark they end with taken off before the cause is added.
+void one_line(const char* words, char* out, size_t out_size) {
+  size_t at = 0;
+  for (const char* p = words; *p != '\0' && at + 1 < out_size; ++p)
+    if (*p != '\n' && *p != '\r') out[at++] = *p;
+  while (at > 0 && (out[at - 1] == ' ' || out[at - 1] == ':' || out[at - 1] == '!')) --at;
+  out[at] = '\0';
+}
+
+void write_cause_line(const char* words) {
+  char head[1024];
+  one_line(words, head, sizeof head);
+  const char* extra = standing_advice != nullptr ? standing_advice : "";
+  error_line("%s%s%s%s%s%s%s", head, cause[0] ? ": " : "", cause, advice[0] ? "; " : "", advice,
+             extra[0] ? "; " : "", extra);
+}
+
+}  // namespace
+
+void note_cause(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(cause, sizeof cause, format, args);
+  va_end(args);
+}
+
+void note_path_cause(const char* dos_path, int error) {
+  explain_dos_path(dos_path, error, cause, sizeof cause);
+}
+
+void note_advice(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(advice, sizeof advice, format, args);
+  va_end(args);
+}
+
+void forget_cause() {
+  cause[0] = '\0';
+  advice[0] = '\0';
+}
+
+const char* noted_cause() { return cause; }
+const char* noted_advice() { return advice; }
+
+void set_standing_advice(const char* text) { standing_advice = text; }
 
 void fatal_error(const char* format, ...) {
   constexpr size_t size = 1024;
@@ -24,6 +81,8 @@ void fatal_error(const char* format, ...) {
     va_end(args);
   }
   con_write(buffer);
+  write_cause_line(buffer);
+  forget_cause();
   if (buffer != fallback) free(buffer);
   program_exit(EXIT_NOT_DONE);
 }

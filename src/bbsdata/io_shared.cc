@@ -45,14 +45,37 @@
 
 #include "bbsdata/error_hook.h"
 #include "platform/dos_paths.h"
-#include "platform/error_line.h"
 #include "platform/host.h"
 
 RETRY_POLICY io_retry;
 int16_t share_loaded = 0;
 int16_t hold_lock = 0;
+LOCK_WAIT_HOOK lock_wait_hook = nullptr;
 
 namespace {
+
+LOCK_WAIT wait_now;
+
+// One retry's sleep for a region another program holds: the same region
+// waited for again (the next round of a record transfer) adds to its time.
+void lock_waited(const STREAM& stream, int64_t position, int64_t length, int slept_ms) {
+  if (!wait_now.waiting || wait_now.position != position || wait_now.length != length ||
+      std::strcmp(wait_now.path, stream.path) != 0) {
+    wait_now = LOCK_WAIT();
+    wait_now.waiting = true;
+    std::memcpy(wait_now.path, stream.path, sizeof wait_now.path);
+    wait_now.position = position;
+    wait_now.length = length;
+  }
+  wait_now.waited_ms += slept_ms;
+  if (lock_wait_hook != nullptr) lock_wait_hook(wait_now);
+}
+
+void lock_had() {
+  if (!wait_now.waiting) return;
+  wait_now.waiting = false;
+  if (lock_wait_hook != nullptr) lock_wait_hook(wait_now);
+}
 
 enum class TAKE { locked, busy, failed };
 
@@ -64,8 +87,10 @@ TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) 
   if (status == LOCK_STATUS::locked) return TAKE::locked;
   if (status == LOCK_STATUS::busy) return TAKE::busy;
   stream.last_errno = stream.file.last_errno;
-  if (status == LOCK_STATUS::unsupported)
+  if (status == LOCK_STATUS::unsupported) {
+    note_path_cause(stream.path, stream.file.last_errno);
     error_hook("Record locks do not work on the file system of %s", stream.path);
+  }
   return TAKE::failed;
 }
 
@@ -74,8 +99,10 @@ TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive)
   const int attempts = retry_attempts();
   for (int attempt = 1;; ++attempt) {
     TAKE take = try_lock(stream, position, length, exclusive);
+    if (take == TAKE::locked) lock_had();
     if (take != TAKE::busy || attempt >= attempts) return take;
     plain_sleep(io_retry.interval_ms);
+    lock_waited(stream, position, length, io_retry.interval_ms);
   }
 }
 
@@ -143,6 +170,7 @@ char* join_path(char* dest, const char* base, const char* name) {
     dest[0] = '\0';
     char shown[161];
     snprintf(shown, sizeof shown, "%s%s%s", base, separator ? "\\" : "", name);
+    note_cause("it has %zu characters; a DOS path here holds at most %zu", total, DOS_PATH_CHARS);
     error_hook("Path too long: %s", shown);
     return dest;
   }
@@ -171,6 +199,8 @@ bool copy_upper_path(char* dest, const char* path) {
 void report_long_path(const char* path) {
   char shown[161];
   snprintf(shown, sizeof shown, "%s", path == nullptr ? "" : path);
+  note_cause("it has %zu characters; a DOS path here holds at most %zu",
+             path == nullptr ? size_t(0) : strlen(path), DOS_PATH_CHARS);
   error_hook("Path too long: %s", shown);
 }
 
@@ -231,13 +261,6 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   if (status != OPEN_STATUS::ok) return status;
   stream.is_open = true;
   return OPEN_STATUS::ok;
-}
-
-void open_failure_line(const STREAM& stream, const char* path) {
-  const std::string host = host_path_for(path);
-  error_line("%s cannot be opened: %s; put the BBS's own file there, or let the user "
-             "Glimra runs as read and write it, and run Glimra again",
-             host.c_str(), host_failure_text(stream.file));
 }
 
 int stream_close(STREAM& stream) {
@@ -411,13 +434,15 @@ bool detect_share(const char* data_dir) {
     if (dos_to_host(path, host) != DOS_STATUS::ok) host = path;
     const size_t slash = host.rfind('/');
     if (slash != std::string::npos && slash > 0) host.resize(slash);
-    error_line("%s: record locks do not work on this file system (%s); working without them "
-               "could mix the nodes' records with ours. Move the BBS's files to a disk that "
-               "locks, or for a network mount turn its locking on, and start again",
+    note_cause("%s: %s; working without them could mix the nodes' records with ours",
                host.c_str(),
                probe == LOCK_PROBE::not_enforced ? "two opens got the same lock" : strerror(error));
+    note_advice("move the BBS's files to a disk that locks, or for a network mount turn its "
+                "locking on, and start again");
     error_hook("Record locks do not work on the file system of %s", path);
     return false;
   }
   return true;
 }
+
+const LOCK_WAIT& lock_wait_now() { return wait_now; }

@@ -28,6 +28,7 @@ struct STREAM {
   int sharing = SHARE_DENY_NONE;
   bool deny_write_held = false;  // whole-file lock taken for deny-write sharing
   char path[81] = {};            // as opened, for messages
+  bool created = false;          // the open made the file: it did not exist
   TRANSFER_FAULT last_fault = TRANSFER_FAULT::none;
   int last_errno = 0;
   // The region a held read (or lock_region) left locked, released by the
@@ -63,9 +64,6 @@ bool file_exists(const char* path);
 // not a regular file, permission, full disk) is returned at once, with
 // host_failure_text(stream.file) saying why.
 OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing);
-// The cause line on standard error for a shared_open that failed: host path,
-// why, what to do.
-void open_failure_line(const STREAM& stream, const char* path);
 int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
 bool stream_seek(STREAM& stream, int64_t position);
 bool stream_seek_end(STREAM& stream);
@@ -88,6 +86,24 @@ void unlock_region(STREAM& stream, int64_t position, int64_t length);
 // out.
 bool pin_region(STREAM& stream, int64_t position, int64_t length);
 void unpin_region(STREAM& stream);
+
+// A lock another program holds, waited for: the stream's path, the region
+// (length 0: to the end of the file) and the time slept for it so far, over
+// the rounds of attempts a caller makes. `waiting` is cleared when a lock is
+// had again.
+struct LOCK_WAIT {
+  bool waiting = false;
+  char path[81] = {};
+  int64_t position = 0;
+  int64_t length = 0;
+  int64_t waited_ms = 0;
+};
+const LOCK_WAIT& lock_wait_now();
+// Told after each retry's sleep while a lock is waited for, and once more with
+// `waiting` clear when the wait is over. Set by the program to show the wait;
+// null: nothing is told.
+using LOCK_WAIT_HOOK = void (*)(const LOCK_WAIT& wait);
+extern LOCK_WAIT_HOOK lock_wait_hook;
 
 int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
 // Commits what the stream wrote to the disk (its data, and the length when

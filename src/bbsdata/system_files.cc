@@ -163,6 +163,8 @@ void load_data_path() {
   // A path with no NUL in its field is damaged: cut short it could name
   // another directory.
   if (file.record.data_path.length() >= sizeof file.record.data_path.c) {
+    note_cause("the data path in its record 1 fills all %zu bytes of its field, with no end",
+               sizeof file.record.data_path.c);
     error_hook("Possibly Corrupted Data File: %s", file.path);
     return;
   }

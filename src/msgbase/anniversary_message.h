@@ -19,7 +19,9 @@ extern char* message_body;  // NUL-terminated; lines each end in one CR
 // At most 200 lines of at most 255 characters (longer lines in pieces), a
 // blank line as " ", and no more than 39,999 characters, counted in CP437
 // after a UTF-8 file is converted; at most 200 lines of the file are read.
-BODY_STATUS load_message_body(const char* file_name);
+// `error`, when given, gets the errno of the host call that found the file
+// missing or unreadable (0 otherwise).
+BODY_STATUS load_message_body(const char* file_name, int* error = nullptr);
 
 // subject (79 bytes) := "Happy Anniversary From:---> " + bbs_name, line end stripped.
 void compose_subject(char* subject, const char* bbs_name);

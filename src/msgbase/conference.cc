@@ -3,9 +3,28 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
+#include "bbsdata/io_causes.h"
+
+namespace {
+
+void note_conference_range(int16_t conference, int32_t count, const char* mconf_path) {
+  if (count < 1)
+    note_cause("conference %d was asked for; this BBS has no conferences (%s holds no record)",
+               conference, mconf_path);
+  else if (count == 1)
+    note_cause("conference %d was asked for; this BBS has conference 1 only", conference);
+  else
+    note_cause("conference %d was asked for; this BBS has conferences 1 to %ld", conference,
+               long(count));
+}
+
+}  // namespace
 
 bool check_conference(int16_t conference) {
   if (conference < 1 || conference > data_places.conference_count) {
+    char mconf_path[82];
+    join_path(mconf_path, data_places.data_path, "MWORK\\MCONF.DAT");
+    note_conference_range(conference, data_places.conference_count, mconf_path);
     error_hook("Invalid conference number!\n");
     return false;
   }
@@ -18,6 +37,7 @@ bool take_message_number(int16_t conference, int32_t& number) {
   // The file may have shrunk since the start-up count; a read past its end
   // could never complete.
   if (conference < 1 || conference > file.count()) {
+    note_conference_range(conference, file.count(), file.path);
     file.close();
     error_hook("Invalid conference number!\n");
     return false;
@@ -28,6 +48,7 @@ bool take_message_number(int16_t conference, int32_t& number) {
   for (int round = 0; round < DATAFILE_LOCK_ROUNDS && !pinned; ++round)
     pinned = pin_region(file.stream, offset, sizeof(MCONFDATA));
   if (!pinned) {
+    note_lock_cause(file.stream);
     file.close();
     error_hook("Record %ld of %s stayed locked by another program", long(conference), file.path);
     return false;

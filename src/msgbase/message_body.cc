@@ -61,8 +61,12 @@ bool append_line(const char* piece, size_t length, size_t& body_length) {
 
 }  // namespace
 
-BODY_STATUS load_message_body(const char* file_name) {
-  if (!dos_exists(file_name)) return BODY_STATUS::missing;
+BODY_STATUS load_message_body(const char* file_name, int* error) {
+  if (error != nullptr) *error = 0;
+  if (!dos_exists(file_name)) {
+    if (error != nullptr) *error = dos_last_errno();
+    return BODY_STATUS::missing;
+  }
   if (message_body == nullptr) {
     message_body = static_cast<char*>(std::malloc(MESSAGE_BODY_SIZE));
     if (message_body == nullptr) return BODY_STATUS::no_memory;
@@ -74,7 +78,10 @@ BODY_STATUS load_message_body(const char* file_name) {
   message_body[0] = '\0';
 
   static TEXT_FILE text;  // its 4 KB buffer stays off the stack
-  if (!text_open_read(text, file_name)) return BODY_STATUS::unreadable;
+  if (!text_open_read(text, file_name)) {
+    if (error != nullptr) *error = text.file.last_errno;
+    return BODY_STATUS::unreadable;
+  }
   bool cut = false;
   size_t length = read_text(text, cut);
   text_close(text);

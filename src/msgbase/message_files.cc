@@ -6,6 +6,7 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
+#include "bbsdata/io_causes.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   // Created without emptying: another program may be creating it this moment.
   if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {
-    open_failure_line(stream, path);
+    note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
     return false;
   }
@@ -60,6 +61,7 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
   const size_t length = std::strlen(text) + 1;
   int64_t end = 0;
   if (const char* why = lock_end(stream, 1, static_cast<int64_t>(length), end)) {
+    note_transfer_cause(stream);
     stream_close(stream);
     error_hook("Unable to add a message to %s: %s", stream.path, why);
     return false;
@@ -73,6 +75,7 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
   // that is not all there.
   if (written != 1 || !stream_sync(stream)) {
     const char* why = transfer_fault_text(stream);
+    note_transfer_cause(stream);
     stream_close(stream);
     error_hook("Unable to write: %s: %s", stream.path, why);
     return false;
@@ -92,6 +95,7 @@ int32_t append_message_header(int16_t conference) {
   for (int attempt = 1;; ++attempt) {
     int64_t at = 0;
     if (const char* why = lock_end(file.stream, HEADER_SIZE, HEADER_SIZE, at)) {
+      note_transfer_cause(file.stream);
       error_hook("Unable to add a message header to %s: %s", file.path, why);
       file.close();
       return 0;
@@ -108,6 +112,7 @@ int32_t append_message_header(int16_t conference) {
     }
     if (attempt >= 2) {
       const char* why = transfer_fault_text(file.stream);
+      note_transfer_cause(file.stream);
       file.close();
       error_hook("Unable to write record %ld of %s: %s", long(record), file.path, why);
       return 0;

@@ -458,7 +458,10 @@ DOS_STATUS dos_change_dir(const char* dos_path) {
   if (status != DOS_STATUS::ok) return status;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return refused_status();
-  if (!S_ISDIR(st.st_mode)) return DOS_STATUS::not_directory;
+  if (!S_ISDIR(st.st_mode)) {
+    last_errno = ENOTDIR;
+    return DOS_STATUS::not_directory;
+  }
   if (char('A' + drive) == current_drive && chdir(host.c_str()) != 0) {
     last_errno = errno;
     return DOS_STATUS::host_error;
@@ -475,9 +478,14 @@ DOS_STATUS dos_current_dir(char* out, size_t out_size) {
 
 bool dos_exists(const char* dos_path) {
   std::string host;
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return false;
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+    last_errno = 0;  // no host call failed
+    return false;
+  }
   struct stat st;
-  return stat(host.c_str(), &st) == 0;
+  if (stat(host.c_str(), &st) == 0) return true;
+  last_errno = errno;
+  return false;
 }
 
 DOS_STATUS dos_make_dir(const char* dos_path) {

@@ -48,7 +48,8 @@ DOS_STATUS dos_set_drive(char letter);             // as the command "D:"
 DOS_STATUS dos_change_dir(const char* dos_path);   // as "CD path": another drive's
                                                    // directory changes, not the drive
 DOS_STATUS dos_current_dir(char* out, size_t out_size);  // "C:\GLIMRA"
-bool dos_exists(const char* dos_path);             // file or directory
+bool dos_exists(const char* dos_path);             // file or directory; a host
+                                                   // refusal is kept in dos_last_errno()
 DOS_STATUS dos_make_dir(const char* dos_path);     // as MKDIR; ok when it already is one
 // ok with `empty` set, or not_found / not_directory / host_error.
 DOS_STATUS dos_dir_empty(const char* dos_path, bool& empty);

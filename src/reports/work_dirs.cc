@@ -8,6 +8,16 @@ namespace {
 
 constexpr size_t HOME_DIR_SIZE = 81;
 
+// The host's errno behind a step's status; 0 when no host call failed.
+int error_of(DOS_STATUS status) {
+  switch (status) {
+    case DOS_STATUS::not_found:
+    case DOS_STATUS::not_directory:
+    case DOS_STATUS::host_error: return dos_last_errno();
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 DOS_STATUS capture_home_dir(char* home_dir, char* home_drive) {
@@ -21,11 +31,19 @@ DOS_STATUS capture_home_dir(char* home_dir, char* home_drive) {
   return status;
 }
 
-// The outcomes are not looked at here: a BBS directory that was not reached
-// is caught by the caller's check for the BBS's program marker.
-void enter_bbs_dir(const char* bbs_drive, const char* bbs_dir) {
-  if (bbs_drive != nullptr && bbs_drive[0] != '\0') dos_set_drive(bbs_drive[0]);
-  if (bbs_dir != nullptr && bbs_dir[0] != '\0') dos_change_dir(bbs_dir);
+// A BBS directory that was not reached is caught by the caller's check for
+// the BBS's program marker; the outcomes only explain it.
+ENTERED enter_bbs_dir(const char* bbs_drive, const char* bbs_dir) {
+  ENTERED entered;
+  if (bbs_drive != nullptr && bbs_drive[0] != '\0') {
+    entered.drive = dos_set_drive(bbs_drive[0]);
+    entered.error = error_of(entered.drive);
+  }
+  if (bbs_dir != nullptr && bbs_dir[0] != '\0') {
+    entered.directory = dos_change_dir(bbs_dir);
+    if (entered.error == 0) entered.error = error_of(entered.directory);
+  }
+  return entered;
 }
 
 void return_home(const char* home_drive, const char* home_dir) {

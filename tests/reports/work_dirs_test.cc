@@ -42,7 +42,9 @@ TEST_F(WorkDirsTest, ThereAndBackAgain) {
   EXPECT_STREQ(home_dir, "C:\\GLIMRA");
   EXPECT_STREQ(home_drive, "C:");
 
-  enter_bbs_dir("D:", "D:\\BBS");
+  ENTERED entered = enter_bbs_dir("D:", "D:\\BBS");
+  EXPECT_EQ(entered.drive, DOS_STATUS::ok);
+  EXPECT_EQ(entered.directory, DOS_STATUS::ok);
   EXPECT_EQ(current_dir(), "D:\\BBS");
   EXPECT_EQ(read_relative("TTPROT.EXE"), "bbs\n");
 
@@ -57,7 +59,7 @@ TEST_F(WorkDirsTest, WithoutDriveOnlyTheDirectoryOfThatDriveChanges) {
   ASSERT_EQ(capture_home_dir(home_dir, home_drive), DOS_STATUS::ok);
   // As "CD D:\BBS" from drive C: the current drive stays, so the BBS's
   // marker is not found and the run stops there.
-  enter_bbs_dir("", "D:\\BBS");
+  EXPECT_EQ(enter_bbs_dir("", "D:\\BBS").directory, DOS_STATUS::ok);
   EXPECT_EQ(current_dir(), "C:\\GLIMRA");
   EXPECT_FALSE(dos_exists("TTPROT.EXE"));
   EXPECT_TRUE(dos_exists("D:TTPROT.EXE"));
@@ -67,9 +69,17 @@ TEST_F(WorkDirsTest, WithoutDriveOnlyTheDirectoryOfThatDriveChanges) {
 }
 
 TEST_F(WorkDirsTest, MissingBbsDirectoryLeavesHomeCurrent) {
-  enter_bbs_dir("D:", "D:\\NOBBS");
+  // Each step that did not take effect says so, with the host's errno.
+  ENTERED missing = enter_bbs_dir("D:", "D:\\NOBBS");
+  EXPECT_EQ(missing.directory, DOS_STATUS::not_found);
+  EXPECT_EQ(missing.error, ENOENT);
   EXPECT_FALSE(dos_exists("TTPROT.EXE"));
-  enter_bbs_dir("C:", "C:\\GLIMRA\\GLIMRA.CFG");  // a file, not a directory
+  ENTERED file = enter_bbs_dir("C:", "C:\\GLIMRA\\GLIMRA.CFG");  // a file, not a directory
+  EXPECT_EQ(file.directory, DOS_STATUS::not_directory);
+  EXPECT_EQ(file.error, ENOTDIR);
+  ENTERED unmapped = enter_bbs_dir("E:", "E:\\BBS");
+  EXPECT_EQ(unmapped.drive, DOS_STATUS::no_drive);
+  EXPECT_EQ(unmapped.directory, DOS_STATUS::no_drive);
   EXPECT_EQ(current_dir(), "C:\\GLIMRA");
   EXPECT_EQ(read_relative("GLIMRA.CFG"), "home\n");
 }
@@ -97,7 +107,7 @@ TEST(WorkDirsLong, DirectoriesOfEightyCharactersWork) {
   ASSERT_EQ(std::string(home_dir).size(), 80u);
 
   std::string bbs_dir = "D:\\" + rest;
-  enter_bbs_dir("D:", bbs_dir.c_str());
+  ASSERT_EQ(enter_bbs_dir("D:", bbs_dir.c_str()).directory, DOS_STATUS::ok);
   EXPECT_EQ(read_relative("TTPROT.EXE"), "bbs\n");
   return_home(home_drive, home_dir);
   EXPECT_EQ(read_relative("GLIMRA.CFG"), "home\n");

@@ -1,0 +1,17 @@
+// The line on standard error that names a failure's cause: the host path, the
+// system's reason, what to do. The screens keep the program's own words.
+#pragma once
+
+#include "app/run_context.h"
+#include "reports/work_dirs.h"
+
+// "<words>: C:\GLIMRA\GLIMRA.CFG is /srv/glimra/GLIMRA.CFG: <reason>", for a
+// file of the program's own named as in the current directory. `error` is the
+// errno of the call that failed (0: the file is looked at now).
+void say_file_cause(const char* words, const char* dos_name, int error);
+
+// Which cause kept the run from the BBS main directory: settings line 1
+// empty or unusable, its drive not mapped, a component missing, not a
+// directory or not to be entered, a drive Glimra does not change to, or no
+// TTPROT.EXE there (`marker_error`: the errno of that check).
+void say_bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error);
