@@ -31,7 +31,7 @@ void on_lock_wait(const LOCK_WAIT& wait) {
     clear_lock_wait();
     return;
   }
-  char text[SCREEN_COLUMNS];
+  char text[SCREEN_COLUMNS + 1];
   lock_wait_text(wait, text, sizeof text);
   show_lock_wait(text);
 }

@@ -21,8 +21,10 @@ void write_aside(int row, int colour, const char* text) {
   const SCREEN& screen = console_screen();
   const int column = screen.column, at_row = screen.row;
   const uint8_t attr = screen.attr;
-  char line[SCREEN_COLUMNS];
-  std::snprintf(line, sizeof line, "%-*.*s", SCREEN_COLUMNS - 1, SCREEN_COLUMNS - 1, text);
+  // A whole row: the cursor then stands at the start of the next, which is
+  // put right below; the row is never the last, so nothing scrolls.
+  char line[SCREEN_COLUMNS + 1];
+  std::snprintf(line, sizeof line, "%-*.*s", SCREEN_COLUMNS, SCREEN_COLUMNS, text);
   con_background(0);
   write_at(1, row, colour, line);
   con_goto(column, at_row);

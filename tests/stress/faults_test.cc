@@ -4,6 +4,11 @@
 // nothing spoilt but the record being written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <regex>
+#include <sstream>
+
 #include "stress/stress_support.h"
 
 namespace {
@@ -21,6 +26,15 @@ std::string screen(const CHILD& child) {
   return joined;
 }
 
+// Row n (from 1) of the screen snapshot.
+std::string stress_row(const std::string& out, int row) {
+  std::istringstream lines(out);
+  std::string line;
+  for (int i = 1; std::getline(lines, line); ++i)
+    if (i == row) return line;
+  return "";
+}
+
 // A sample BBS of 200 users in a temporary directory.
 struct SAMPLE {
   TEMP_DIR dir;
@@ -36,6 +50,14 @@ struct SAMPLE {
     return glimra;
   }
 };
+
+// The glimra line on standard error that holds `words`, or "".
+std::string error_line_with(const CHILD& child, const std::string& words) {
+  std::istringstream lines(child.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("glimra: ", 0) == 0 && line.find(words) != std::string::npos) return line;
+  return "";
+}
 
 std::string le32_bytes(uint32_t v) {
   std::string b(4, '\0');
@@ -136,6 +158,13 @@ TEST_P(FileSizeLimit, EndsWithAMessageAndSpoilsOnlyTheRecordBeingWritten) {
   EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
   EXPECT_NE(screen(glimra).find(c.grown), std::string::npos) << glimra.out;
   EXPECT_NE(screen(glimra).find(c.words), std::string::npos) << glimra.out;
+  // The host's reason, and what to do: users were raised, others are still to do.
+  const std::string line = error_line_with(glimra, c.grown);
+  EXPECT_NE(line.find(sample.dir.path + "/TRIBBS/MWORK/" + c.grown + ": " + std::strerror(EFBIG)),
+            std::string::npos)
+      << glimra.err;
+  EXPECT_NE(line.find("; delete GLIMRA.DAT to run the month again"), std::string::npos)
+      << glimra.err;
 
   SNAPSHOT now = snapshot(bbs);
   // The header cut at the limit is taken back: the file stays whole records.
@@ -195,6 +224,12 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
   EXPECT_NE(screen(glimra).find("Unable to open: C:\\TRIBBS\\" + dos_name), std::string::npos)
       << glimra.out;
+  // Told apart from a missing file or a read-only disk by the host's reason.
+  const std::string line = error_line_with(glimra, "Unable to open: C:\\TRIBBS\\" + dos_name);
+  EXPECT_NE(line.find(": " + sample.dir.path + "/TRIBBS/" + c.file + ": " + std::strerror(EACCES)),
+            std::string::npos)
+      << glimra.err;
+  EXPECT_EQ(line.find("delete GLIMRA.DAT") != std::string::npos, c.changes_before) << line;
 
   const SNAPSHOT now = snapshot(bbs);
   FAULTS faults;
@@ -215,13 +250,18 @@ struct GONE_CASE {
   bool own_data_dir;    // SYSDAT2.DAT names C:\DATA\ as the data directory
   int exit_code;
   const char* words;
+  const char* cause;  // on standard error; {dir} is the sample's directory
 };
 
 const GONE_CASE gone_cases[] = {
-    {"mwork", "TRIBBS/MWORK", false, 1, "Unable to open: C:\\TRIBBS\\MWORK\\"},
-    {"data_directory", "DATA", true, 1, "Unable to open: C:\\DATA\\SYSDAT1.DAT"},
+    {"mwork", "TRIBBS/MWORK", false, 1, "Unable to open: C:\\TRIBBS\\MWORK\\",
+     "({dir}/TRIBBS has no MWORK)"},
+    // The stale data path is SYSDAT2.DAT's, not SYSDAT1.DAT's.
+    {"data_directory", "DATA", true, 1, "Unable to open: C:\\DATA\\SYSDAT1.DAT",
+     "({dir} has no DATA); C:\\TRIBBS\\SYSDAT2.DAT names the data directory C:\\DATA\\, which "
+     "does not exist"},
     // A missing BBS directory: the settings point nowhere.
-    {"bbs_directory", "TRIBBS", false, 1, "TRIBBS"},
+    {"bbs_directory", "TRIBBS", false, 1, "TRIBBS", "({dir} has no TRIBBS)"},
 };
 
 class DirectoryGone : public ::testing::TestWithParam<GONE_CASE> {};
@@ -250,6 +290,9 @@ TEST_P(DirectoryGone, BetweenTwoRunsIsNamedAndNothingIsMadeAnew) {
   EXPECT_EQ(second.exit_code, c.exit_code) << second.out;
   EXPECT_NE(screen(second).find(c.words), std::string::npos) << second.out;
   EXPECT_FALSE(file_present(removed)) << "the run made " << c.removed << " anew";
+  std::string cause = c.cause;
+  cause.replace(cause.find("{dir}"), 5, sample.dir.path);
+  EXPECT_NE(error_line_with(second, cause), "") << second.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, DirectoryGone, ::testing::ValuesIn(gone_cases),
@@ -300,6 +343,20 @@ TEST_P(LockedRecord, IsWaitedForThenNamed) {
 
   EXPECT_EQ(glimra.exit_code, c.exit_code) << glimra.out << glimra.err;
   EXPECT_NE(screen(glimra).find(c.words), std::string::npos) << glimra.out;
+  // Row 24 names the record waited for; the notice is gone once the run goes on.
+  const std::string dos_file = std::regex_replace(std::string(c.file), std::regex("/"), "\\");
+  const std::string notice =
+      "Waiting for record " + str(record) + " of C:\\TRIBBS\\" + dos_file + ", held by another program: ";
+  if (c.exit_code == 0) {
+    EXPECT_EQ(glimra.out.find("Waiting for"), std::string::npos) << glimra.out;
+  } else {
+    EXPECT_EQ(stress_row(glimra.out, 24).rfind(notice, 0), 0u) << glimra.out;
+    const std::string line = error_line_with(glimra, "stayed locked by another program");
+    EXPECT_NE(line.find(sample.dir.path + "/TRIBBS/" + c.file +
+                        ": another program held the record through every attempt"),
+              std::string::npos)
+        << glimra.err;
+  }
   const SNAPSHOT now = snapshot(bbs);
   FAULTS faults;
   if (c.exit_code == 0) check_complete_run(facts, now, INCREMENTS(), faults);
