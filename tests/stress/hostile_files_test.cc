@@ -355,7 +355,8 @@ TEST_P(SpecialFile, EndsTheRunAtOnceWithWhatItIs) {
   CHILD glimra = sample.run();
   EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
   if (c.words != nullptr) {
-    EXPECT_TRUE(contains(glimra.err, path + " ")) << glimra.err;
+    // The whole host path: followed by the words about it or by the reason.
+    EXPECT_TRUE(contains(glimra.err, path + " ") || contains(glimra.err, path + ": ")) << glimra.err;
     EXPECT_TRUE(contains(glimra.err, c.words)) << glimra.err;
   }
   EXPECT_EQ(read_file(sample.display_copy()), LAST_MONTH);
