@@ -249,12 +249,16 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
       if (sharing != SHARE_DENY_WRITE || share_loaded == 0) break;
       TAKE take = try_lock(stream, 0, 0, stream.file.writable);
       if (take == TAKE::locked) {
+        lock_had();
         stream.deny_write_held = true;
         break;
       }
       host_close(stream.file);
       status = OPEN_STATUS::refused;
       if (take == TAKE::failed) break;
+      plain_sleep(io_retry.interval_ms);
+      lock_waited(stream, 0, 0, io_retry.interval_ms);
+      continue;
     }
     plain_sleep(io_retry.interval_ms);
   }

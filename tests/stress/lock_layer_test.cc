@@ -111,8 +111,11 @@ TEST_P(LocksRefused, AreFoundWhereTheBbsIsBeforeAnythingChanges) {
   EXPECT_NE(screen(glimra).find("Record locks do not work on the file system of "),
             std::string::npos) << glimra.out;
   EXPECT_NE(screen(glimra).find(c.named), std::string::npos) << glimra.out;
-  EXPECT_NE(glimra.err.find("record locks do not work"), std::string::npos) << glimra.err;
+  // One line: the screen's words, the host directory, the reason, what to do.
+  EXPECT_NE(glimra.err.find("glimra: Record locks do not work on the file system of "),
+            std::string::npos) << glimra.err;
   EXPECT_NE(glimra.err.find(where), std::string::npos) << glimra.err;
+  EXPECT_NE(glimra.err.find("turn its locking on"), std::string::npos) << glimra.err;
   EXPECT_TRUE(tree(sample.bbs.tribbs) == before) << "a BBS file changed";
   EXPECT_EQ(bbs_locks.refused, 1) << "the run went on after the refusal";
 }
