@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +94,40 @@ TEST_F(HostFile, UnreadableFileIsRefused) {
   // Said at once: waiting does not give the permission.
   EXPECT_EQ(host_open(file, "SECRET.DAT", "rb"), OPEN_STATUS::failed);
   EXPECT_EQ(file.last_errno, EACCES);
+}
+
+// Out of descriptors, or a socket in the file's place: neither clears by
+// waiting, so neither is the "try again" status.
+TEST_F(HostFile, WhatWaitingCannotMendIsNotRefused) {
+  write_file(root + "/USERS.DAT", "data");
+  const std::string socket_path = root + "/SOCKET";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  HOST_FILE file;
+  EXPECT_EQ(host_open(file, "SOCKET", "r+b"), OPEN_STATUS::not_file);
+  EXPECT_EQ(file.kind, FILE_KIND::socket);
+  close(listener);
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor number is how many are open below it.
+  int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  struct rlimit tight = saved;
+  tight.rlim_cur = rlim_t(probe);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const OPEN_STATUS status = host_open(file, "USERS.DAT", "rb");
+  const int error = file.last_errno;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(status, OPEN_STATUS::failed);
+  EXPECT_EQ(error, EMFILE);
+  EXPECT_STREQ(host_failure_text(file), "too many files are open");
 }
 
 TEST_F(HostFile, TransfersAndModes) {
