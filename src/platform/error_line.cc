@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/locale_utf8.h"
+#include "platform/linux_text.h"
 
 namespace {
 
@@ -42,24 +41,13 @@ void error_line(const char* format, ...) {
   int n = vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n < 0) text[0] = '\0';
-  const bool utf8 = locale_is_utf8();
-  // Each byte takes at most 3 bytes of UTF-8; the name, ": " and the line end.
+  // Each byte takes at most 3 bytes on Linux; the name, ": " and the line end.
   char line[sizeof text * 3 + 80];
   size_t at = 0;
   for (const char* p = program; *p != '\0' && at < 64; ++p) line[at++] = *p;
   line[at++] = ':';
   line[at++] = ' ';
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p < 0x20 || *p == 0x7f) {
-      line[at++] = '?';
-    } else if (*p < 0x80) {
-      line[at++] = static_cast<char>(*p);
-    } else if (utf8) {
-      at += cp437_utf8(*p, line + at);
-    } else {
-      line[at++] = cp437_ascii(*p);
-    }
-  }
+  at += linux_text(text, line + at, sizeof line - at - 1);
   line[at++] = '\n';
   if (!write_whole(2, line, at)) lost = true;
 }

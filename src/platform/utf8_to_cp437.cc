@@ -130,6 +130,13 @@ size_t byte_order_mark_length(const unsigned char* s, size_t n) {
 
 }  // namespace
 
+size_t utf8_sequence(const char* s, size_t n, uint32_t& code_point) {
+  CODE c = decode(reinterpret_cast<const unsigned char*>(s), n);
+  if (c.length < 2) return 0;
+  code_point = c.value;
+  return c.length;
+}
+
 int cp437_byte_of(uint32_t code_point) {
   const auto& table = reverse_table();
   auto at = std::lower_bound(table.begin(), table.end(), code_point,

@@ -35,5 +35,9 @@ size_t line_to_cp437(const char* value, char* out, size_t out_size);
 // it); out is then the CP437 name.
 [[nodiscard]] bool host_name_to_cp437(const std::string& name, std::string& out);
 
+// The length of the valid UTF-8 sequence of two to four bytes at s[0..n),
+// code_point set to its value; 0 when there is none there.
+[[nodiscard]] size_t utf8_sequence(const char* s, size_t n, uint32_t& code_point);
+
 // The CP437 byte (128..255) whose glyph is code_point, or -1.
 [[nodiscard]] int cp437_byte_of(uint32_t code_point);

@@ -31,7 +31,8 @@ CHILD_LINE line_in_child(const char* lang, const char* target) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) _exit(3);
     dup2(fd, 2);
-    error_line("Unable to open: C:\\F\x99RENING\\%s (%s)", "USERS.DAT", "tab\there");
+    error_line("Unable to open: C:\\F\x99RENING\\%s (%s, %s)", "USERS.DAT", "tab\there",
+               "/srv/F\xC3\xB6rening/\xE6\x97\xA5 \xC2\x9B");
     _exit(error_line_lost() ? 1 : 0);
   }
   int status = 0;
@@ -48,8 +49,10 @@ TEST(ErrorLine, OneLineInTheLocalesCharacters) {
     const char* expected;
   };
   const CASE cases[] = {
-      {"C.UTF-8", "glimra: Unable to open: C:\\F\xc3\x96RENING\\USERS.DAT (tab?here)\n"},
-      {"C", "glimra: Unable to open: C:\\FORENING\\USERS.DAT (tab?here)\n"},
+      // A host name in UTF-8 stays UTF-8; a C1 control in it is '?' too.
+      {"C.UTF-8", "glimra: Unable to open: C:\\F\xc3\x96RENING\\USERS.DAT (tab?here, "
+                  "/srv/F\xC3\xB6rening/\xE6\x97\xA5 ?)\n"},
+      {"C", "glimra: Unable to open: C:\\FORENING\\USERS.DAT (tab?here, /srv/Forening/? ?)\n"},
   };
   for (const CASE& c : cases) {
     CHILD_LINE line = line_in_child(c.lang, nullptr);

@@ -2,6 +2,7 @@
 // run on it under a fixed date, and the BBS's files and views afterwards.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "bbs_files.h"
 #include "support/support.h"
@@ -143,6 +144,14 @@ TEST(MONTHLY_RUN, Utf8NamesAndDirectoryReachTheBbsInCp437) {
   EXPECT_TRUE(file_present(dir + "/TRIBBS/DISPLAY/ANNIV.BBS"));
   EXPECT_NE(read_file(dir + "/GLIMRA/MAY.96").find("Brought To You By: Caf\x82 \x99ver\r\n"),
             std::string::npos);
+
+  // A failure names the BBS's DOS path in the sysop's characters.
+  ASSERT_EQ(unlink((mwork + "/MCONF.DAT").c_str()), 0);
+  std::map<std::string, std::string> utf8_env = env;
+  utf8_env["LANG"] = "C.UTF-8";
+  RUN_RESULT view = run_program({GLIMRA_BBS_BIN, "conferences", dir + "/TRIBBS"}, drive, utf8_env);
+  EXPECT_EQ(view.exit_code, 1);
+  EXPECT_EQ(view.err, "glimra-bbs: C:\\F\xC3\xB6rening\\TRIBBS\\MWORK\\MCONF.DAT does not exist\n");
 }
 
 }  // namespace

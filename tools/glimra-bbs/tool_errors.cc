@@ -6,16 +6,24 @@
 
 #include "bbsdata/error_hook.h"
 #include "platform/host.h"
+#include "platform/linux_text.h"
 
 namespace {
 
 char failure_note[256];
 
-// The message without its line ends, so the failure stays one line.
+// The message without its line ends, so the failure stays one line; DOS
+// paths (CP437) and host paths (UTF-8) both shown as the locale allows.
 void print_line(const char* text) {
+  char one_line[1024];
+  size_t n = 0;
+  for (const char* p = text; *p && n + 1 < sizeof one_line; ++p)
+    if (*p != '\n' && *p != '\r') one_line[n++] = *p;
+  one_line[n] = '\0';
+  char shown[sizeof one_line * 3];
+  linux_text(one_line, shown, sizeof shown);
   std::fputs("glimra-bbs: ", stderr);
-  for (const char* p = text; *p; ++p)
-    if (*p != '\n' && *p != '\r') std::fputc(*p, stderr);
+  std::fputs(shown, stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }
