@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build check check-plain check-sanitize check-release demo install clean fuzz bench
+.PHONY: all build check check-plain check-sanitize check-release demo install uninstall package clean fuzz bench
 
 all: build
 
@@ -66,8 +66,28 @@ demo: $(BUILD)/CMakeCache.txt
 	@echo
 	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) $(abspath $(BUILD))/glimra-bbs messages $(DEMO)/TRIBBS 1
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Only the programs are built, and they are installed stripped; DESTDIR is
+# honoured. $(BUILD)/install_manifest.txt then lists every file installed, and
+# `make uninstall` removes exactly those.
+install: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target glimra glimra-bbs
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+uninstall:
+	cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt
+
+# The Debian package, from a Release build of the programs alone in
+# build-package/ (installed under /usr) with Debian's hardening flags:
+# build-package/glimra_1.0_<arch>.deb.
+PACKAGE_BUILD ?= build-package
+BUILDFLAGS = command -v dpkg-buildflags > /dev/null && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DGLIMRA_DEBIAN=ON -DGLIMRA_TESTS=OFF -DGLIMRA_WERROR=$(WERROR) \
+	  "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)" > /dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # libFuzzer targets with ASan and UBSan in build-fuzz/, each run for
 # FUZZ_SECONDS; any crash, leak, timeout or out-of-memory fails. New inputs go
@@ -101,4 +121,4 @@ bench:
 	$(BENCH_BUILD)/bin/glimra-bench $(abspath $(BENCH_BUILD))/bin $(abspath $(BENCH_BUILD))/bbs-cache $(abspath $(BENCH_BUILD))/work
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-release-*
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD) build-release-*
