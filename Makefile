@@ -67,14 +67,17 @@ demo: $(BUILD)/CMakeCache.txt
 	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) $(abspath $(BUILD))/glimra-bbs messages $(DEMO)/TRIBBS 1
 
 # Only the programs are built, and they are installed stripped; DESTDIR is
-# honoured. $(BUILD)/install_manifest.txt then lists every file installed, and
-# `make uninstall` removes exactly those.
+# honoured. $(BUILD)/install_manifest.txt then lists every file installed
+# (and install_destdir.txt the DESTDIR), and `make uninstall` removes exactly
+# those.
 install: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target glimra glimra-bbs
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	cmake --install $(BUILD) --strip
+	printf '%s' "$(DESTDIR)" > $(BUILD)/install_destdir.txt
 
 uninstall:
-	cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt
+	cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt "$$(cat $(BUILD)/install_destdir.txt 2>/dev/null)"
 
 # The Debian package, from a Release build of the programs alone in
 # build-package/ (installed under /usr) with Debian's hardening flags:

@@ -4,13 +4,18 @@
 # `make install` runs) strips the programs; install_manifest.txt in the build
 # directory then lists every file, for `make uninstall`.
 
-option(GLIMRA_DEBIAN "Install as a Debian package lays it out: man pages and changelog compressed, copyright, units in /lib/systemd/system" OFF)
+option(GLIMRA_DEBIAN "Install as a Debian package lays it out: man pages and changelog compressed, a copyright file, settings in /etc" OFF)
 
-# Where systemd looks for the units of locally installed software.
+# Every destination is relative to the prefix, so that `cmake --install
+# --prefix` puts nothing outside it; only a Debian package, installed under
+# /usr, keeps its settings in /etc. The unit names the program and the
+# settings file by the prefix the tree was configured with (`make install`
+# configures it with PREFIX).
+set(GLIMRA_UNIT_DIR lib/systemd/system)
 if(GLIMRA_DEBIAN)
-  set(GLIMRA_UNIT_DIR /lib/systemd/system)
+  set(GLIMRA_DEFAULT_DIR /etc/default)
 else()
-  set(GLIMRA_UNIT_DIR ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
+  set(GLIMRA_DEFAULT_DIR ${CMAKE_INSTALL_SYSCONFDIR}/default)
 endif()
 set(GLIMRA_DEFAULT_FILE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/glimra)
 
@@ -25,8 +30,7 @@ endif()
 configure_file(packaging/glimra.service.in glimra.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/glimra.service packaging/glimra.timer
         DESTINATION ${GLIMRA_UNIT_DIR})
-install(FILES packaging/default-glimra DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default
-        RENAME glimra)
+install(FILES packaging/default-glimra DESTINATION ${GLIMRA_DEFAULT_DIR} RENAME glimra)
 
 set(man_pages ${PROJECT_SOURCE_DIR}/docs/glimra.1 ${PROJECT_SOURCE_DIR}/docs/glimra-bbs.1)
 if(GLIMRA_DEBIAN)
@@ -52,8 +56,8 @@ else()
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# Removes exactly the files the last install listed; directories stay, as
-# they may hold other software's files.
+# Removes exactly the files the last install listed, under the DESTDIR in
+# effect; directories stay, as they may hold other software's files.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake ${PROJECT_BINARY_DIR}/install_manifest.txt
   VERBATIM)

@@ -1,12 +1,19 @@
-# cmake -P uninstall.cmake MANIFEST: removes each file MANIFEST lists (the
-# paths as they were installed, DESTDIR included), then the manifest.
+# cmake -P uninstall.cmake MANIFEST [DESTDIR]: removes each file MANIFEST
+# lists, then the manifest. The manifest holds the paths without DESTDIR, so
+# the one the install used is given (or taken from the environment).
 set(manifest ${CMAKE_ARGV3})
-if(NOT EXISTS "${manifest}")
-  message(FATAL_ERROR "${manifest} does not exist: nothing was installed from this build directory")
+if(CMAKE_ARGC GREATER 4)
+  set(destdir "${CMAKE_ARGV4}")
+else()
+  set(destdir "$ENV{DESTDIR}")
 endif()
-file(STRINGS "${manifest}" files)
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "nothing to uninstall: ${manifest} does not exist (nothing was installed from this build directory)")
+endif()
+file(STRINGS "${manifest}" listed)
 set(failed)
-foreach(file ${files})
+foreach(file ${listed})
+  set(file "${destdir}${file}")
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
