@@ -6,6 +6,7 @@
 #include "bbsdata/error_hook.h"
 #include "msgbase/anniversary_message.h"
 #include "reports/reports.h"
+#include "platform/stop_signals.h"
 #include "reports/tidy.h"
 
 namespace {
@@ -63,6 +64,9 @@ void anniversary_pass(RunContext& run) {
   // 32 bits: a file past 32,767 records is walked to its end.
   int32_t user_number = 1;
   for (; user_number <= run.user_count; ++user_number) {
+    // Between two users: a signal stops the pass here, never inside one, so
+    // nobody is raised without a message.
+    if (stop_signal() != 0) break;
     spinner_step(user_number);
     users_file.file.read(user_number);
     if (!qualifies(users_file.file.record, run)) continue;

@@ -40,6 +40,8 @@ const char* const help_lines[] = {
     "     could not be moved; another glimra runs in this directory; the screen",
     "     or a line on standard error could not be written",
     "  2  an argument other than -h, --help or --version; nothing was touched",
+    "  128+N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP): in the",
+    "     pass, after the user in hand, with both reports finished",
 };
 
 // The answer to --help or --version. A full disk or a closed standard output

@@ -28,6 +28,7 @@
 #include "platform/host_file.h"
 #include "platform/program_end.h"
 #include "platform/run_lock.h"
+#include "platform/stop_signals.h"
 #include "reports/reports.h"
 #include "reports/work_dirs.h"
 
@@ -156,6 +157,46 @@ bool place_display(const RunContext& run) {
   return place_display_report(run.move_display != 0, run.display_file, run.bbs_dir);
 }
 
+// A signal that came during the pass ends it between two users: the user in
+// hand was finished, the reports get their footers and hold everyone done;
+// the display report is not moved.
+[[noreturn]] void end_stopped_pass(RunContext& run, int signal_number) {
+  const char* name = stop_signal_name(signal_number);
+  finish_reports(run);
+  return_home(run.home_drive, run.home_dir);
+  show_pass_stopped(run, name);
+  if (run.users_changed) {
+    error_line("stopped by %s after %d of %d users: the %d raised so far are in both reports "
+               "and were sent their message; the display report was not moved; to finish the "
+               "month, delete GLIMRA.DAT and run Glimra again",
+               name, static_cast<int>(run.last_user), static_cast<int>(run.user_count),
+               run.anniversaries);
+  } else {
+    error_line("stopped by %s after %d of %d users, before any user was changed: the month is "
+               "left open; run Glimra again",
+               name, static_cast<int>(run.last_user), static_cast<int>(run.user_count));
+  }
+  program_exit(128 + signal_number);
+}
+
+// A signal outside the pass ends the run at the next pause or wait; the
+// program's end flushes the reports and puts GLIMRA.DAT back when no user
+// was changed.
+[[noreturn]] void stop_outside_pass(int signal_number) {
+  const char* name = stop_signal_name(signal_number);
+  show_run_stopped(name, run_context.pass_done);
+  if (run_context.pass_done) {
+    error_line("stopped by %s after the pass had gone through (%d users raised); if the "
+               "display report is still in Glimra's directory, move it into DISPLAY by hand",
+               name, run_context.anniversaries);
+  } else {
+    error_line("stopped by %s before any user was changed: the month is left open; run "
+               "Glimra again",
+               name);
+  }
+  program_exit(128 + signal_number);
+}
+
 void load_body() {
   int error = 0;
   switch (load_message_body("GLIMRA.TXT", &error)) {
@@ -198,6 +239,7 @@ void enter_bbs(RunContext& run) {
 
 void run_monthly() {
   RunContext& run = run_context;
+  set_stop_action(stop_outside_pass);
   std::snprintf(run.version, sizeof run.version, "%s", "v. 1.0");  // 1
   capture_home(run);                                                // 2
   load_identity(run);                                               // 3
@@ -219,8 +261,11 @@ void run_monthly() {
   if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
+  hold_stops(true);  // from here a signal ends the pass between two users
   anniversary_pass(run);                                            // 19
+  if (stop_signal() != 0) end_stopped_pass(run, stop_signal());
   run.pass_done = true;
+  hold_stops(false);
   finish_reports(run);                                              // 20
   return_home(run.home_drive, run.home_dir);
   show_closing_figures(run);                                        // 21

@@ -225,9 +225,9 @@ void spinner_step(int32_t user_number) {
   con_goto(10, 7);
 }
 
-void show_closing_figures(const RunContext& run) {
-  write_at(9, 7, 15, "  Done!");
-  con_pause(1000);
+namespace {
+
+void draw_figures(const RunContext& run) {
   con_foreground(10);
   con_goto(17, 14);
   con_printf("%d", static_cast<int>(run.user_count));
@@ -237,7 +237,33 @@ void show_closing_figures(const RunContext& run) {
   con_printf("%d", run.anniversaries);
   con_goto(60, 17);
   con_printf("%d", run.messages_sent);
+}
+
+}  // namespace
+
+void show_closing_figures(const RunContext& run) {
+  write_at(9, 7, 15, "  Done!");
+  con_pause(1000);
+  draw_figures(run);
   con_pause(2000);
+}
+
+void show_pass_stopped(const RunContext& run, const char* signal_name) {
+  con_background(0);
+  con_foreground(12);
+  con_goto(9, 7);
+  con_printf("  Stopped by %s after %d of %d users", signal_name, static_cast<int>(run.last_user),
+             static_cast<int>(run.user_count));
+  draw_figures(run);
+}
+
+void show_run_stopped(const char* signal_name, bool pass_done) {
+  con_background(0);
+  con_foreground(12);
+  con_goto(1, 18);
+  con_printf(pass_done ? "Stopped by %s after the pass had gone through."
+                       : "Stopped by %s before any user was changed.",
+             signal_name);
 }
 
 void show_returning(bool already_done, const char* bbs_name) {

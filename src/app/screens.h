@@ -31,6 +31,10 @@ void show_statistics_panel();
 void show_working_line();
 void spinner_step(int32_t user_number);
 void show_closing_figures(const RunContext& run);
+// A signal's stop: on row 7 after "Working " with the figures so far, when
+// it ended the pass between two users; on row 18 otherwise.
+void show_pass_stopped(const RunContext& run, const char* signal_name);
+void show_run_stopped(const char* signal_name, bool pass_done);
 void show_returning(bool already_done, const char* bbs_name);
 // Row 24, drawn and cleared without moving the cursor or changing the
 // colours the screen in progress relies on.

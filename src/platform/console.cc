@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/error_line.h"
 #include "platform/host.h"
 #include "platform/locale_utf8.h"
 #include "platform/terminal.h"
@@ -34,6 +36,12 @@ constinit CONSOLE console;
 void console_at_exit() {
   bool shown = console_finish();
   (void)shown;
+}
+
+bool same_file(int a, int b) {
+  struct stat first, second;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 // Ctrl-C, a hang-up or a kill of the run on a terminal: give the terminal
@@ -70,6 +78,7 @@ void console_start() {
     console.term.fd = 1;
     console.term.utf8 = locale_is_utf8();
     restore_terminal_on_signals();
+    if (same_file(1, 2)) hold_error_lines();
   }
   pause_scale();  // a bad setting is reported now, not in the middle of a screen
   atexit(console_at_exit);
@@ -80,6 +89,7 @@ bool console_finish() {
   console.finished = true;
   if (console.terminal) {
     terminal_finish(console.term, console.screen);
+    release_error_lines();
     return !console.term.broken;
   }
   // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.

@@ -14,6 +14,11 @@ namespace {
 
 constinit bool lost = false;
 constinit const char* program = "glimra";
+// Lines kept back while the console draws on the terminal they would land on.
+// Constant-initialised: the console may start before any constructor runs.
+constinit bool holding = false;
+constinit char held[16 * 1024] = {};
+constinit size_t held_length = 0;
 
 // A reader that has gone away (EPIPE) chose not to read: not a loss.
 bool write_whole(int fd, const char* text, size_t left) {
@@ -49,5 +54,22 @@ void error_line(const char* format, ...) {
   line[at++] = ' ';
   at += linux_text(text, line + at, sizeof line - at - 1);
   line[at++] = '\n';
+  if (holding) {
+    if (held_length + at <= sizeof held) {
+      memcpy(held + held_length, line, at);
+      held_length += at;
+    } else {
+      lost = true;
+    }
+    return;
+  }
   if (!write_whole(2, line, at)) lost = true;
+}
+
+void hold_error_lines() { holding = true; }
+
+void release_error_lines() {
+  holding = false;
+  if (held_length > 0 && !write_whole(2, held, held_length)) lost = true;
+  held_length = 0;
 }

@@ -14,5 +14,12 @@ void error_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // run that otherwise went through must not end with code 0.
 bool error_line_lost();
 
+// While the console draws on the terminal that standard error also shows,
+// lines are kept back (written in the middle of the screen they would tear
+// it) and written when the console has left the terminal. Released, the
+// kept lines are written and count as lost when that fails.
+void hold_error_lines();
+void release_error_lines();
+
 // For tests: the program name put before each line (default "glimra").
 void set_error_line_program(const char* name);

@@ -16,7 +16,8 @@ struct LOCAL_TIME {
 LOCAL_TIME local_time_now();  // the host's local time
 
 // A pause of the console, a tone or a spinner frame, multiplied by
-// GLIMRA_PAUSE_SCALE (default 1). At scale 0 no sleeping call is made.
+// GLIMRA_PAUSE_SCALE (default 1). At scale 0 no sleeping call is made. This
+// and plain_sleep are stop points (platform/stop_signals.h).
 void scaled_pause(int milliseconds);
 // The scale, read from the environment on first use; a malformed value is
 // named in one line on standard error and counts as 1.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -43,9 +44,13 @@ void sleep_milliseconds(double milliseconds) {
   wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000LL);
   wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
   if (wait.tv_sec == 0 && wait.tv_nsec == 0) return;
-  // A relative wait that resumes with what is left after a signal.
+  // A relative wait that resumes with what is left after a signal, unless
+  // the signal stops the run.
   timespec left;
-  while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+  while (nanosleep(&wait, &left) != 0 && errno == EINTR) {
+    stop_point();
+    wait = left;
+  }
 }
 
 }  // namespace
@@ -93,6 +98,7 @@ double pause_scale() {
 }
 
 void scaled_pause(int milliseconds) {
+  stop_point();
   if (milliseconds <= 0) return;
   double factor = pause_scale();
   if (factor == 0) return;
@@ -100,6 +106,7 @@ void scaled_pause(int milliseconds) {
 }
 
 void plain_sleep(int milliseconds) {
+  stop_point();
   if (milliseconds <= 0) return;
   sleep_milliseconds(milliseconds);
 }

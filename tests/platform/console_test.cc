@@ -19,6 +19,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/error_line.h"
 #include "platform/host.h"
 #include "support/support.h"
 
@@ -460,6 +461,28 @@ TEST(ConsoleTerminal, OutputWaitsForAPause) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, mark);
   EXPECT_LT(mark, second);
+}
+
+TEST(ConsoleTerminal, LinesOnStandardErrorWaitUntilTheTerminalIsLeft) {
+  CHILD child = run_child(true, QUIET, [] {
+    dup2(1, 2);  // the terminal shows standard error too
+    console_start();
+    con_clear();
+    con_write("first");
+    con_pause(0);
+    error_line("the cause");
+    con_write(" second");
+    con_pause(0);
+    program_exit(EXIT_NOT_DONE);
+  });
+  EXPECT_EQ(child.exit_code, EXIT_NOT_DONE);
+  const size_t second = child.out.find("second");
+  const size_t reset = child.out.rfind("\x1b[0m");
+  const size_t line = child.out.find("glimra: the cause\n");
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(line, std::string::npos) << child.out;
+  EXPECT_LT(second, line);
+  EXPECT_LT(reset, line) << "the line came before the terminal was left";
 }
 
 TEST(ConsoleTerminal, AnInterruptGivesTheTerminalItsColoursBack) {

@@ -1,7 +1,9 @@
-// The program's end: its steps come before the final screen, and a code of
-// "done" does not survive output that was lost.
+// The program's end: its steps come before the final screen, a code of
+// "done" does not survive output that was lost, and the stop signals end it
+// where the program lets them.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,13 +13,16 @@
 
 #include "platform/console.h"
 #include "platform/error_line.h"
+#include "platform/host.h"
 #include "platform/program_end.h"
+#include "platform/stop_signals.h"
 #include "support/support.h"
 
 namespace {
 
 struct ENDED {
   int exit_code = -1;
+  int signal = 0;
   std::string out;
 };
 
@@ -59,6 +64,7 @@ ENDED end_in_child(STDERR err, void (*body)()) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
   return ended;
 }
 
@@ -108,6 +114,110 @@ TEST(ProgramEnd, ALostLineOnStandardErrorUndoesDone) {
   };
   for (const CASE& c : cases) {
     EXPECT_EQ(end_in_child(c.err, c.body).exit_code, c.exit_code) << c.name;
+  }
+}
+
+// A signal from another process, a moment after the body has begun to wait.
+void signal_me_soon(int signal_number) {
+  const pid_t me = getpid();
+  if (fork() == 0) {
+    usleep(100 * 1000);
+    kill(me, signal_number);
+    _exit(0);
+  }
+}
+
+TEST(StopSignals, AFirstSignalIsActedOnWhereTheProgramLetsIt) {
+  struct CASE {
+    const char* name;
+    void (*body)();
+    int exit_code;  // -1: ended by the signal itself
+    int signal;
+  } cases[] = {
+      {"recorded, then a stop point ends with 128 + N",
+       [] {
+         stop_signals_start();
+         raise(SIGTERM);
+         if (stop_signal() != SIGTERM) _exit(10);
+         stop_point();
+         _exit(11);
+       },
+       128 + SIGTERM, 0},
+      {"held: no stop point acts; released: the next one does",
+       [] {
+         stop_signals_start();
+         hold_stops(true);
+         raise(SIGHUP);
+         stop_point();
+         scaled_pause(1);
+         plain_sleep(1);
+         hold_stops(false);
+         stop_point();
+         _exit(11);
+       },
+       128 + SIGHUP, 0},
+      {"the stop action says how",
+       [] {
+         stop_signals_start();
+         set_stop_action([](int n) {
+           console_start();
+           con_write(stop_signal_name(n));
+           program_exit(40);
+         });
+         raise(SIGINT);
+         stop_point();
+         _exit(11);
+       },
+       40, 0},
+      {"a long pause is cut short",
+       [] {
+         setenv("GLIMRA_PAUSE_SCALE", "1", 1);
+         stop_signals_start();
+         signal_me_soon(SIGTERM);
+         scaled_pause(600 * 1000);  // the child's alarm ends it first otherwise
+         _exit(11);
+       },
+       128 + SIGTERM, 0},
+      {"a lock wait is cut short",
+       [] {
+         stop_signals_start();
+         signal_me_soon(SIGINT);
+         plain_sleep(600 * 1000);
+         _exit(11);
+       },
+       128 + SIGINT, 0},
+      {"a second signal ends at once, held or not",
+       [] {
+         stop_signals_start();
+         hold_stops(true);
+         raise(SIGTERM);
+         raise(SIGTERM);
+         _exit(11);
+       },
+       -1, SIGTERM},
+      {"ignored at the start (nohup): stays ignored",
+       [] {
+         signal(SIGHUP, SIG_IGN);
+         stop_signals_start();
+         raise(SIGHUP);
+         _exit(stop_signal() == 0 ? 12 : 11);
+       },
+       12, 0},
+      {"SIGPIPE: a write to a closed pipe fails instead",
+       [] {
+         stop_signals_start();
+         int fds[2];
+         if (pipe(fds) != 0) _exit(10);
+         close(fds[0]);
+         const bool failed = write(fds[1], "x", 1) < 0 && errno == EPIPE;
+         _exit(failed ? 12 : 11);
+       },
+       12, 0},
+  };
+  for (const CASE& c : cases) {
+    ENDED ended = end_in_child(STDERR::pipe_read, c.body);
+    EXPECT_EQ(ended.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(ended.signal, c.signal) << c.name;
   }
 }
 
