@@ -234,7 +234,7 @@ TEST(Arguments, HelpVersionAndMistakes) {
   GLIMRA_TREE tree;
   RUN_RESULT help = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {"--help"});
   for (const char* word : {"GLIMRA_DRIVE_A", "GLIMRA_SYSOP", "GLIMRA_BBS", "GLIMRA_PAUSE_SCALE",
-                           "GLIMRA.CFG", "GLIMRA.TXT", "GLIMRA.DAT", "Exit codes"})
+                           "GLIMRA.CFG", "GLIMRA.TXT", "GLIMRA.DAT", "Exit codes", "iconv -f CP437"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
