@@ -9,12 +9,18 @@
 #include "platform/stop_signals.h"
 #include "reports/tidy.h"
 
-namespace {
-
-bool qualifies(const USERSDATA& user, const RunContext& run) {
+bool is_anniversary_user(const USERSDATA& user, const RunContext& run) {
   return is_anniversary(user.level.get(), run.new_level, user.first_call_date.c,
                         sizeof user.first_call_date.c, run.month);
 }
+
+void tidy_sender_name(char* sysop_name) {
+  strip_newline(sysop_name);
+  trim_blanks(sysop_name);
+  capitalise_words(sysop_name);
+}
+
+namespace {
 
 void list_raise_and_message(RunContext& run, int32_t user_number) {
   USERSDATA& user = users_file.file.record;
@@ -24,9 +30,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   join_home_town(home_town, user.town.c, sizeof user.town.c, user.region.c,
                  sizeof user.region.c);
 
-  strip_newline(run.sysop_name);
-  trim_blanks(run.sysop_name);
-  capitalise_words(run.sysop_name);
+  tidy_sender_name(run.sysop_name);
   if (run.anniversaries < INT16_MAX) ++run.anniversaries;
 
   write_display_row(run.display_report, run.user_name, home_town, run.first_call_date,
@@ -69,11 +73,11 @@ void anniversary_pass(RunContext& run) {
     if (stop_signal() != 0) break;
     spinner_step(user_number);
     users_file.file.read(user_number);
-    if (!qualifies(users_file.file.record, run)) continue;
+    if (!is_anniversary_user(users_file.file.record, run)) continue;
     // Read again under a lock held until the write, and decide on what is
     // there now: another node may have changed the user meanwhile.
     users_file.file.read_held(user_number);
-    if (!qualifies(users_file.file.record, run)) {
+    if (!is_anniversary_user(users_file.file.record, run)) {
       users_file.file.release_held();
       continue;
     }

@@ -5,5 +5,12 @@
 #pragma once
 
 #include "app/run_context.h"
+#include "bbsdata/user_files.h"
 
 void anniversary_pass(RunContext& run);
+
+// The pass's two decisions, for glimra --check to make the same way: whether
+// a user record is this month's anniversary user, and the sender's name the
+// messages carry (the sysop name tidied in place).
+bool is_anniversary_user(const USERSDATA& user, const RunContext& run);
+void tidy_sender_name(char* sysop_name);

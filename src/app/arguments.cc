@@ -15,16 +15,20 @@ namespace {
 enum OPTION_ID : int {
   OPTION_HELP = 256,
   OPTION_VERSION,
+  OPTION_CHECK,
+  OPTION_JSON,
 };
 
 const option long_options[] = {
     {"help", no_argument, nullptr, OPTION_HELP},
     {"version", no_argument, nullptr, OPTION_VERSION},
+    {"check", no_argument, nullptr, OPTION_CHECK},
+    {"json", no_argument, nullptr, OPTION_JSON},
     {nullptr, 0, nullptr, 0},
 };
 
 // ':' first: a missing value comes back as ':' rather than '?'.
-const char short_options[] = ":h";
+const char short_options[] = ":hn";
 
 void say_refused(char** argv, bool missing_value) {
   if (optopt > 0 && optopt < 256) {
@@ -56,6 +60,13 @@ ARGUMENTS read_arguments(int argc, char** argv) {
       case OPTION_VERSION:
         arguments.action = ARGUMENTS_ACTION::version;
         return arguments;
+      case 'n':
+      case OPTION_CHECK:
+        arguments.action = ARGUMENTS_ACTION::check;
+        break;
+      case OPTION_JSON:
+        arguments.json = true;
+        break;
       default:  // '?' or ':'
         say_refused(argv, id == ':');
         arguments.action = ARGUMENTS_ACTION::refused;
@@ -64,6 +75,9 @@ ARGUMENTS read_arguments(int argc, char** argv) {
   }
   if (optind < argc) {
     error_line("\"%.100s\": glimra takes no arguments; see glimra --help", argv[optind]);
+    arguments.action = ARGUMENTS_ACTION::refused;
+  } else if (arguments.json && arguments.action != ARGUMENTS_ACTION::check) {
+    error_line("--json goes with --check; see glimra --help");
     arguments.action = ARGUMENTS_ACTION::refused;
   }
   return arguments;

@@ -7,10 +7,12 @@ enum class ARGUMENTS_ACTION {
   help,     // print the help text, touch nothing
   version,  // print the version, touch nothing
   refused,  // a mistake, already said on standard error: exit EXIT_USAGE
+  check,    // -n, --check: what the run would do, changing nothing
 };
 
 struct ARGUMENTS {
   ARGUMENTS_ACTION action = ARGUMENTS_ACTION::run;
+  bool json = false;  // --json, with --check
 };
 
 // Reads argv; a mistake is told in one line on standard error. The first

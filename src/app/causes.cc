@@ -38,47 +38,64 @@ void say_file_cause(const char* words, const char* dos_name, int error) {
   error_line("%s: %s%s%s", words, full, joiner(explained), explained);
 }
 
-void say_bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error) {
+void bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error, char* out,
+                   size_t out_size) {
   const char* dir = run.bbs_dir;
   char explained[600];
   if (dir[0] == '\0') {
-    error_line("%s: line 1 of GLIMRA.CFG is empty; it must name the BBS main directory, such as "
-               "C:\\TRIBBS", BBS_DIR_WORDS);
+    std::snprintf(out, out_size,
+                  "%s: line 1 of GLIMRA.CFG is empty; it must name the BBS main directory, "
+                  "such as C:\\TRIBBS",
+                  BBS_DIR_WORDS);
     return;
   }
   if (has_byte_order_mark(dir)) {
-    error_line("%s: GLIMRA.CFG was saved with a byte-order mark (bytes EF BB BF before line 1); "
-               "save it as plain text without one", BBS_DIR_WORDS);
+    std::snprintf(out, out_size,
+                  "%s: GLIMRA.CFG was saved with a byte-order mark (bytes EF BB BF before "
+                  "line 1); save it as plain text without one",
+                  BBS_DIR_WORDS);
     return;
   }
   if (unsigned char c = control_byte(dir)) {
-    error_line("%s: line 1 of GLIMRA.CFG holds the control byte 0x%02X; it must be a DOS path "
-               "such as C:\\TRIBBS", BBS_DIR_WORDS, c);
+    std::snprintf(out, out_size,
+                  "%s: line 1 of GLIMRA.CFG holds the control byte 0x%02X; it must be a DOS "
+                  "path such as C:\\TRIBBS",
+                  BBS_DIR_WORDS, c);
     return;
   }
   if (entered.drive != DOS_STATUS::ok) {
     explain_dos_path(run.bbs_drive, entered.error, explained, sizeof explained);
-    error_line("%s: line 1 of GLIMRA.CFG names %s; %s", BBS_DIR_WORDS, dir, explained);
+    std::snprintf(out, out_size, "%s: line 1 of GLIMRA.CFG names %s; %s", BBS_DIR_WORDS, dir,
+                  explained);
     return;
   }
   if (entered.directory != DOS_STATUS::ok) {
     explain_dos_path(dir, entered.error, explained, sizeof explained);
-    error_line("%s: line 1 of GLIMRA.CFG names %s%s%s", BBS_DIR_WORDS, dir, joiner(explained),
-               explained);
+    std::snprintf(out, out_size, "%s: line 1 of GLIMRA.CFG names %s%s%s", BBS_DIR_WORDS, dir,
+                  joiner(explained), explained);
     return;
   }
   const char drive = dos_path_drive(dir);
   if (drive != dos_current_drive()) {
-    error_line("%s: line 1 of GLIMRA.CFG names %s on drive %c:, but Glimra changes the drive only "
-               "for C:, D:, E: or F: written in capitals, so the current drive stayed %c:",
-               BBS_DIR_WORDS, dir, drive, dos_current_drive());
+    std::snprintf(out, out_size,
+                  "%s: line 1 of GLIMRA.CFG names %s on drive %c:, but Glimra changes the drive "
+                  "only for C:, D:, E: or F: written in capitals, so the current drive stayed %c:",
+                  BBS_DIR_WORDS, dir, drive, dos_current_drive());
     return;
   }
   char current[DOS_PATH_CHARS + 1];
   if (dos_current_dir(current, sizeof current) != DOS_STATUS::ok)
     std::snprintf(current, sizeof current, "%s", dir);
   explain_dos_path(".", 0, explained, sizeof explained);
-  error_line("%s: %s (%s) holds no TTPROT.EXE, the BBS's program: %s; line 1 of GLIMRA.CFG must "
-             "name the BBS main directory", BBS_DIR_WORDS, current, explained,
-             std::strerror(marker_error != 0 ? marker_error : ENOENT));
+  std::snprintf(out, out_size,
+                "%s: %s (%s) holds no TTPROT.EXE, the BBS's program: %s; line 1 of GLIMRA.CFG "
+                "must name the BBS main directory",
+                BBS_DIR_WORDS, current, explained,
+                std::strerror(marker_error != 0 ? marker_error : ENOENT));
+}
+
+void say_bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error) {
+  char text[1024];
+  bbs_dir_cause(run, entered, marker_error, text, sizeof text);
+  error_line("%s", text);
 }

@@ -2,6 +2,8 @@
 // system's reason, what to do. The screens keep the program's own words.
 #pragma once
 
+#include <cstddef>
+
 #include "app/run_context.h"
 #include "reports/work_dirs.h"
 
@@ -15,3 +17,6 @@ void say_file_cause(const char* words, const char* dos_name, int error);
 // directory or not to be entered, a drive Glimra does not change to, or no
 // TTPROT.EXE there (`marker_error`: the errno of that check).
 void say_bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error);
+// The same line as text (for glimra --check), without "glimra: ".
+void bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error, char* out,
+                   size_t out_size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/arguments.h"
+#include "app/check.h"
 #include "app/start.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
@@ -13,6 +14,8 @@ namespace {
 const char* const help_lines[] = {
     "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS",
     "Usage: glimra                 start it from its own directory (with GLIMRA.CFG)",
+    "       glimra -n | --check [--json]   what this month's run would do, and",
+    "                      every reason it would fail; changes nothing",
     "       glimra -h | --help | --version",
     "",
     "Once a month it lists the users who first called in this month and are below",
@@ -43,9 +46,10 @@ const char* const help_lines[] = {
     "     be read or written; the conference does not exist; the display report",
     "     could not be moved; another glimra runs in this directory; the screen",
     "     or a line on standard error could not be written",
-    "  2  an argument other than -h, --help or --version; nothing was touched",
+    "  2  an argument glimra does not know; nothing was touched",
     "  128+N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP): in the",
     "     pass, after the user in hand, with both reports finished",
+    "With --check: 0 the run would go through, 1 it would not (every reason said).",
 };
 
 // The answer to --help or --version. A full disk or a closed standard output
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     case ARGUMENTS_ACTION::help: answer(help_lines, sizeof help_lines / sizeof help_lines[0]);
     case ARGUMENTS_ACTION::version: answer(version_lines, 1);
     case ARGUMENTS_ACTION::refused: program_exit(EXIT_USAGE);
+    case ARGUMENTS_ACTION::check: run_check(arguments.json);
     case ARGUMENTS_ACTION::run: break;
   }
   start_monthly_run();

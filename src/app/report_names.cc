@@ -90,3 +90,9 @@ const char* display_name_refusal(const char* display_file, const char* plain_nam
     return "is the name of one of the BBS's files";
   return nullptr;
 }
+
+const char* run_display_name_refusal(const RunContext& run) {
+  char plain_name[16];
+  plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
+  return display_name_refusal(run.display_file, plain_name, run.bbs_dir);
+}

@@ -2,6 +2,8 @@
 // start-up directory.
 #pragma once
 
+#include "app/run_context.h"
+
 // Why display_file must not be created in the start-up directory, or null.
 // A name with a drive or directory would create (and empty) a file elsewhere,
 // possibly one of the BBS's; Glimra's own files, the plain report and any file
@@ -12,3 +14,7 @@
 // under other names or links.
 const char* display_name_refusal(const char* display_file, const char* plain_name,
                                  const char* bbs_dir);
+
+// The same for the run's own settings and calendar (the plain report's name
+// formed from month_name and year2).
+const char* run_display_name_refusal(const RunContext& run);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/anniversary_pass.h"
+#include "app/bbs_entry.h"
 #include "app/causes.h"
 #include "app/calendar.h"
 #include "app/identity.h"
@@ -78,9 +79,7 @@ void refuse_second_run() {
 }
 
 void refuse_bad_display_name(const RunContext& run) {
-  char plain_name[16];
-  plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
-  const char* reason = display_name_refusal(run.display_file, plain_name, run.bbs_dir);
+  const char* reason = run_display_name_refusal(run);
   if (reason == nullptr) return;
   show_display_name_refused(run.display_file, reason);
   error_line("GLIMRA.CFG line 5: the display report's name \"%.14s\" %s; give it a DOS name "
@@ -219,19 +218,19 @@ void load_body() {
 }
 
 void enter_bbs(RunContext& run) {
-  const ENTERED entered = enter_bbs_dir(run.bbs_drive, run.bbs_dir);
-  if (!dos_exists("TTPROT.EXE")) {
-    const int marker_error = dos_last_errno();
-    show_bbs_dir_missing();
-    say_bbs_dir_cause(run, entered, marker_error);
-    returning_exit(EXIT_NOT_DONE);
-  }
-  DOS_STATUS status = dos_current_dir(data_places.work_dir, sizeof data_places.work_dir);
-  if (status != DOS_STATUS::ok) {
-    show_work_dir_unusable(dos_status_text(status));
-    error_line("The BBS main directory cannot be used: %s (at most %zu characters)",
-               dos_status_text(status), sizeof data_places.work_dir - 1);
-    program_exit(EXIT_NOT_DONE);
+  BBS_ENTRY_FACTS facts;
+  switch (enter_bbs_main_dir(run, facts)) {
+    case BBS_ENTRY::entered:
+      return;
+    case BBS_ENTRY::no_program_marker:
+      show_bbs_dir_missing();
+      say_bbs_dir_cause(run, facts.entered, facts.marker_error);
+      returning_exit(EXIT_NOT_DONE);
+    case BBS_ENTRY::work_dir_unusable:
+      show_work_dir_unusable(dos_status_text(facts.work_dir));
+      error_line("The BBS main directory cannot be used: %s (at most %zu characters)",
+                 dos_status_text(facts.work_dir), sizeof data_places.work_dir - 1);
+      program_exit(EXIT_NOT_DONE);
   }
 }
 

@@ -177,6 +177,11 @@ const char* settings_value_name(int value) {
   return value >= 1 && value <= SETTINGS_VALUES ? value_names[value - 1] : "value";
 }
 
+void settings_unfit_text(const SETTINGS_UNFIT& unfit, char* out, size_t out_size) {
+  std::snprintf(out, out_size, "GLIMRA.CFG line %d holds %s as the %s, outside -32768 to 32767",
+                unfit.line, unfit.text, settings_value_name(unfit.value));
+}
+
 void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices) {
   SETTINGS_SCAN scan{in, run, notices, {}, 0};
   char private_answer = 0;
@@ -240,10 +245,9 @@ void load_settings(RunContext& run) {
   const SETTINGS_UNFIT& first = notices.unfit[0];
   show_settings_unfit(first.line, settings_value_name(first.value), first.text);
   for (int i = 0; i < notices.unfit_count; ++i) {
-    const SETTINGS_UNFIT& unfit = notices.unfit[i];
-    error_line("GLIMRA.CFG line %d holds %s as the %s, outside -32768 to 32767: correct it "
-               "and run again; nothing was changed",
-               unfit.line, unfit.text, settings_value_name(unfit.value));
+    char text[160];
+    settings_unfit_text(notices.unfit[i], text, sizeof text);
+    error_line("%s: correct it and run again; nothing was changed", text);
   }
   program_exit(EXIT_NOT_DONE);  // which puts GLIMRA.DAT back
 }

@@ -30,6 +30,9 @@ struct SETTINGS_NOTICES {
 // The name a notice gives value n (1 to 8): "conference", "new level", ...
 const char* settings_value_name(int value);
 
+// "GLIMRA.CFG line 3 holds 32768 as the conference, outside -32768 to 32767".
+void settings_unfit_text(const SETTINGS_UNFIT& unfit, char* out, size_t out_size);
+
 // The eight scans and the fields derived from them (private_flag, move_display,
 // bbs_drive). Fields a scan does not reach keep their values.
 void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices);

@@ -29,7 +29,7 @@ struct DATAFILE {
   char path[81];
   T record;
 
-  DATAFILE() : is_open(0) {}
+  DATAFILE() : is_open(0) { path[0] = '\0'; }
   ~DATAFILE() { close(); }
   DATAFILE(const DATAFILE&) = delete;
   DATAFILE& operator=(const DATAFILE&) = delete;
@@ -79,6 +79,8 @@ void DATAFILE<T>::open(const char* file_path) {
     return;
   }
   OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
+  // Looking only, a missing file stays missing (and closed): it would be created.
+  if (status == OPEN_STATUS::missing && look_only != 0) return;
   // Created without emptying: two programs may create the file at once, and
   // "w+b" would then empty what the first one wrote.
   bool created = false;
@@ -118,7 +120,9 @@ int32_t DATAFILE<T>::count() {
 
 template <typename T>
 void DATAFILE<T>::check(int32_t min_records) {
-  if (!is_open || count() >= min_records) return;
+  // Looking only, a file not there counts as the empty file the run would create.
+  const bool counted = is_open || (look_only != 0 && path[0] != '\0');
+  if (!counted || count() >= min_records) return;
   note_record_shortage(stream, sizeof(T), min_records);
   error_hook("Possibly Corrupted Data File: %s", path);
 }
@@ -195,7 +199,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
       hold_lock = 0;
     }
     if (stream.last_fault == TRANSFER_FAULT::lock_busy) {
-      if (++lock_rounds >= DATAFILE_LOCK_ROUNDS) {
+      if (++lock_rounds >= (look_only != 0 ? 1 : DATAFILE_LOCK_ROUNDS)) {
         note_lock_cause(stream);
         error_hook("Record %ld of %s stayed locked by another program", long(n), path);
         return;

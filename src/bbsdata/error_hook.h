@@ -7,7 +7,9 @@
 typedef void ERROR_HOOK_FUNCTION(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using ERROR_HOOK = ERROR_HOOK_FUNCTION*;
 
-// Holds fatal_error from program start; nothing changes it.
+// Holds fatal_error from program start. glimra --check alone puts another in,
+// which lists the message and returns, so the start-up goes on to its next
+// check; every caller copes with a hook that returns.
 extern ERROR_HOOK error_hook __attribute__((format(printf, 1, 2)));
 
 // Formats the message into 1024 bytes, writes it to the console at the cursor

@@ -46,11 +46,13 @@
 #include "bbsdata/error_hook.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
+#include "platform/lock_probe.h"
 
 RETRY_POLICY io_retry;
 int16_t share_loaded = 0;
 int16_t hold_lock = 0;
 LOCK_WAIT_HOOK lock_wait_hook = nullptr;
+int16_t look_only = 0;
 
 namespace {
 
@@ -233,6 +235,10 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   if (path == nullptr || path_length > DOS_PATH_CHARS) return OPEN_STATUS::bad_path;
   std::memcpy(stream.path, path, path_length);
   stream.path[path_length] = '\0';
+  if (look_only != 0) {
+    mode = "rb";
+    sharing = SHARE_DENY_NONE;
+  }
   stream.sharing = sharing;
   // One loop for both: a deny-write file that another program holds is a
   // refused open, waited for as long as any other.
@@ -432,7 +438,9 @@ bool detect_share(const char* data_dir) {
     join_path(path, data_dir, name);
     if (path[0] == '\0') return false;
     int error = 0;
-    const LOCK_PROBE probe = host_probe_locks(path, error);
+    // Looking only, the probe opens nothing for writing.
+    const LOCK_PROBE probe = look_only != 0 ? host_probe_locks_read_only(path, error)
+                                            : host_probe_locks(path, error);
     if (probe == LOCK_PROBE::works || probe == LOCK_PROBE::not_tried) continue;
     std::string host;
     if (dos_to_host(path, host) != DOS_STATUS::ok) host = path;

@@ -53,6 +53,10 @@ extern RETRY_POLICY io_retry;
 
 extern int16_t share_loaded;  // region locks work on this host
 extern int16_t hold_lock;     // the next locked_read keeps its region locked
+// Look only (glimra --check): every open is read-only and deny-none, nothing
+// missing is created, and a busy record is waited for one round of io_retry,
+// not DATAFILE_LOCK_ROUNDS. detect_share() probes with read-only opens.
+extern int16_t look_only;
 
 // dest (82 bytes) := base, "\" unless base ends in one, name. A result longer
 // than 80 characters ends the program through error_hook naming it.

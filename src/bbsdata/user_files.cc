@@ -140,11 +140,16 @@ int32_t USERS_IDX::rename_name(const char* old_name, const char* new_name) {
   return insert_name(new_name, number);
 }
 
-int16_t user_number_of(const char* name) {
-  if (users_index.find_name(name) != 0)
+int16_t user_number_of(const char* name, int* found_in) {
+  if (found_in != nullptr) *found_in = -1;
+  if (users_index.find_name(name) != 0) {
+    if (found_in != nullptr) *found_in = 0;
     return int16_t(users_index.file.record.user_number.get() & 0xFFFF);
-  if (alias_index.find_name(name) != 0)
+  }
+  if (alias_index.find_name(name) != 0) {
+    if (found_in != nullptr) *found_in = 1;
     return int16_t(alias_index.file.record.user_number.get() & 0xFFFF);
+  }
   return -1;
 }
 

@@ -107,8 +107,9 @@ static_assert(sizeof(USERS_SPM) == sizeof(DATAFILE<USERSSUPMESSAGES>));
 static_assert(sizeof(USERS_SPF) == sizeof(DATAFILE<USERSSUPFILES>));
 
 // The user number the name has in users_index, else in alias_index (the low
-// 16 bits of the stored number); -1 when neither holds it.
-int16_t user_number_of(const char* name);
+// 16 bits of the stored number); -1 when neither holds it. found_in, when
+// given, gets the index that held it (0 USERS.IDX, 1 ALIAS.IDX) or -1.
+int16_t user_number_of(const char* name, int* found_in = nullptr);
 
 // The USERS.SPM record of a user in a conference:
 // (user - 1, as unsigned 16-bit) * conference_count + conference.

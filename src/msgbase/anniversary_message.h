@@ -16,6 +16,17 @@ enum class BODY_STATUS {
 
 extern char* message_body;  // NUL-terminated; lines each end in one CR
 
+// What load_message_body took and what its limits left out.
+struct BODY_FACTS {
+  int lines;              // lines of the body
+  size_t characters;      // its length, the line-end CRs included
+  int pieces;             // lines of the file over 255 characters, each taken in pieces
+  bool lines_dropped;     // the file went on after the 200th line
+  bool size_dropped;      // a line did not fit the 39,999 characters and ended the body
+  bool converted;         // the file was UTF-8, converted to CP437
+};
+extern BODY_FACTS message_body_facts;
+
 // At most 200 lines of at most 255 characters (longer lines in pieces), a
 // blank line as " ", and no more than 39,999 characters, counted in CP437
 // after a UTF-8 file is converted; at most 200 lines of the file are read.

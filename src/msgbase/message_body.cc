@@ -11,6 +11,7 @@
 #include "reports/tidy.h"
 
 char* message_body = nullptr;
+BODY_FACTS message_body_facts;
 
 namespace {
 
@@ -24,20 +25,23 @@ constexpr size_t MAX_READ = MAX_LINES * (4 * PIECE_CHARS + 1);
 char* file_text = nullptr;  // the file as the text stream delivers it
 
 // Up to MAX_LINES lines or MAX_READ bytes; sets `cut` when the limit, not the
-// end of the file, stopped the read.
-size_t read_text(TEXT_FILE& text, bool& cut) {
+// end of the file, stopped the read, and `more` when the file goes on after
+// what was read.
+size_t read_text(TEXT_FILE& text, bool& cut, bool& more) {
   size_t length = 0;
   int lines = 0;
   cut = false;
+  more = false;
   int c;
   while (lines < MAX_LINES && (c = text_getc(text)) != -1) {
     if (length == MAX_READ) {
-      cut = true;
+      cut = more = true;
       break;
     }
     file_text[length++] = static_cast<char>(c);
     if (c == '\n') ++lines;
   }
+  if (lines == MAX_LINES && text_getc(text) != -1) more = true;
   return length;
 }
 
@@ -76,33 +80,46 @@ BODY_STATUS load_message_body(const char* file_name, int* error) {
     if (file_text == nullptr) return BODY_STATUS::no_memory;
   }
   message_body[0] = '\0';
+  BODY_FACTS& facts = message_body_facts;
+  facts = BODY_FACTS{};
 
   static TEXT_FILE text;  // its 4 KB buffer stays off the stack
   if (!text_open_read(text, file_name)) {
     if (error != nullptr) *error = text.file.last_errno;
     return BODY_STATUS::unreadable;
   }
-  bool cut = false;
-  size_t length = read_text(text, cut);
+  bool cut = false, more = false;
+  size_t length = read_text(text, cut, more);
   text_close(text);
   if (cut) length = utf8_whole_length(file_text, length);
+  facts.converted = is_utf8_text(file_text, length);
   // Converted before the lines are measured: the limits count CP437 characters.
   length = text_to_cp437(file_text, length);
 
   size_t body_length = 0;
   int lines = 0;
-  for (size_t at = 0; at < length && lines < MAX_LINES;) {
+  size_t at = 0;
+  while (at < length && lines < MAX_LINES) {
     const char* end = static_cast<const char*>(std::memchr(file_text + at, '\n', length - at));
     const size_t line_end = end != nullptr ? static_cast<size_t>(end - file_text) : length;
+    if (line_end - at > PIECE_CHARS) ++facts.pieces;
     // A longer line is taken in pieces of 255, each a line of its own.
     do {
       const size_t piece = std::min(PIECE_CHARS, line_end - at);
-      if (!append_line(file_text + at, piece, body_length)) return BODY_STATUS::loaded;
+      if (!append_line(file_text + at, piece, body_length)) {
+        facts.size_dropped = true;
+        facts.lines = lines;
+        facts.characters = body_length;
+        return BODY_STATUS::loaded;
+      }
       at += piece;
       ++lines;
     } while (at < line_end && lines < MAX_LINES);
     at = line_end + 1;
   }
+  facts.lines = lines;
+  facts.characters = body_length;
+  facts.lines_dropped = more || at < length;
   return BODY_STATUS::loaded;
 }
 

@@ -44,6 +44,8 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   char path[82];
   join_path(path, data_places.data_path, name);
   OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
+  // Looking only, a missing file would be created; stream.path names it.
+  if (status == OPEN_STATUS::missing && look_only != 0) return false;
   // Created without emptying: another program may be creating it this moment.
   if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {

@@ -14,14 +14,6 @@ constexpr size_t DOS_PATH_SIZE = 81;  // 80 characters and the terminator
 constexpr size_t BBS_DIR_CHARS = 80;
 constexpr int REASON_ROW = 22;
 
-// bbs_dir + "\DISPLAY", without doubling a separator the settings already end with.
-void display_dir_of(const char* bbs_dir, char* out, size_t out_size) {
-  size_t length = bounded_length(bbs_dir, BBS_DIR_CHARS);
-  bool ends_with_separator = length > 0 && (bbs_dir[length - 1] == '\\' || bbs_dir[length - 1] == '/');
-  std::snprintf(out, out_size, "%.*s%s", int(length), bbs_dir ? bbs_dir : "",
-                ends_with_separator ? "DISPLAY" : "\\DISPLAY");
-}
-
 // One line on the reason row; the destination is dropped when the whole line
 // would not fit the screen's width, as it already stands on the row above.
 bool show_move_failure(const char* file_name, const char* destination, const char* reason) {
@@ -45,6 +37,13 @@ bool show_move_failure(const char* file_name, const char* destination, const cha
 }
 
 }  // namespace
+
+void display_dir_of(const char* bbs_dir, char* out, size_t out_size) {
+  size_t length = bounded_length(bbs_dir, BBS_DIR_CHARS);
+  bool ends_with_separator = length > 0 && (bbs_dir[length - 1] == '\\' || bbs_dir[length - 1] == '/');
+  std::snprintf(out, out_size, "%.*s%s", int(length), bbs_dir ? bbs_dir : "",
+                ends_with_separator ? "DISPLAY" : "\\DISPLAY");
+}
 
 bool place_display_report(bool move_display, const char* display_file, const char* bbs_dir) {
   if (!move_display) {

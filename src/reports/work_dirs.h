@@ -3,6 +3,8 @@
 // platform: no command interpreter is ever started.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/dos_paths.h"
 
 // The first step of enter_bbs_dir that did not take effect, for the cause of
@@ -19,6 +21,8 @@ struct ENTERED {
 [[nodiscard]] DOS_STATUS capture_home_dir(char* home_dir, char* home_drive);
 [[nodiscard]] ENTERED enter_bbs_dir(const char* bbs_drive, const char* bbs_dir);
 void return_home(const char* home_drive, const char* home_dir);
+// bbs_dir + "\DISPLAY" (no doubled separator): where the display report goes.
+void display_dir_of(const char* bbs_dir, char* out, size_t out_size);
 // Draws rows 21 and 22 and pauses as the run's end requires. False when the
 // move was asked for and did not happen (the reason is on row 22 and on
 // standard error): the BBS still shows its last copy.

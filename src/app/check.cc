@@ -1,0 +1,22 @@
+#include "app/check.h"
+
+#include <string>
+
+#include "app/check_look.h"
+#include "app/check_output.h"
+#include "platform/dos_paths.h"
+#include "platform/exit_codes.h"
+#include "platform/host.h"
+
+void run_check(bool json) {
+  static CHECK_REPORT report;
+  std::string message;
+  if (!dos_init(message)) {
+    // Nothing else can be looked at from a directory on no drive.
+    report.problems.push_back({"start-up", message});
+  } else {
+    look_at_start_up(report);
+  }
+  print_to_output((json ? check_json(report) : check_text(report)).c_str());
+  program_exit(report.problems.empty() ? EXIT_DONE : EXIT_NOT_DONE);
+}

@@ -1,0 +1,471 @@
+#include "app/check_look.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/anniversary_pass.h"
+#include "app/bbs_entry.h"
+#include "app/calendar.h"
+#include "app/causes.h"
+#include "app/identity.h"
+#include "app/report_names.h"
+#include "app/run_context.h"
+#include "app/run_marker.h"
+#include "app/settings.h"
+#include "bbsdata/data_files.h"
+#include "bbsdata/data_places.h"
+#include "bbsdata/error_hook.h"
+#include "bbsdata/io_shared.h"
+#include "bbsdata/system_files.h"
+#include "msgbase/anniversary_message.h"
+#include "msgbase/conference.h"
+#include "msgbase/message_files.h"
+#include "platform/dos_paths.h"
+#include "platform/host.h"
+#include "platform/lock_probe.h"
+#include "platform/text_file.h"
+#include "reports/work_dirs.h"
+
+namespace {
+
+CHECK_REPORT* collecting = nullptr;
+const char* current_step = "";
+
+void add_problem(const char* step, const char* text) {
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  // A transfer that fails is tried again and said again: once is enough.
+  if (!collecting->problems.empty() && collecting->problems.back().text == line) return;
+  collecting->problems.push_back({step, line});
+}
+
+void problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void problem(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  add_problem(current_step, text);
+}
+
+// error_hook while looking: the run would have ended here; the look lists it
+// and goes on.
+void collect_fatal(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  va_end(args);
+  // With the cause and advice the failing step noted, as the run's line on
+  // standard error gives them.
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (noted_cause()[0] != '\0') {
+    const char last = line.empty() ? ' ' : line.back();
+    line += (last == '!' || last == '.') ? " " : ": ";
+    line += noted_cause();
+  }
+  if (noted_advice()[0] != '\0') {
+    line += "; ";
+    line += noted_advice();
+  }
+  forget_cause();
+  add_problem(current_step, line.c_str());
+}
+
+void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warning(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  collecting->warnings.push_back(text);
+}
+
+CHECK_PLACE place_of(const char* dos_path) {
+  CHECK_PLACE place;
+  char full[DOS_PATH_CHARS + 1];
+  if (dos_full_path(dos_path, full, sizeof full) == DOS_STATUS::ok) {
+    place.dos = full;
+  } else {
+    place.dos = dos_path;
+  }
+  std::string host;
+  if (dos_to_host(place.dos.c_str(), host) == DOS_STATUS::ok) place.host = host;
+  return place;
+}
+
+// dir + "\" + name as the DOS path of a file in that directory.
+std::string in_dir(const std::string& dir, const char* name) {
+  if (!dir.empty() && dir.back() != '\\') return dir + "\\" + name;
+  return dir + name;
+}
+
+const char* host_or_unknown(const CHECK_PLACE& place) {
+  return place.host.empty() ? "(no host path)" : place.host.c_str();
+}
+
+void look_at_marker(CHECK_REPORT& r, RunContext& run) {
+  current_step = "marker";
+  set_today(run, local_time_now());
+  r.today = run.today;
+  r.month = run.month;
+  if (run.month < 1 || run.month > 12) {
+    problem("The system clock gives no date; the run would do nothing");
+    return;
+  }
+  TEXT_FILE file;
+  if (text_open_read(file, "GLIMRA.DAT")) {
+    r.marker_exists = true;
+    char first[41];
+    if (text_gets(file, first, sizeof first) != nullptr) {
+      first[strcspn(first, "\n")] = '\0';
+      r.marker_holds = first;
+    }
+    text_close(file);
+  } else if (dos_exists("GLIMRA.DAT")) {
+    r.marker_exists = true;
+  }
+  const int16_t stored = read_marker_month(run.month);
+  r.marker_month = r.marker_exists ? stored : 0;
+  r.marker_lets_run = stored != run.month;
+  if (!r.marker_lets_run)
+    problem("Already processed the user Anniversary(s) for the month: GLIMRA.DAT holds %d; "
+            "delete it to run the month again",
+            stored);
+}
+
+std::string setting_value(const RunContext& run, int number) {
+  switch (number) {
+    case 1: return run.bbs_dir;
+    case 2: return run.private_flag ? "private" : "public";
+    case 3: return std::to_string(run.conference);
+    case 4: return std::to_string(run.new_level);
+    case 5: return run.display_file;
+    case 6: return run.move_display != 0 ? "move" : "stay";
+    case 7: return run.row_colour_a;
+    default: return run.row_colour_b;
+  }
+}
+
+void look_at_settings(CHECK_REPORT& r, RunContext& run) {
+  current_step = "settings";
+  r.settings_place = place_of("GLIMRA.CFG");
+  SETTINGS_NOTICES notices{};
+  r.settings_found = read_settings(run, notices);
+  if (!r.settings_found)
+    problem("I can't find your GLIMRA.CFG file! (%s): every setting keeps its default",
+            host_or_unknown(r.settings_place));
+  for (int n = 1; n <= SETTINGS_VALUES; ++n)
+    r.settings.push_back({n, settings_value_name(n), notices.value_line[n - 1],
+                          setting_value(run, n)});
+  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i)
+    r.notices.push_back(notices.line[i]);
+  for (int i = 0; i < notices.unfit_count; ++i) {
+    char text[160];
+    settings_unfit_text(notices.unfit[i], text, sizeof text);
+    problem("%s", text);
+  }
+  r.conference = run.conference;
+}
+
+void look_at_reports(CHECK_REPORT& r, RunContext& run) {
+  current_step = "settings";
+  char plain[16];
+  plain_report_name(run.month_name, run.year2, plain, sizeof plain);
+  r.plain_name = plain;
+  r.plain_place = place_of(in_dir(run.home_dir, plain).c_str());
+  r.display_name = run.display_file;
+  if (run.display_file[0] != '\0') {
+    if (const char* refusal = run_display_name_refusal(run)) {
+      problem("GLIMRA.CFG line 5: \"%s\" %s", run.display_file, refusal);
+    } else {
+      r.display_place = place_of(in_dir(run.home_dir, run.display_file).c_str());
+    }
+  }
+  r.display_moved = run.move_display != 0;
+  if (r.display_moved && run.display_file[0] != '\0') {
+    char dir[DOS_PATH_CHARS + 16];
+    display_dir_of(run.bbs_dir, dir, sizeof dir);
+    r.display_destination = place_of(in_dir(dir, run.display_file).c_str());
+  }
+}
+
+void look_at_body(CHECK_REPORT& r) {
+  current_step = "message text";
+  const CHECK_PLACE place = place_of("GLIMRA.TXT");
+  switch (load_message_body("GLIMRA.TXT")) {
+    case BODY_STATUS::loaded:
+      r.body_status = "loaded";
+      r.body = message_body_facts;
+      return;
+    case BODY_STATUS::missing:
+      r.body_status = "missing";
+      problem("I can't find your GLIMRA.TXT file! (%s)", host_or_unknown(place));
+      return;
+    case BODY_STATUS::unreadable:
+      r.body_status = "unreadable";
+      problem("Unable to open:---> GLIMRA.TXT (%s)", host_or_unknown(place));
+      return;
+    case BODY_STATUS::no_memory:
+      r.body_status = "no memory";
+      problem("Not enough memory for the message text of GLIMRA.TXT (40,000 bytes)");
+      return;
+  }
+}
+
+bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
+  current_step = "BBS";
+  r.bbs_main = place_of(run.bbs_dir);
+  BBS_ENTRY_FACTS facts;
+  switch (enter_bbs_main_dir(run, facts)) {
+    case BBS_ENTRY::entered:
+      break;
+    case BBS_ENTRY::no_program_marker: {
+      char cause[1024];
+      bbs_dir_cause(run, facts.entered, facts.marker_error, cause, sizeof cause);
+      problem("%s", cause);
+      return false;
+    }
+    case BBS_ENTRY::work_dir_unusable:
+      problem("The BBS main directory cannot be used: %s", dos_status_text(facts.work_dir));
+      return false;
+  }
+  r.bbs_reached = true;
+  r.bbs_main = place_of(data_places.work_dir);
+  const size_t before = r.problems.size();
+  load_data_path();
+  if (r.problems.size() != before) return false;
+  r.data = place_of(data_places.data_path);
+  if (r.data.host.empty() || !dos_exists(data_places.data_path)) {
+    problem("SYSDAT2.DAT names the data directory %s, which does not exist", data_places.data_path);
+    return false;
+  }
+  return true;
+}
+
+// Where the run's start-up tries record locks first (read-only here); the
+// start-up's own probe then decides, as in the run.
+void look_at_locks(CHECK_REPORT& r) {
+  char path[82];
+  for (const char* name : {"SYSDAT1.DAT", "MWORK\\USERS.DAT"}) {
+    join_path(path, data_places.data_path, name);
+    if (path[0] == '\0' || !dos_exists(path)) continue;
+    r.locks_probed = place_of(path);
+    int error = 0;
+    switch (host_probe_locks_read_only(path, error)) {
+      case LOCK_PROBE::works:
+        r.locks = "work";
+        continue;  // the next file may lie on a mount of its own
+      case LOCK_PROBE::refused:
+        r.locks = "unsupported";
+        r.locks_reason = std::strerror(error);
+        return;
+      case LOCK_PROBE::not_enforced:
+        r.locks = "not seen";
+        r.locks_reason = "a second opening does not see the lock";
+        return;
+      case LOCK_PROBE::not_tried:
+        continue;
+    }
+  }
+}
+
+void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
+  CHECK_DATA_FILE entry;
+  entry.name = name;
+  entry.place = place_of(datafile.path);
+  entry.exists = datafile.path[0] != '\0' && dos_exists(datafile.path);
+  if (entry.exists && !datafile.is_open) {
+    // Counted at the start-up and closed again: counted once more, read-only.
+    char path[sizeof datafile.path];
+    std::memcpy(path, datafile.path, sizeof path);
+    datafile.open(path);
+    entry.records = datafile.count();
+    datafile.close();
+  } else {
+    entry.records = datafile.is_open ? datafile.count() : 0;
+  }
+  if (!entry.exists) warning("%s does not exist: the run would create it empty", datafile.path);
+  r.data_files.push_back(entry);
+}
+
+void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
+  current_step = "conference";
+  r.conference_checked = true;
+  r.conference_count = data_places.conference_count;
+  r.conference_valid = check_conference(run.conference);
+  if (!r.conference_valid) return;
+  mconf_file.open_default();
+  if (mconf_file.file.is_open) {
+    mconf_file.file.read(run.conference);
+    r.last_message_number = mconf_file.file.record.last_message_number.get();
+  }
+  mconf_file.file.close();
+  header_file.open_default(run.conference);
+  r.headers = header_file.file.is_open ? header_file.file.count() : 0;
+  header_file.file.close();
+}
+
+void look_at_sysop(CHECK_REPORT& r, const char* sender) {
+  current_step = "users";
+  r.sysop_looked_up = true;
+  int found_in = -1;
+  r.sysop_user = user_number_of(sender, &found_in);
+  r.sysop_index = found_in == 0 ? "USERS.IDX" : found_in == 1 ? "ALIAS.IDX" : "";
+  if (r.sysop_user == -1)
+    warning("The sysop \"%s\" is in neither USERS.IDX nor ALIAS.IDX: the sender's posted "
+            "count would not be raised",
+            sender);
+}
+
+void look_at_users(CHECK_REPORT& r, const RunContext& run) {
+  current_step = "users";
+  DATAFILE<USERSDATA>& file = users_file.file;
+  r.users_read = true;
+  r.user_count = file.count();
+  int32_t number = 1;
+  for (; number <= r.user_count; ++number) {
+    const size_t before = r.problems.size();
+    file.read(number);
+    if (r.problems.size() != before) continue;  // held by a node, or unreadable: listed
+    if (!is_anniversary_user(file.record, run)) continue;
+    CHECK_USER user;
+    user.number = number;
+    char text[81];
+    file.record.name.copy_to(text, sizeof text);
+    user.name = text;
+    char date[10];
+    file.record.first_call_date.copy_to(date, sizeof date);
+    user.first_call_date = date;
+    user.level = file.record.level.get();
+    user.new_level = run.new_level;
+    r.selected.push_back(user);
+  }
+  r.last_user = number - 1;
+}
+
+void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
+  look_at_locks(r);
+  current_step = "data files";
+  const size_t before = r.problems.size();
+  // The run's start-up: its lock probe first, then the files.
+  open_data_files();
+  bool locks_fail = false;
+  for (size_t i = before; i < r.problems.size(); ++i) {
+    if (r.problems[i].text.rfind("Record locks do not work", 0) != 0) continue;
+    r.problems[i].step = "locks";
+    locks_fail = true;
+  }
+  if (locks_fail) return;  // the run ends there; nothing was opened
+  add_data_file(r, "SYSDAT1.DAT", sysdat1_file.file);
+  add_data_file(r, "MWORK\\USERS.DAT", users_file.file);
+  add_data_file(r, "MWORK\\USERS.IDX", users_index.file);
+  add_data_file(r, "MWORK\\ALIAS.IDX", alias_index.file);
+  add_data_file(r, "MWORK\\USERS.SPM", spm_file.file);
+  add_data_file(r, "MWORK\\USERS.SPF", spf_file.file);
+  add_data_file(r, "MWORK\\MCONF.DAT", mconf_file.file);
+  add_data_file(r, "MWORK\\FAREA.DAT", farea_file.file);
+  look_at_conference(r, run);
+  look_at_sysop(r, sender);
+  look_at_users(r, run);
+}
+
+void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool directory) {
+  CHECK_ACCESS entry;
+  entry.what = what;
+  entry.place = place_of(dos.c_str());
+  entry.wants_directory = directory;
+  entry.access = host_write_access(entry.place.dos.c_str());
+  WRITE_ACCESS& a = entry.access;
+  if (a.exists && a.is_directory != directory) {
+    a.writable = false;
+    a.error = directory ? ENOTDIR : EISDIR;
+  }
+  if (!a.writable) {
+    char mode[16] = "";
+    if (!a.owner.empty()) std::snprintf(mode, sizeof mode, "%04o", a.mode);
+    problem("The run cannot write %s (%s), %s: %s; it runs as %s%s%s%s%s", entry.place.dos.c_str(),
+            host_or_unknown(entry.place), what, std::strerror(a.error != 0 ? a.error : EACCES),
+            r.running_user.c_str(), a.owner.empty() ? "" : ", ",
+            a.owner.empty() ? "" : (a.exists ? "owner " : "directory owner "), a.owner.c_str(),
+            a.owner.empty() ? "" : (std::string(", mode ") + mode).c_str());
+  }
+  r.access.push_back(entry);
+}
+
+void look_at_access(CHECK_REPORT& r, const RunContext& run) {
+  current_step = "access";
+  r.running_user = host_running_user();
+  const std::string home = run.home_dir;
+  add_access(r, "rewritten with this month", in_dir(home, "GLIMRA.DAT"), false);
+  add_access(r, "the plain report, created or emptied", r.plain_place.dos, false);
+  if (!r.display_place.dos.empty()) {
+    add_access(r, "the display report, created or emptied", r.display_place.dos, false);
+    if (r.display_moved && r.bbs_reached) {
+      add_access(r, "the display report is moved from here", home, true);
+      char dir[DOS_PATH_CHARS + 16];
+      display_dir_of(run.bbs_dir, dir, sizeof dir);
+      add_access(r, "the display report is moved here", dir, true);
+    }
+  }
+  for (const CHECK_DATA_FILE& file : r.data_files) {
+    const char* what = "opened for update";
+    if (file.name == "SYSDAT1.DAT") what = "the BBS-wide message count is raised";
+    if (file.name == "MWORK\\USERS.DAT") what = "levels, level dates and posted counts change";
+    if (file.name == "MWORK\\USERS.SPM") what = "waiting-message counts are raised";
+    if (file.name == "MWORK\\MCONF.DAT") what = "the conference's message counter advances";
+    add_access(r, file.exists ? what : "created empty", file.place.dos, false);
+  }
+  if (!r.selected.empty() && r.conference_valid) {
+    add_access(r, "a header is appended per message", header_file.file.path, false);
+    STREAM text;
+    current_step = "access";
+    (void)open_message_text(text, int16_t(run.conference), "TXT");
+    stream_close(text);
+    add_access(r, "a text is appended per message", text.path, false);
+  }
+}
+
+}  // namespace
+
+void look_at_start_up(CHECK_REPORT& report) {
+  RunContext& run = run_context;
+  collecting = &report;
+  look_only = 1;
+  error_hook = collect_fatal;
+
+  current_step = "start-up";
+  const DOS_STATUS home = capture_home_dir(run.home_dir, run.home_drive);
+  if (home != DOS_STATUS::ok) {
+    problem("Glimra's own directory cannot be used: %s",
+            home == DOS_STATUS::too_long ? "its DOS path is longer than 80 characters"
+                                         : dos_status_text(home));
+  }
+  report.start_up = place_of(run.home_dir[0] != '\0' ? run.home_dir : ".");
+  load_identity(run);
+  report.sysop_name = run.sysop_name;
+  report.bbs_name = run.bbs_name;
+  char sender[sizeof run.sysop_name];
+  std::memcpy(sender, run.sysop_name, sizeof sender);
+  tidy_sender_name(sender);
+  report.sender_name = sender;
+
+  look_at_marker(report, run);
+  look_at_settings(report, run);
+  if (run.month >= 1 && run.month <= 12) {
+    build_calendar(run);
+    report.month_name = run.month_name;
+    look_at_reports(report, run);
+  }
+  look_at_body(report);
+  if (look_at_bbs(report, run)) look_at_data(report, run, sender);
+  return_home(run.home_drive, run.home_dir);
+  look_at_access(report, run);
+  close_streams_at_exit();
+  collecting = nullptr;
+}

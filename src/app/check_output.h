@@ -1,0 +1,13 @@
+// glimra --check's two forms of one report: plain UTF-8 text, one section a
+// step, and one JSON object (the schema is in the README; "schema" says which).
+#pragma once
+
+#include <string>
+
+#include "app/check_report.h"
+
+std::string check_text(const CHECK_REPORT& report);
+std::string check_json(const CHECK_REPORT& report);
+
+// The BBS's text (CP437) as UTF-8, control bytes as '?'.
+std::string cp437_to_utf8(const std::string& text);

@@ -1,0 +1,115 @@
+// What glimra --check found: the facts of each start-up step as the run would
+// meet them, and every reason the run would not go through. Texts are the
+// BBS's bytes (CP437), as the run would store or show them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/anniversary_message.h"
+#include "platform/write_access.h"
+
+struct CHECK_PROBLEM {
+  std::string step;  // "marker", "settings", "message text", "BBS", "data files",
+                     // "conference", "access", "locks", "users"
+  std::string text;
+};
+
+struct CHECK_SETTING {
+  int number;         // 1 to 8
+  const char* name;   // "BBS directory" ...
+  int line;           // line of GLIMRA.CFG it came from; 0: none, the default stands
+  std::string value;  // as taken
+};
+
+struct CHECK_PLACE {
+  std::string dos;
+  std::string host;   // empty when the DOS path does not resolve
+};
+
+struct CHECK_DATA_FILE {
+  std::string name;   // "MWORK\USERS.DAT"
+  CHECK_PLACE place;
+  bool exists;
+  int32_t records;    // as the run counts them; 0 for one it would create
+};
+
+struct CHECK_ACCESS {
+  std::string what;   // what the run does there
+  CHECK_PLACE place;
+  WRITE_ACCESS access;
+  bool wants_directory;
+};
+
+struct CHECK_USER {
+  int32_t number;
+  std::string name;
+  std::string first_call_date;
+  int level;
+  int new_level;
+};
+
+struct CHECK_REPORT {
+  // Month and marker.
+  std::string today;
+  int month = 0;
+  std::string month_name;
+  bool marker_exists = false;
+  std::string marker_holds;  // its first line, at most 40 characters
+  int marker_month = 0;      // as the run reads it
+  bool marker_lets_run = false;
+
+  // Settings.
+  bool settings_found = false;
+  CHECK_PLACE settings_place;
+  std::vector<CHECK_SETTING> settings;
+  std::vector<std::string> notices;
+
+  // Identity.
+  std::string sysop_name, sender_name, bbs_name;
+  bool sysop_looked_up = false;
+  int sysop_user = -1;
+  std::string sysop_index;  // "USERS.IDX", "ALIAS.IDX" or empty
+
+  // Message text.
+  std::string body_status;  // "loaded", "missing", "unreadable", "no memory"
+  BODY_FACTS body{};
+
+  // Directories.
+  CHECK_PLACE start_up, bbs_main, data;
+  bool bbs_reached = false;
+
+  // Conference.
+  int conference = 1;
+  bool conference_checked = false;
+  int conference_count = 0;
+  bool conference_valid = false;
+  int64_t last_message_number = -1;  // -1: not read
+  int32_t headers = -1;              // records of its header file; -1: not read
+
+  // Reports.
+  std::string plain_name;
+  CHECK_PLACE plain_place;
+  std::string display_name;
+  CHECK_PLACE display_place;
+  bool display_moved = false;
+  CHECK_PLACE display_destination;
+
+  // Data files, access and locks.
+  std::vector<CHECK_DATA_FILE> data_files;
+  std::string running_user;
+  std::vector<CHECK_ACCESS> access;
+  std::string locks = "not probed";  // "work", "unsupported", "not seen", "not probed"
+  CHECK_PLACE locks_probed;
+  std::string locks_reason;
+
+  // Users.
+  bool users_read = false;
+  int32_t user_count = 0;
+  int32_t last_user = 0;
+  std::vector<CHECK_USER> selected;
+
+  std::vector<std::string> warnings;  // what the run survives but the sysop should know
+  std::vector<CHECK_PROBLEM> problems;
+};

@@ -1,0 +1,72 @@
+// The lock probe for a look that must change nothing.
+//
+// Linux: an open-file-description lock (F_OFD_SETLK) belongs to one opening;
+// F_OFD_GETLK through another opening reports it as a conflict for an
+// exclusive request. F_OFD_GETLK needs no write access, F_OFD_SETLK of a
+// shared lock needs read access only, so a read-only opening suffices for
+// both. A file system without lock support answers ENOLCK (or EINVAL, or
+// EOPNOTSUPP on some network file systems). A file system that locks only on
+// its client (an SMB mount with oplocks, NFS without lockd) may answer as if
+// locks worked: this probe sees this machine only.
+
+#include "platform/lock_probe.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_paths.h"
+
+namespace {
+
+constexpr off_t PROBE_OFFSET = off_t(1) << 30;
+
+}  // namespace
+
+LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
+  errno_out = 0;
+  std::string host;
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+    errno_out = ENOENT;
+    return LOCK_PROBE::not_tried;
+  }
+  int first = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (first < 0) {
+    errno_out = errno;
+    return LOCK_PROBE::not_tried;
+  }
+  int second = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (second < 0) {
+    errno_out = errno;
+    close(first);
+    return LOCK_PROBE::not_tried;
+  }
+  LOCK_PROBE result = LOCK_PROBE::works;
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = PROBE_OFFSET;
+  lock.l_len = 1;
+  if (fcntl(first, F_OFD_SETLK, &lock) != 0) {
+    errno_out = errno;
+    // Another program holding this very byte is no reason to doubt locks.
+    result = (errno == EAGAIN || errno == EACCES) ? LOCK_PROBE::works : LOCK_PROBE::refused;
+  } else {
+    struct flock query = {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    query.l_start = PROBE_OFFSET;
+    query.l_len = 1;
+    if (fcntl(second, F_OFD_GETLK, &query) != 0) {
+      errno_out = errno;
+      result = LOCK_PROBE::refused;
+    } else if (query.l_type == F_UNLCK) {
+      result = LOCK_PROBE::not_enforced;
+    }
+  }
+  close(second);
+  close(first);  // releases the probe's lock
+  return result;
+}

@@ -1,0 +1,25 @@
+// Whether this process could change or create a file, asked without opening
+// anything for writing: for a look that must change nothing.
+#pragma once
+
+#include <string>
+
+struct WRITE_ACCESS {
+  std::string host_path;  // empty when the DOS path cannot be resolved
+  bool exists = false;
+  bool is_directory = false;
+  // For a file that exists: it can be opened for writing. For one that does
+  // not: its directory exists and a file can be created there.
+  bool writable = false;
+  int error = 0;          // the system's reason when not writable
+  // Of the file, or of the directory that would hold the new file.
+  std::string owner;      // user name (or number) and group
+  unsigned mode = 0;      // permission bits
+};
+
+// The effective user's rights (as open() would judge them), a read-only
+// mount included.
+WRITE_ACCESS host_write_access(const char* dos_path);
+
+// The running user as "name (uid N)".
+std::string host_running_user();
