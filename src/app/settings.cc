@@ -27,6 +27,7 @@ struct UNWHOLE {
   size_t rest_column = 0;
   int16_t kept = 0;      // the number's field, when no number was taken
   int notice = 0;        // its place among the notices
+  bool after_blank_lines = false;  // the file's line numbers are not the values' numbers
 };
 
 struct SETTINGS_SCAN {
@@ -90,9 +91,13 @@ void name_unwhole(SETTINGS_SCAN& scan) {
   if (rest[0] == '\0') {
     std::snprintf(text, sizeof text, "GLIMRA.CFG line %d holds `%s`: took no number; the %s stays %d",
                   u.line, holds, value_names[u.value - 1], u.kept);
-  } else if (u.value < SETTINGS_VALUES) {
+  } else if (u.value < SETTINGS_VALUES && !u.after_blank_lines) {
     std::snprintf(text, sizeof text, "GLIMRA.CFG line %d holds `%s`: took %s; `%s` became line %d's value",
                   u.line, holds, took, rest_shown, u.value + 1);
+  } else if (u.value < SETTINGS_VALUES) {
+    // Blank lines before it: the file's line numbers are not the values' numbers.
+    std::snprintf(text, sizeof text, "GLIMRA.CFG line %d holds `%s`: took %s; `%s` became the %s",
+                  u.line, holds, took, rest_shown, value_names[u.value]);
   } else {
     std::snprintf(text, sizeof text, "GLIMRA.CFG line %d holds `%s`: took %s; `%s` was not used",
                   u.line, holds, took, rest_shown);
@@ -118,6 +123,7 @@ void check_whole(SETTINGS_SCAN& scan, int value, const char* took, bool failed_n
   u.rest_column = in.pushed_back >= 0 && in.pushed_line == in.value_line ? in.pushed_column
                                                                         : SCAN_LINE_CHARS + 1;
   u.kept = kept;
+  u.after_blank_lines = in.blank_lines > 0;
   u.notice = add_notice(scan.notices, "");
   scan_watch_line(in, in.value_line);
 }

@@ -17,8 +17,10 @@ void line_ended(SCANNER& in) {
     in.watched_done = true;
   }
   keep_line(in, in.previous, in.previous_cut);
+  if (!in.current_has_text) ++in.blank_lines;
   in.current_length = 0;
   in.current_cut = false;
+  in.current_has_text = false;
 }
 
 int source_char(SCANNER& in) {
@@ -45,6 +47,7 @@ int source_char(SCANNER& in) {
     in.column = 0;
     return c;
   }
+  if (c != ' ' && (c < '\t' || c > '\r')) in.current_has_text = true;
   if (in.current_length < SCAN_LINE_CHARS)
     in.current[in.current_length++] = static_cast<char>(c);
   else

@@ -39,6 +39,8 @@ struct SCANNER {
   char current[SCAN_LINE_CHARS + 1] = {};
   size_t current_length = 0;
   bool current_cut = false;
+  bool current_has_text = false;
+  int blank_lines = 0;  // lines read so far that held only white space
   char previous[SCAN_LINE_CHARS + 1] = {};  // the line before the current one
   bool previous_cut = false;
   int watch_line = 0;

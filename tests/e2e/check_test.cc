@@ -1,0 +1,357 @@
+// glimra --check on sample BBSs and on the run's failure paths: it changes
+// nothing (the tree byte for byte, and no open for writing under strace),
+// it names the users the real run then raises, it lists every problem at
+// once, and its JSON parses and says what its text says.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "support/support.h"
+#include "tools/bbs_files.h"
+
+namespace {
+
+const char* const MAY_1996 = "1996-05-15 10:00:00";
+constexpr uid_t NOBODY = 65534;
+
+bool tool_present(const char* path) { return access(path, X_OK) == 0; }
+
+// A sample BBS (glimra-bbs init) under C: = root, Glimra's directory C:\GLIMRA,
+// made in May 1996 so that it holds May anniversaries.
+struct CHECK_BBS {
+  TEMP_DIR temp;
+  std::string root = temp / "c";
+  std::string glimra = root + "/GLIMRA";
+  std::string tribbs = root + "/TRIBBS";
+  std::string mwork = tribbs + "/MWORK";
+
+  explicit CHECK_BBS(int users = 30, int seed = 7) {
+    make_dirs(root);
+    RUN_RESULT made = run_program({"/usr/bin/faketime", "-f", MAY_1996, GLIMRA_BBS_BIN, "init", root,
+                                   "--users", std::to_string(users), "--conferences", "2", "--seed",
+                                   std::to_string(seed)},
+                                  root,
+                                  {{"GLIMRA_DRIVE_C", root}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+  }
+  void settings(const std::string& conference, const std::string& level,
+                const std::string& display = "ANNIV.BBS") const {
+    write_file(glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n" + conference + "\r\n" + level +
+                                           "\r\n" + display + "\r\nY\r\n@X0E\r\n@X0B\r\n");
+  }
+  RUN_RESULT check(const std::vector<std::string>& arguments = {"--check"}) const {
+    return run_glimra(root, glimra, MAY_1996, arguments);
+  }
+  RUN_RESULT run() const { return run_glimra(root, glimra, MAY_1996); }
+};
+
+// The facts both forms must agree on, one line each.
+struct FACTS {
+  bool would_run = false;
+  std::vector<std::string> problems;  // "[step] text"
+  std::vector<std::string> users;     // "number name first-call level new-level"
+  std::string totals;                 // "users anniversaries messages"
+};
+
+FACTS facts_of_text(const std::string& text) {
+  FACTS f;
+  std::istringstream in(text);
+  std::string line;
+  bool in_problems = false;
+  const std::regex user(R"(^ +(\d+)  (.*)  first call (\S*)  level (-?\d+) -> (-?\d+)$)");
+  const std::regex totals(R"(^  totals: (\d+) users?, last user number \d+, (\d+) anniversar(?:y|ies), (\d+) messages?$)");
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (line == "The run would go through.") f.would_run = true;
+    if (line.rfind("The run would not go through:", 0) == 0) in_problems = true;
+    if (in_problems && line.rfind("  [", 0) == 0) f.problems.push_back(line.substr(2));
+    if (std::regex_match(line, m, user))
+      f.users.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() + " " +
+                        m[5].str());
+    if (std::regex_match(line, m, totals))
+      f.totals = m[1].str() + " " + m[2].str() + " " + m[3].str();
+  }
+  return f;
+}
+
+// The JSON through Python's own parser: proof that it parses, and the same
+// facts read from it.
+FACTS facts_of_json(const std::string& json, std::string& error) {
+  TEMP_DIR dir;
+  write_file(dir / "check.json", json);
+  const char* script =
+      "import json, sys\n"
+      "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+      "print('would_run', int(d['would_run']))\n"
+      "for p in d['problems']: print('problem [%s] %s' % (p['step'], p['text']))\n"
+      "u = d['users']\n"
+      "for s in u['selected']: print('user %d %s %s %d %d' % (s['number'], s['name'], "
+      "s['first_call_date'], s['level'], s['new_level']))\n"
+      "if u['read']: print('totals %d %d %d' % (u['count'], u['anniversaries'], u['messages']))\n";
+  write_file(dir / "facts.py", script);
+  RUN_RESULT r = run_program({"/usr/bin/python3", dir / "facts.py", dir / "check.json"}, dir.path, {});
+  FACTS f;
+  if (r.exit_code != 0) {
+    error = "python3: " + r.err;
+    return f;
+  }
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line == "would_run 1") f.would_run = true;
+    if (line.rfind("problem ", 0) == 0) f.problems.push_back(line.substr(8));
+    if (line.rfind("user ", 0) == 0) f.users.push_back(line.substr(5));
+    if (line.rfind("totals ", 0) == 0) f.totals = line.substr(7);
+  }
+  return f;
+}
+
+// Runs both forms, each must change nothing; returns the facts they agree on.
+FACTS check_both(const CHECK_BBS& bbs, int expected_exit) {
+  const TREE_BYTES before = tree_bytes(bbs.root);
+  RUN_RESULT text = bbs.check({"--check"});
+  RUN_RESULT json = bbs.check({"--check", "--json"});
+  EXPECT_EQ(text.exit_code, expected_exit) << text.out << text.err;
+  EXPECT_EQ(json.exit_code, expected_exit) << json.out << json.err;
+  EXPECT_EQ(tree_bytes(bbs.root), before) << "--check changed the tree";
+  FACTS from_text = facts_of_text(text.out);
+  std::string error;
+  FACTS from_json = facts_of_json(json.out, error);
+  EXPECT_EQ(error, "") << json.out;
+  EXPECT_EQ(from_json.would_run, from_text.would_run);
+  EXPECT_EQ(from_json.problems, from_text.problems) << text.out;
+  EXPECT_EQ(from_json.users, from_text.users);
+  EXPECT_EQ(from_json.totals, from_text.totals);
+  EXPECT_EQ(from_text.would_run, expected_exit == 0) << text.out;
+  return from_text;
+}
+
+// The users whose level a run changed, as "number name first-call old new".
+std::vector<std::string> raised_users(const std::string& before, const std::string& after) {
+  std::vector<std::string> raised;
+  const std::vector<USER_ROW> old_rows = read_users(before), new_rows = read_users(after);
+  for (size_t i = 0; i < old_rows.size() && i < new_rows.size(); ++i)
+    if (old_rows[i].level != new_rows[i].level)
+      raised.push_back(std::to_string(old_rows[i].number) + " " + old_rows[i].name + " " +
+                       old_rows[i].first_call + " " + std::to_string(old_rows[i].level) + " " +
+                       std::to_string(new_rows[i].level));
+  return raised;
+}
+
+TEST(Check, SampleBbsTheUsersItNamesAreTheUsersTheRunRaises) {
+  for (int seed : {7, 21}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    CHECK_BBS bbs(40, seed);
+    bbs.settings("2", "20");
+    const FACTS facts = check_both(bbs, 0);
+    ASSERT_FALSE(facts.users.empty()) << "the sample holds no May anniversaries";
+
+    const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
+    RUN_RESULT run = bbs.run();
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(raised_users(users_before, read_file(bbs.mwork + "/USERS.DAT")), facts.users);
+    // The closing figures: users and anniversaries as the look's totals.
+    const std::string n = std::to_string(facts.users.size());
+    std::istringstream totals(facts.totals);
+    std::string users, anniversaries, messages;
+    totals >> users >> anniversaries >> messages;
+    EXPECT_EQ(anniversaries, n);
+    EXPECT_EQ(messages, n);
+    EXPECT_NE(screen_row(run.out, 14).find(" " + users + " "), std::string::npos) << run.out;
+    EXPECT_EQ(screen_row(run.out, 17).substr(17, n.size()), n) << run.out;
+  }
+}
+
+// No open for writing, no file made, moved or removed: strace on the real
+// program, the sample made for today (no faketime, whose clock sharing opens
+// files of its own).
+TEST(Check, StraceShowsNoOpenForWriting) {
+  if (!tool_present("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  TEMP_DIR temp;
+  const std::string root = temp / "c";
+  make_dirs(root);
+  RUN_RESULT made = run_program({GLIMRA_BBS_BIN, "init", root, "--users", "25"}, root,
+                                {{"GLIMRA_DRIVE_C", root}});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const char* form : {"--check", "--json"}) {
+    SCOPED_TRACE(form);
+    const std::string log = temp / "strace.log";
+    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-qq", "-o", log,
+                                     "-e", "trace=%file,%desc", GLIMRA_BIN, "--check"};
+    if (std::string(form) == "--json") argv.push_back("--json");
+    RUN_RESULT r = run_program(argv, root + "/GLIMRA",
+                               {{"GLIMRA_DRIVE_C", root}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const std::string trace = read_file(log);
+    if (trace.find("PTRACE") != std::string::npos || (r.exit_code != 0 && trace.empty()))
+      GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(trace.find("USERS.DAT"), std::string::npos) << "the trace saw no data file";
+    const std::regex writing(
+        R"((O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)|^\d+ +(creat|mkdir|mkdirat|rename|renameat2?|unlink|unlinkat|truncate|ftruncate|link|linkat|symlink|symlinkat|write|pwrite64)\()");
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+      // Its report on standard output is the one write it makes.
+      if (line.find("write(1,") != std::string::npos) continue;
+      EXPECT_FALSE(std::regex_search(line, writing)) << line;
+    }
+  }
+}
+
+struct FAILURE_CASE {
+  const char* name;
+  void (*spoil)(const CHECK_BBS&);
+  std::vector<std::string> problems;  // each a start of one listed problem, in order
+};
+
+void write_sysdat2_path(const CHECK_BBS& bbs, const std::string& path) {
+  std::string record = read_file(bbs.tribbs + "/SYSDAT2.DAT");
+  record.replace(0, 81, path + std::string(81 - path.size(), '\0'));
+  write_file(bbs.tribbs + "/SYSDAT2.DAT", record);
+}
+
+const FAILURE_CASE failure_cases[] = {
+    {"month already processed",
+     [](const CHECK_BBS& b) { write_file(b.glimra + "/GLIMRA.DAT", "5"); },
+     {"[marker] Already processed the user Anniversary(s) for the month: GLIMRA.DAT holds 5"}},
+    {"settings file missing",
+     [](const CHECK_BBS& b) { unlink((b.glimra + "/GLIMRA.CFG").c_str()); },
+     {"[settings] I can't find your GLIMRA.CFG file!",
+      "[BBS] I can't find your TRIBBS MAIN DIRECTORY!: line 1 of GLIMRA.CFG names no directory"}},
+    {"level beyond 16 bits", [](const CHECK_BBS& b) { b.settings("1", "40000"); },
+     {"[settings] GLIMRA.CFG line 4 holds 40000 as the new level, outside -32768 to 32767"}},
+    {"display name refused", [](const CHECK_BBS& b) { b.settings("1", "20", "glimra.txt"); },
+     {"[settings] GLIMRA.CFG line 5: \"glimra.txt\" would overwrite"}},
+    {"message text missing", [](const CHECK_BBS& b) { unlink((b.glimra + "/GLIMRA.TXT").c_str()); },
+     {"[message text] I can't find your GLIMRA.TXT file!"}},
+    {"message text unreadable",
+     [](const CHECK_BBS& b) {
+       unlink((b.glimra + "/GLIMRA.TXT").c_str());
+       make_dirs(b.glimra + "/GLIMRA.TXT");
+     },
+     {"[message text] Unable to open:---> GLIMRA.TXT"}},
+    {"no program marker", [](const CHECK_BBS& b) { unlink((b.tribbs + "/TTPROT.EXE").c_str()); },
+     {"[BBS] I can't find your TRIBBS MAIN DIRECTORY!: there is no TTPROT.EXE in C:\\TRIBBS"}},
+    {"BBS directory gone",
+     [](const CHECK_BBS& b) { std::filesystem::rename(b.tribbs, b.root + "/OLDBBS"); },
+     {"[BBS] I can't find your TRIBBS MAIN DIRECTORY!: C:\\TRIBBS ("}},
+    {"data path file missing", [](const CHECK_BBS& b) { unlink((b.tribbs + "/SYSDAT2.DAT").c_str()); },
+     {"[BBS] Possibly Corrupted Data File: C:\\TRIBBS\\SYSDAT2.DAT"}},
+    {"stale data path", [](const CHECK_BBS& b) { write_sysdat2_path(b, "C:\\OLD\\"); },
+     {"[BBS] SYSDAT2.DAT names the data directory C:\\OLD\\, which does not exist"}},
+    {"system record missing", [](const CHECK_BBS& b) { unlink((b.tribbs + "/SYSDAT1.DAT").c_str()); },
+     {"[data files] Possibly Corrupted Data File: C:\\TRIBBS\\SYSDAT1.DAT"}},
+    {"no conferences", [](const CHECK_BBS& b) { write_file(b.mwork + "/MCONF.DAT", ""); },
+     {"[conference] Invalid conference number! GLIMRA.CFG asks for 1; this BBS has no conferences"}},
+    {"conference beyond the last", [](const CHECK_BBS& b) { b.settings("9", "20"); },
+     {"[conference] Invalid conference number! GLIMRA.CFG asks for 9; this BBS has conferences 1 to 2"}},
+    // Several at once: every one is listed, in the run's order.
+    {"four problems at once",
+     [](const CHECK_BBS& b) {
+       write_file(b.glimra + "/GLIMRA.DAT", "5");
+       b.settings("0", "99999");
+       unlink((b.glimra + "/GLIMRA.TXT").c_str());
+     },
+     {"[marker] Already processed", "[settings] GLIMRA.CFG line 4 holds 99999 as the new level",
+      "[message text] I can't find your GLIMRA.TXT file!",
+      "[conference] Invalid conference number! GLIMRA.CFG asks for 0"}},
+};
+
+class CheckFailure : public testing::TestWithParam<FAILURE_CASE> {};
+
+TEST_P(CheckFailure, IsListedWithItsReasonAndTheRunFailsThereToo) {
+  const FAILURE_CASE& c = GetParam();
+  CHECK_BBS bbs(12);
+  bbs.settings("1", "20");
+  c.spoil(bbs);
+  const FACTS facts = check_both(bbs, 1);
+  ASSERT_EQ(facts.problems.size(), c.problems.size()) << testing::PrintToString(facts.problems);
+  for (size_t i = 0; i < c.problems.size(); ++i)
+    EXPECT_EQ(facts.problems[i].rfind(c.problems[i], 0), 0u) << facts.problems[i];
+  // The real run stops too: it never reaches the end of its pass.
+  RUN_RESULT run = bbs.run();
+  EXPECT_NE(screen_row(run.out, 7), "Working   Done!") << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CheckFailure, testing::ValuesIn(failure_cases),
+                         [](const testing::TestParamInfo<FAILURE_CASE>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+// Root writes whatever the permissions say: the look and the run are made as
+// nobody, from a copy of the program nobody can reach.
+TEST(Check, AFileTheRunCannotWriteIsNamedWithOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
+  if (!tool_present("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  CHECK_BBS bbs(12);
+  bbs.settings("1", "20");
+  const std::string program = bbs.temp / "glimra";
+  std::filesystem::copy_file(GLIMRA_BIN, program);
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bbs.temp.path.c_str(), 0755), 0);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(bbs.root))
+    ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(lchown(bbs.root.c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(chmod((bbs.mwork + "/USERS.SPM").c_str(), 0444), 0);
+  const TREE_BYTES before = tree_bytes(bbs.root);
+  RUN_RESULT r = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                              "/usr/bin/faketime", "-f", MAY_1996, program, "--check"},
+                             bbs.glimra,
+                             {{"GLIMRA_DRIVE_C", bbs.root}, {"GLIMRA_PAUSE_SCALE", "0"},
+                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_EQ(tree_bytes(bbs.root), before);
+  const FACTS facts = facts_of_text(r.out);
+  ASSERT_EQ(facts.problems.size(), 1u) << r.out;
+  EXPECT_EQ(facts.problems[0].rfind("[access] The run cannot write C:\\TRIBBS\\MWORK\\USERS.SPM (" +
+                                        bbs.mwork + "/USERS.SPM), waiting-message counts are raised: "
+                                                    "Permission denied; it runs as ",
+                                    0),
+            0u)
+      << facts.problems[0];
+  EXPECT_NE(facts.problems[0].find("(uid 65534), owner "), std::string::npos) << facts.problems[0];
+  EXPECT_NE(facts.problems[0].find(", mode 0444"), std::string::npos) << facts.problems[0];
+  EXPECT_NE(r.out.find("FAILS  C:\\TRIBBS\\MWORK\\USERS.SPM"), std::string::npos) << r.out;
+}
+
+// What the look reports beyond pass or fail: settings with their lines and
+// notices, the sysop's user number, the body's limits, files to be created.
+TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
+  CHECK_BBS bbs(12);
+  write_file(bbs.glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n\r\n1\r\n2O\r\nANNIV.BBS\r\nN\r\n@X0E\r\n@X0B\r\n");
+  std::string body;
+  for (int i = 0; i < 230; ++i) body += (i == 3 ? std::string(300, 'x') : "line " + std::to_string(i)) + "\r\n";
+  write_file(bbs.glimra + "/GLIMRA.TXT", body);
+  unlink((bbs.mwork + "/USERS.SPF").c_str());
+  RUN_RESULT r = bbs.check();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  for (const char* expected : {
+           "  line 4   conference        1\n",
+           "  line 5   new level         2\n",
+           "  line 5   display file name O\n",
+           "  notice: GLIMRA.CFG line 5 holds `2O`: took 2; `O` became the display file name\n",
+           "  the sysop is user 1 of the BBS (USERS.IDX)",
+           "  GLIMRA.TXT: 200 lines, ",
+           "  1 line is longer than 255 characters and taken in pieces\n",
+           "  dropped: the lines after the 200th\n",
+           "  MWORK\\USERS.SPF: C:\\TRIBBS\\MWORK\\USERS.SPF = ",
+           "USERS.SPF: would be created\n",
+           "  C:\\TRIBBS\\MWORK\\USERS.SPF does not exist: the run would create it empty\n",
+       })
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+  EXPECT_FALSE(file_present(bbs.mwork + "/USERS.SPF"));
+}
+
+}  // namespace
