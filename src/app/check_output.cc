@@ -171,7 +171,8 @@ std::string check_text(const CHECK_REPORT& r) {
   } else {
     line(out, "GLIMRA.TXT: " + plural(r.body.lines, "line", "lines") + ", " +
                   plural(static_cast<long long>(r.body.characters), "character", "characters") +
-                  " as the message holds them");
+                  " as the message holds them" +
+                  (r.body.converted ? ", converted from UTF-8" : ""));
     if (r.body.pieces > 0)
       line(out, plural(r.body.pieces, "line is", "lines are") +
                     " longer than 255 characters and taken in pieces");
@@ -325,7 +326,8 @@ std::string check_json(const CHECK_REPORT& r) {
         .add("characters", number(static_cast<long long>(r.body.characters)))
         .add("long_lines", number(r.body.pieces))
         .add("lines_dropped", flag(r.body.lines_dropped))
-        .add("size_dropped", flag(r.body.size_dropped));
+        .add("size_dropped", flag(r.body.size_dropped))
+        .add("converted_from_utf8", flag(r.body.converted));
   }
   top.add("message_text", body.done());
 

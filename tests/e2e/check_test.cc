@@ -331,7 +331,7 @@ TEST(Check, AFileTheRunCannotWriteIsNamedWithOwnerAndMode) {
 TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
   CHECK_BBS bbs(12);
   write_file(bbs.glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n\r\n1\r\n2O\r\nANNIV.BBS\r\nN\r\n@X0E\r\n@X0B\r\n");
-  std::string body;
+  std::string body = "Gr\xc3\xbc\xc3\x9f" "e\r\n";  // UTF-8: the whole file is converted
   for (int i = 0; i < 230; ++i) body += (i == 3 ? std::string(300, 'x') : "line " + std::to_string(i)) + "\r\n";
   write_file(bbs.glimra + "/GLIMRA.TXT", body);
   unlink((bbs.mwork + "/USERS.SPF").c_str());
@@ -343,7 +343,7 @@ TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
            "  line 5   display file name O\n",
            "  notice: GLIMRA.CFG line 5 holds `2O`: took 2; `O` became the display file name\n",
            "  the sysop is user 1 of the BBS (USERS.IDX)",
-           "  GLIMRA.TXT: 200 lines, ",
+           "  GLIMRA.TXT: 200 lines, 1973 characters as the message holds them, converted from UTF-8\n",
            "  1 line is longer than 255 characters and taken in pieces\n",
            "  dropped: the lines after the 200th\n",
            "  MWORK\\USERS.SPF: C:\\TRIBBS\\MWORK\\USERS.SPF = ",
@@ -352,6 +352,20 @@ TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
        })
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
   EXPECT_FALSE(file_present(bbs.mwork + "/USERS.SPF"));
+}
+
+// -n is --check; --json goes with it, in either order, and alone is a mistake.
+TEST(Check, ItsOptions) {
+  CHECK_BBS bbs(6);
+  bbs.settings("1", "20");
+  EXPECT_EQ(bbs.check({"-n"}).out, bbs.check({"--check"}).out);
+  RUN_RESULT json = bbs.check({"--json", "-n"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"schema\": 1, \"would_run\": true, ", 0), 0u) << json.out;
+  RUN_RESULT alone = bbs.check({"--json"});
+  EXPECT_EQ(alone.exit_code, 2);
+  EXPECT_EQ(alone.err, "glimra: --json goes with --check; see glimra --help\n");
+  EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
 }
 
 }  // namespace
