@@ -226,7 +226,7 @@ const FAILURE_CASE failure_cases[] = {
     {"settings file missing",
      [](const CHECK_BBS& b) { unlink((b.glimra + "/GLIMRA.CFG").c_str()); },
      {"[settings] I can't find your GLIMRA.CFG file!",
-      "[BBS] I can't find your TRIBBS MAIN DIRECTORY!: line 1 of GLIMRA.CFG names no directory"}},
+      "[BBS] I can't find your TRIBBS MAIN DIRECTORY: line 1 of GLIMRA.CFG is empty"}},
     {"level beyond 16 bits", [](const CHECK_BBS& b) { b.settings("1", "40000"); },
      {"[settings] GLIMRA.CFG line 4 holds 40000 as the new level, outside -32768 to 32767"}},
     {"display name refused", [](const CHECK_BBS& b) { b.settings("1", "20", "glimra.txt"); },
@@ -240,10 +240,10 @@ const FAILURE_CASE failure_cases[] = {
      },
      {"[message text] Unable to open:---> GLIMRA.TXT"}},
     {"no program marker", [](const CHECK_BBS& b) { unlink((b.tribbs + "/TTPROT.EXE").c_str()); },
-     {"[BBS] I can't find your TRIBBS MAIN DIRECTORY!: there is no TTPROT.EXE in C:\\TRIBBS"}},
+     {"[BBS] I can't find your TRIBBS MAIN DIRECTORY: C:\\TRIBBS ("}},
     {"BBS directory gone",
      [](const CHECK_BBS& b) { std::filesystem::rename(b.tribbs, b.root + "/OLDBBS"); },
-     {"[BBS] I can't find your TRIBBS MAIN DIRECTORY!: C:\\TRIBBS ("}},
+     {"[BBS] I can't find your TRIBBS MAIN DIRECTORY: line 1 of GLIMRA.CFG names C:\\TRIBBS, which is "}},
     {"data path file missing", [](const CHECK_BBS& b) { unlink((b.tribbs + "/SYSDAT2.DAT").c_str()); },
      {"[BBS] Possibly Corrupted Data File: C:\\TRIBBS\\SYSDAT2.DAT"}},
     {"stale data path", [](const CHECK_BBS& b) { write_sysdat2_path(b, "C:\\OLD\\"); },
@@ -251,9 +251,9 @@ const FAILURE_CASE failure_cases[] = {
     {"system record missing", [](const CHECK_BBS& b) { unlink((b.tribbs + "/SYSDAT1.DAT").c_str()); },
      {"[data files] Possibly Corrupted Data File: C:\\TRIBBS\\SYSDAT1.DAT"}},
     {"no conferences", [](const CHECK_BBS& b) { write_file(b.mwork + "/MCONF.DAT", ""); },
-     {"[conference] Invalid conference number! GLIMRA.CFG asks for 1; this BBS has no conferences"}},
+     {"[conference] Invalid conference number! conference 1 was asked for; this BBS has no conferences"}},
     {"conference beyond the last", [](const CHECK_BBS& b) { b.settings("9", "20"); },
-     {"[conference] Invalid conference number! GLIMRA.CFG asks for 9; this BBS has conferences 1 to 2"}},
+     {"[conference] Invalid conference number! conference 9 was asked for; this BBS has conferences 1 to 2"}},
     // Several at once: every one is listed, in the run's order.
     {"four problems at once",
      [](const CHECK_BBS& b) {
@@ -263,7 +263,7 @@ const FAILURE_CASE failure_cases[] = {
      },
      {"[marker] Already processed", "[settings] GLIMRA.CFG line 4 holds 99999 as the new level",
       "[message text] I can't find your GLIMRA.TXT file!",
-      "[conference] Invalid conference number! GLIMRA.CFG asks for 0"}},
+      "[conference] Invalid conference number! conference 0 was asked for"}},
 };
 
 class CheckFailure : public testing::TestWithParam<FAILURE_CASE> {};
