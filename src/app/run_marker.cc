@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "app/calendar.h"
+#include "app/causes.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
 #include "app/text_scan.h"
 #include "platform/error_line.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/text_file.h"
 #include "platform/whole_file.h"
 
@@ -75,6 +77,9 @@ void check_run_marker(RunContext& run) {
   if (read_marker_month(run.month) == run.month) {
     run.already_done = 1;
     show_already_processed();
+    error_line("Already processed the user Anniversary(s) for the month: %s marks month %d as "
+               "done; delete it to run the month again",
+               host_path_for(MARKER_FILE).c_str(), run.month);
     returning_exit(EXIT_NOT_DONE);
   }
   // Unknown (unreadable) bytes cannot be put back: the month then stays
@@ -85,6 +90,8 @@ void check_run_marker(RunContext& run) {
   // Nothing else stops a second run this month; the operator must know.
   if (!placed || !write_marker(marker_place, run.month)) {
     show_marker_unwritten();
+    say_file_cause("Unable to write GLIMRA.DAT, so nothing stops a second run this month",
+                   MARKER_FILE, placed ? whole_file_errno() : 0);
     return;
   }
   rewritten = true;

@@ -11,6 +11,8 @@
 
 namespace {
 
+int last_error = 0;
+
 std::string directory_of(const std::string& host_path) {
   const size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -31,6 +33,7 @@ bool write_all(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // no progress: the disk is full
     if (n <= 0) return false;
     bytes += n;
     size -= static_cast<size_t>(n);
@@ -85,18 +88,31 @@ bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t
   const char* temp = place.temp.c_str();
   unlink(temp);
   int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    last_error = errno;
+    return false;
+  }
   own_as_its_directory(fd, place.path);
   bool done = write_all(fd, static_cast<const char*>(bytes), size);
   if (done && mode != 0) done = fchmod(fd, mode_t(mode)) == 0;
   if (done) done = fsync(fd) == 0;
-  if (close(fd) != 0) done = false;
-  if (done) done = rename(temp, place.path.c_str()) == 0;
+  int error = done ? 0 : errno;
+  if (close(fd) != 0 && done) {
+    done = false;
+    error = errno;
+  }
+  if (done && rename(temp, place.path.c_str()) != 0) {
+    done = false;
+    error = errno;
+  }
   if (!done) {
+    last_error = error;
     unlink(temp);
     return false;
   }
-  return sync_directory_of(place.path);
+  if (sync_directory_of(place.path)) return true;
+  last_error = errno;
+  return false;
 }
 
 bool whole_file_put_back(const WHOLE_FILE_PLACE& place, const WHOLE_FILE& file) {
@@ -105,3 +121,5 @@ bool whole_file_put_back(const WHOLE_FILE_PLACE& place, const WHOLE_FILE& file) 
   if (unlink(place.path.c_str()) != 0 && errno != ENOENT) return false;
   return sync_directory_of(place.path);
 }
+
+int whole_file_errno() { return last_error; }

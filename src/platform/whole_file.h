@@ -44,3 +44,6 @@ struct WHOLE_FILE {
 // Puts back what whole_file_read found: the same bytes and permission bits,
 // or no file at all.
 [[nodiscard]] bool whole_file_put_back(const WHOLE_FILE_PLACE& place, const WHOLE_FILE& file);
+
+// The errno of the last whole_file_replace that failed, for its cause line.
+int whole_file_errno();

@@ -189,6 +189,33 @@ TEST_P(Cause, IsNamedOnStandardErrorAndTheScreenKeepsItsWords) {
 INSTANTIATE_TEST_SUITE_P(Failures, Cause, ::testing::ValuesIn(cause_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The run marker: a month already done says which file to delete; a marker
+// that cannot be written says why, since nothing else stops a second run.
+TEST(Cause, OfTheRunMarker) {
+  struct CASE {
+    const char* name;
+    bool directory;  // GLIMRA.DAT is a directory, else it holds this month
+    const char* words;
+    std::string cause;
+  } cases[] = {
+      {"already_done", false, "Already processed the user Anniversary(s) for the month",
+       ": {root}/GLIMRA/GLIMRA.DAT marks month 5 as done; delete it to run the month again"},
+      {"unwritable", true, "Unable to write GLIMRA.DAT, so nothing stops a second run this month",
+       ": C:\\GLIMRA\\GLIMRA.DAT, which is {root}/GLIMRA/GLIMRA.DAT: " +
+           std::string(std::strerror(EISDIR))},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SMALL_BBS bbs;
+    if (c.directory) make_dirs(bbs.tree.glimra + "/GLIMRA.DAT");
+    else write_file(bbs.tree.glimra + "/GLIMRA.DAT", "5");
+    RUN_RESULT result = bbs.run();
+    EXPECT_EQ(line_starting(result.err, c.words),
+              "glimra: " + std::string(c.words) + with_root(c.cause, bbs.tree.root.path))
+        << result.err;
+  }
+}
+
 // A settings file saved with a byte-order mark: either the mark is dropped and
 // the BBS is found, or the line says that the mark is what kept it hidden.
 TEST(Cause, SettingsSavedWithAByteOrderMark) {

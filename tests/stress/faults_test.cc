@@ -192,6 +192,7 @@ const READ_ONLY_CASE read_only_cases[] = {
     {"mail_counts", "MWORK/USERS.SPM", false, false},
     {"conferences", "MWORK/MCONF.DAT", false, false},
     {"system_record", "SYSDAT1.DAT", false, false},
+    {"data_path_file", "SYSDAT2.DAT", false, false},
     // Opened first by the first posting: that user is raised, has no message.
     {"header_file", "MWORK/M0001.HDR", true, true},
 };
@@ -241,6 +242,37 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyFile, ::testing::ValuesIn(read_only_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------- a read-only BBS mount
+
+// The BBS's directory mounted read-only (a bind mount in a mount namespace of
+// the run's own): told apart from a permission problem by the host's reason.
+TEST(ReadOnlyMount, IsNamedWithTheHostsReason) {
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  RUN_FACTS facts(bbs);
+  // 125: no mount namespace or no right to mount here.
+  const std::string script =
+      "mount --bind -o ro \"$1\" \"$1\" 2>/dev/null || exit 125; exec \"$2\"";
+  SPAWN_OPTIONS options;
+  options.cwd = bbs.glimra;
+  for (const auto& [k, v] : glimra_env(bbs)) options.env[k] = v;
+  CHILD glimra = spawn({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", bbs.tribbs,
+                        GLIMRA_SHORT_RETRY_BIN},
+                       options);
+  finish(glimra, 90);
+  if (glimra.exit_code == 125 || glimra.err.find("unshare:") != std::string::npos)
+    GTEST_SKIP() << "cannot mount read-only in a mount namespace here (needs root): " << glimra.err;
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  EXPECT_NE(screen(glimra).find("Unable to open: C:\\TRIBBS\\SYSDAT2.DAT"), std::string::npos)
+      << glimra.out;
+  const std::string line = error_line_with(glimra, "Unable to open: C:\\TRIBBS\\SYSDAT2.DAT");
+  EXPECT_NE(line.find(": " + bbs.tribbs + "/SYSDAT2.DAT: " + std::strerror(EROFS)),
+            std::string::npos)
+      << glimra.err;
+  EXPECT_EQ(snapshot(bbs).users, facts.before.users);
+}
 
 // ---------------------------------------------------- data directory gone
 
