@@ -7,6 +7,7 @@
 
 #include "e2e/e2e_bbs.h"
 #include "e2e/tmux_support.h"
+#include "support/posix_locks.h"
 
 namespace {
 
@@ -46,6 +47,34 @@ TEST(Terminal, ScreenTextAndColours) {
   EXPECT_EQ(row_text(screen, 23, 1, 26), "Now Returning To: Test BBS");
   EXPECT_EQ(cell(screen, 1, 23).fg, 15);
   EXPECT_EQ(cell(screen, 19, 23).fg, 13);
+}
+
+// A record another program holds: row 24 says which and for how long while
+// the run waits, and is clear again once the run has gone on.
+TEST(Terminal, LockWaitShownOnRow24AndCleared) {
+  SMALL_BBS bbs;
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(bbs.mwork + "/USERS.DAT", 2 * 1024, 1024, 3500));
+  TMUX tmux;
+  // The real date: no user is due, but every record is read, under its lock.
+  ASSERT_TRUE(tmux.start("cd '" + bbs.tree.glimra + "' && GLIMRA_DRIVE_C='" + bbs.tree.root.path +
+                         "' GLIMRA_PAUSE_SCALE=0 ASAN_OPTIONS=verify_asan_link_order=0 " GLIMRA_BIN));
+  const std::string notice =
+      "Waiting for record 3 of C:\\TRIBBS\\MWORK\\USERS.DAT, held by another program: ";
+  std::string seen;
+  for (int attempt = 0; attempt < 200 && seen.empty(); ++attempt) {
+    const std::string row = row_text(parse_capture(tmux.capture()), 24, 1, 80);
+    if (row.rfind(notice, 0) == 0) seen = row;
+    else usleep(50 * 1000);
+  }
+  EXPECT_NE(seen, "") << "no wait shown on row 24";
+  std::string capture;
+  int status = -1;
+  ASSERT_TRUE(tmux.wait_for_end(capture, status));
+  EXPECT_EQ(status, 0) << capture;
+  TERM_SCREEN screen = parse_capture(capture);
+  EXPECT_EQ(row_text(screen, 24, 1, 80), std::string(80, ' ')) << capture;
+  EXPECT_EQ(row_text(screen, 23, 1, 18), "Now Returning To: ") << capture;
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ struct TMUX {
     return false;
   }
 
+  // The pane as it stands now, while the command runs.
+  std::string capture() { return tmux({"capture-pane", "-p", "-e", "-N", "-t", "glimra"}).out; }
+
   bool run(const std::string& command, std::string& capture, int& exit_status) {
     return start(command) && wait_for_end(capture, exit_status);
   }

@@ -34,10 +34,17 @@ void print_line(const char* text) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  // The cause the failing step noted: host path and reason.
+  if (noted_cause()[0] != '\0') {
+    size_t used = std::strlen(message);
+    while (used > 0 && (message[used - 1] == '\n' || message[used - 1] == ' ')) --used;
+    std::snprintf(message + used, sizeof message - used, ": %s", noted_cause());
+  }
   if (failure_note[0] != '\0') {
     size_t used = std::strlen(message);
     std::snprintf(message + used, sizeof message - used, " (%s)", failure_note);
   }
+  forget_cause();
   print_line(message);
   program_exit(TOOL_FAILED);
 }
