@@ -183,11 +183,15 @@ bool place_display(const RunContext& run) {
 // was changed.
 [[noreturn]] void stop_outside_pass(int signal_number) {
   const char* name = stop_signal_name(signal_number);
-  show_run_stopped(name, run_context.pass_done);
-  if (run_context.pass_done) {
+  const RunContext& run = run_context;
+  show_run_stopped(name, run.pass_done, run.already_done != 0);
+  if (run.already_done != 0) {
+    error_line("stopped by %s; the month had already been processed and nothing was changed",
+               name);
+  } else if (run.pass_done) {
     error_line("stopped by %s after the pass had gone through (%d users raised); if the "
                "display report is still in Glimra's directory, move it into DISPLAY by hand",
-               name, run_context.anniversaries);
+               name, run.anniversaries);
   } else {
     error_line("stopped by %s before any user was changed: the month is left open; run "
                "Glimra again",

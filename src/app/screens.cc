@@ -257,12 +257,13 @@ void show_pass_stopped(const RunContext& run, const char* signal_name) {
   draw_figures(run);
 }
 
-void show_run_stopped(const char* signal_name, bool pass_done) {
+void show_run_stopped(const char* signal_name, bool pass_done, bool already_done) {
   con_background(0);
   con_foreground(12);
   con_goto(1, 18);
-  con_printf(pass_done ? "Stopped by %s after the pass had gone through."
-                       : "Stopped by %s before any user was changed.",
+  con_printf(already_done ? "Stopped by %s."
+             : pass_done  ? "Stopped by %s after the pass had gone through."
+                          : "Stopped by %s before any user was changed.",
              signal_name);
 }
 

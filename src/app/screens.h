@@ -34,7 +34,7 @@ void show_closing_figures(const RunContext& run);
 // A signal's stop: on row 7 after "Working " with the figures so far, when
 // it ended the pass between two users; on row 18 otherwise.
 void show_pass_stopped(const RunContext& run, const char* signal_name);
-void show_run_stopped(const char* signal_name, bool pass_done);
+void show_run_stopped(const char* signal_name, bool pass_done, bool already_done);
 void show_returning(bool already_done, const char* bbs_name);
 // Row 24, drawn and cleared without moving the cursor or changing the
 // colours the screen in progress relies on.

@@ -12,19 +12,6 @@ using namespace stress;
 const char* const REFUSED = "Glimra is already running in this directory: this start did nothing.";
 const char* const ALREADY = "Already processed the user Anniversary(s) for the month.";
 
-std::map<std::string, std::string> env_with_pauses(const BBS& bbs, const char* scale) {
-  auto env = glimra_env(bbs);
-  env["GLIMRA_PAUSE_SCALE"] = scale;
-  return env;
-}
-
-CHILD start(const BBS& bbs, const char* scale) {
-  SPAWN_OPTIONS options;
-  options.cwd = bbs.glimra;
-  options.env = env_with_pauses(bbs, scale);
-  return spawn({GLIMRA_BIN}, options);
-}
-
 int lines_holding(const std::string& text, const std::string& what) {
   int count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -49,8 +36,8 @@ TEST(OneRun, TwinStartsLeaveOneRunAndWholeReports) {
     copy_tree(sample, root);
     BBS bbs(root);
     // About half a second a run: long enough that the two overlap.
-    CHILD first = start(bbs, "0.05");
-    CHILD second = start(bbs, "0.05");
+    CHILD first = start_glimra(bbs, "0.05");
+    CHILD second = start_glimra(bbs, "0.05");
     finish(first, 60);
     finish(second, 60);
 
@@ -89,7 +76,7 @@ TEST(OneRun, TheLockDiesWithItsProcess) {
   BBS bbs(root.path);
   const std::string month = std::to_string(calendar_now().month);
 
-  CHILD first = start(bbs, "1");  // seconds of pauses: it is still running below
+  CHILD first = start_glimra(bbs, "1");  // seconds of pauses: it is still running below
   // Marked and both reports made: the first run is in its pass.
   const double end = now_seconds() + 30;
   auto under_way = [&] {
@@ -99,7 +86,7 @@ TEST(OneRun, TheLockDiesWithItsProcess) {
   ASSERT_TRUE(under_way()) << "the first run never got under way";
 
   const std::set<std::string> files_before = file_names(bbs.glimra);
-  CHILD second = start(bbs, "0");
+  CHILD second = start_glimra(bbs, "0");
   finish(second, 30);
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(screen_row(second.out, 7), REFUSED) << second.out;
@@ -113,7 +100,7 @@ TEST(OneRun, TheLockDiesWithItsProcess) {
   finish(first, 30);
   ASSERT_EQ(first.signal, SIGKILL);
 
-  CHILD third = start(bbs, "0");
+  CHILD third = start_glimra(bbs, "0");
   finish(third, 30);
   EXPECT_EQ(third.exit_code, 1);
   EXPECT_EQ(screen_row(third.out, 7), ALREADY) << "refused by a lock that outlived its run:\n"

@@ -26,19 +26,6 @@ struct SAMPLE {
   std::string made = make_sample(dir.path, USERS, 2, 3);
 };
 
-std::map<std::string, std::string> env_with_pauses(const BBS& bbs, const char* scale) {
-  auto env = glimra_env(bbs);
-  env["GLIMRA_PAUSE_SCALE"] = scale;
-  return env;
-}
-
-CHILD start(const BBS& bbs, const char* scale) {
-  SPAWN_OPTIONS options;
-  options.cwd = bbs.glimra;
-  options.env = env_with_pauses(bbs, scale);
-  return spawn({GLIMRA_BIN}, options);
-}
-
 // Waits (bounded) until the pass has raised a user: it is in mid-pass.
 bool wait_for_a_raised_user(const RUN_FACTS& facts, const BBS& bbs, CHILD* child) {
   const double end = now_seconds() + 60;
@@ -117,7 +104,7 @@ TEST_P(MidPass, EndsBetweenTwoUsersWithoutATerminal) {
   SAMPLE sample;
   ASSERT_EQ(sample.made, "");
   RUN_FACTS facts(sample.bbs);
-  CHILD glimra = start(sample.bbs, "0.2");  // 12 ms a user
+  CHILD glimra = start_glimra(sample.bbs, "0.2");  // 12 ms a user
   ASSERT_TRUE(wait_for_a_raised_user(facts, sample.bbs, &glimra));
   kill(glimra.pid, sig.number);
   finish(glimra, 60);
@@ -141,7 +128,7 @@ TEST_P(MidPass, EndsBetweenTwoUsersInATerminal) {
   RUN_FACTS facts(sample.bbs);
   TMUX tmux;
   std::string command = "cd '" + sample.bbs.glimra + "' &&";
-  for (const auto& [name, value] : env_with_pauses(sample.bbs, "0.2"))
+  for (const auto& [name, value] : glimra_env(sample.bbs, "0.2"))
     command += " " + name + "='" + value + "'";
   command += " " GLIMRA_BIN "; status=$?; printf after; (exit $status)";
   ASSERT_TRUE(tmux.start(command));
@@ -197,7 +184,7 @@ TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
                         str(held), "30000"},
                        {});
     ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
-    CHILD glimra = start(bbs, "0");
+    CHILD glimra = start_glimra(bbs, "0");
     // Through the first anniversary user at once, then waiting for the held
     // one, an attempt a second.
     ASSERT_TRUE(wait_for_a_raised_user(facts, bbs, &glimra));
@@ -240,7 +227,7 @@ TEST(Stop, OutsideThePassTheRunEndsAtOnceWithItsReportsFlushed) {
     RUN_FACTS facts(bbs);
     // Before the pass: GLIMRA.TXT is missing, and its screen pauses.
     if (c.before_the_pass) std::filesystem::remove(bbs.glimra + "/GLIMRA.TXT");
-    CHILD glimra = start(bbs, "1");
+    CHILD glimra = start_glimra(bbs, "1");
     // Before the pass: the marker is written, then the reports are started
     // and the missing text's tones and pause begin. After it: the plain
     // report has its footer and the closing figures pause.

@@ -551,8 +551,17 @@ inline std::string hand_tree_to(const std::string& root, const char* binary, int
   return program;
 }
 
-inline std::map<std::string, std::string> glimra_env(const BBS& bbs) {
-  return {{"GLIMRA_DRIVE_C", bbs.root}, {"GLIMRA_PAUSE_SCALE", "0"}};
+inline std::map<std::string, std::string> glimra_env(const BBS& bbs,
+                                                     const char* pause_scale = "0") {
+  return {{"GLIMRA_DRIVE_C", bbs.root}, {"GLIMRA_PAUSE_SCALE", pause_scale}};
+}
+
+// glimra started in the BBS's own directory, its pauses scaled as given.
+inline CHILD start_glimra(const BBS& bbs, const char* pause_scale) {
+  SPAWN_OPTIONS options;
+  options.cwd = bbs.glimra;
+  options.env = glimra_env(bbs, pause_scale);
+  return spawn({GLIMRA_BIN}, options);
 }
 
 // For a run under ptrace or strace: a sanitizer build's leak check cannot
