@@ -203,20 +203,36 @@ CHILD run_glimra(const std::string& bbs, const char* scale = "0") {
   return c;
 }
 
+CHILD run_floor(const std::string& bbs, bool sync) {
+  std::vector<std::string> argv = {bin_dir + "/bench-run-floor"};
+  if (sync) argv.push_back("--sync");
+  argv.push_back(bbs);
+  CHILD c = run(argv, "", run_env(bbs, "0"), work_dir + "/out.txt");
+  must(c, "bench-run-floor on " + bbs);
+  return c;
+}
+
 CHILD run_baseline(const std::string& bbs) {
   CHILD c = run({bin_dir + "/bench-baseline", bbs + "/TRIBBS/MWORK/USERS.DAT"}, "");
   must(c, "bench-baseline on " + bbs);
   return c;
 }
 
-// System calls of one whole run (every process), by name, with "total".
-std::map<std::string, long> syscalls(const std::string& tmpl) {
+// System calls of one whole run (every process), by name, with "total":
+// of glimra, or with `floor` of bench-run-floor on the same files.
+std::map<std::string, long> syscalls(const std::string& tmpl, bool floor = false) {
   const std::string bbs = fresh_copy(tmpl);
   const std::string out = work_dir + "/strace.txt";
   std::vector<std::string> env = run_env(bbs, "0");
-  CHILD c = run({"/usr/bin/strace", "-c", "-f", "-o", out, bin_dir + "/glimra"}, bbs + "/GLIMRA", env,
-                work_dir + "/out.txt");
-  must(c, "strace of glimra on " + bbs);
+  std::vector<std::string> argv = {"/usr/bin/strace", "-c", "-f", "-o", out};
+  if (floor) {
+    argv.push_back(bin_dir + "/bench-run-floor");
+    argv.push_back(bbs);
+  } else {
+    argv.push_back(bin_dir + "/glimra");
+  }
+  CHILD c = run(argv, bbs + "/GLIMRA", env, work_dir + "/out.txt");
+  must(c, "strace on " + bbs);
   std::map<std::string, long> calls;
   std::ifstream in(out);
   std::string line;
@@ -249,13 +265,17 @@ std::string fmt(const char* format, double value) {
 
 // The calls per posting, by name, largest first.
 std::string per_posting_breakdown(const std::map<std::string, long>& with,
-                                  const std::map<std::string, long>& without, int postings) {
+                                  const std::map<std::string, long>& without, int postings,
+                                  bool both_ways = false) {
   std::vector<std::pair<double, std::string>> parts;
-  for (const auto& [name, count] : with) {
+  std::map<std::string, long> names = with;
+  for (const auto& [name, count] : without) names.emplace(name, 0);
+  for (const auto& [name, unused] : names) {
     if (name == "total") continue;
-    auto other = without.find(name);
-    double diff = double(count - (other == without.end() ? 0 : other->second)) / postings;
-    if (diff >= 0.05) parts.push_back({diff, name});
+    auto mine = with.find(name), other = without.find(name);
+    double diff = double((mine == with.end() ? 0 : mine->second) -
+                         (other == without.end() ? 0 : other->second)) / postings;
+    if (diff >= 0.05 || (both_ways && diff <= -0.05)) parts.push_back({diff, name});
   }
   std::sort(parts.rbegin(), parts.rend());
   std::string text;
@@ -275,8 +295,11 @@ int main(int argc, char** argv) {
   must(run({"/bin/mkdir", "-p", cache_dir, work_dir}, ""), "mkdir");
 
   constexpr int BIG = 32767;
+  // About as many as a sample BBS of that size holds this month.
+  constexpr int WHOLE_POSTINGS = 1500;
   const int one_percent = (BIG + 50) / 100;
   const std::string big = template_bbs(BIG, one_percent);
+  const std::string whole = template_bbs(BIG, WHOLE_POSTINGS);
   const std::string big_none = template_bbs(BIG, 0);
   const std::string small = template_bbs(100, 1);
   const std::string small_none = template_bbs(100, 0);
@@ -285,16 +308,32 @@ int main(int argc, char** argv) {
   const std::string mid1 = template_bbs(1000, 10);
   const std::string mid8 = template_bbs(8000, 80);
 
-  // 1. The pass against the floor, A B A B on fresh copies of the same files.
-  std::vector<double> a, b;
+  // 1. The whole run against its floor (bench-run-floor), on fresh copies of
+  // the same files with the same selected users, taken in turn: glimra, the
+  // floor, the floor with the run's syncs.
+  std::vector<double> a, b, bs;
   for (int i = 0; i < runs; ++i) {
-    a.push_back(run_glimra(fresh_copy(big)).seconds);
-    b.push_back(run_baseline(fresh_copy(big)).seconds);
+    a.push_back(run_glimra(fresh_copy(whole)).seconds);
+    b.push_back(run_floor(fresh_copy(whole), false).seconds);
+    bs.push_back(run_floor(fresh_copy(whole), true).seconds);
   }
-  const double ratio = median(a) / median(b);
-  rows.push_back({"1. pass / lock-read-unlock loop, 32,767 users, " + std::to_string(one_percent) +
-                      " anniversaries",
-                  "<= 1.30", fmt("%.2f", ratio), ratio <= 1.3});
+  const double ratio = median(a) / median(bs);
+  const std::string postings = std::to_string(WHOLE_POSTINGS);
+  rows.push_back({"1. wall time, run / floor with the same syncs, 32,767 users, " + postings + " postings",
+                  "<= 1.15", fmt("%.2f", ratio), ratio <= 1.15});
+  rows.push_back({"1. wall time, run / floor without syncs", "report", fmt("%.2f", median(a) / median(b)), true});
+  std::map<std::string, long> run_calls = syscalls(whole), floor_calls = syscalls(whole, true);
+  const long run_syncs = run_calls["fdatasync"] + run_calls["fsync"];
+  const double call_ratio = double(run_calls["total"] - run_syncs) / double(floor_calls["total"]);
+  rows.push_back({"1. system calls, run without its syncs / floor", "<= 1.10", fmt("%.3f", call_ratio),
+                  call_ratio <= 1.10});
+  rows.push_back({"1. syncs of the run per posting (crash order; the floor makes none)", "report",
+                  fmt("%.2f", double(run_syncs) / WHOLE_POSTINGS), true});
+  notes.push_back("1: glimra " + fmt("%.1f", median(a) * 1e3) + " ms, floor " + fmt("%.1f", median(b) * 1e3) +
+                  " ms, floor with syncs " + fmt("%.1f", median(bs) * 1e3) + " ms; system calls " +
+                  std::to_string(run_calls["total"]) + " (" + std::to_string(run_syncs) + " syncs) and " +
+                  std::to_string(floor_calls["total"]) + "; by name, run minus floor:" +
+                  per_posting_breakdown(run_calls, floor_calls, 1, true));
   // The same with nothing to post: the walk alone against the loop.
   std::vector<double> a0, b0;
   for (int i = 0; i < runs; ++i) {
@@ -302,11 +341,11 @@ int main(int argc, char** argv) {
     b0.push_back(run_baseline(fresh_copy(big_none)).seconds);
   }
   const double ratio0 = median(a0) / median(b0);
-  rows.push_back({"1. the same with 0 anniversaries (the walk alone)", "report", fmt("%.2f", ratio0), true});
-  notes.push_back("1: glimra " + fmt("%.1f", median(a) * 1e3) + " ms, loop " +
-                  fmt("%.1f", median(b) * 1e3) + " ms; with 0 anniversaries " +
-                  fmt("%.1f", median(a0) * 1e3) + " ms and " + fmt("%.1f", median(b0) * 1e3) +
-                  " ms (medians of " + std::to_string(runs) + ", whole processes)");
+  rows.push_back({"1. the walk alone: 0 anniversaries, run / lock-read-unlock loop", "report",
+                  fmt("%.2f", ratio0), true});
+  notes.push_back("1: the walk alone: glimra " + fmt("%.1f", median(a0) * 1e3) + " ms, loop " +
+                  fmt("%.1f", median(b0) * 1e3) + " ms (medians of " + std::to_string(runs) +
+                  ", whole processes)");
 
   // 2. System calls per record with nothing to post.
   std::map<std::string, long> big_calls = syscalls(big_none);
@@ -333,8 +372,11 @@ int main(int argc, char** argv) {
     tn.push_back(run_glimra(fresh_copy(posting_none)).seconds);
   }
   const double us_per_post = (median(tw) - median(tn)) / 1000 * 1e6;
-  rows.push_back({"3. system calls per posted message (1,000 into one conference)", "report",
-                  fmt("%.1f", calls_per_post), true});
+  const double syncs_per_post = double(with["fdatasync"] + with["fsync"] - without["fdatasync"] - without["fsync"]) / 1000;
+  rows.push_back({"3. system calls per posted message, its syncs apart (1,000 into one conference)", "<= 46",
+                  fmt("%.1f", calls_per_post - syncs_per_post), calls_per_post - syncs_per_post <= 46.05});
+  rows.push_back({"3. syncs per posted message (the floor of figure 1 makes none)", "report",
+                  fmt("%.1f", syncs_per_post), true});
   rows.push_back({"3. wall time per posted message, microseconds", "report",
                   fmt("%.1f", us_per_post), true});
   notes.push_back("3: per posting:" + per_posting_breakdown(with, without, 1000));

@@ -48,11 +48,19 @@ struct DATAFILE {
   // record did not move.
   [[nodiscard]] bool read_once(int32_t n);
   [[nodiscard]] bool write_once(int32_t n);  // normalises `record` first
+  // Records n, n + 1, ... into `records` (at most `count`) in one locked
+  // transfer, no reopen and no wait for a busy lock: the number of whole
+  // records read, fewer at the end of the file, 0 when the transfer failed
+  // (the stream says why). `record` is left as it was.
+  int32_t read_run(int32_t n, T* records, int32_t count);
   // Puts what was written on the disk before the caller goes on, for writes
   // that later ones depend on after a power cut. The disk refusing it ends
   // the run through error_hook.
   void sync();
   int32_t count();
+  // Whether record n lies inside the file: inside the length already known
+  // to be there (the BBS's files do not shrink), else by the length taken now.
+  bool holds(int32_t n);
   void check(int32_t min_records);
 
  private:
@@ -119,6 +127,13 @@ int32_t DATAFILE<T>::count() {
 }
 
 template <typename T>
+bool DATAFILE<T>::holds(int32_t n) {
+  if (!is_open || n < 1) return false;
+  if (int64_t(n) * int64_t(sizeof(T)) <= stream.known_length) return true;
+  return count() >= n;
+}
+
+template <typename T>
 void DATAFILE<T>::check(int32_t min_records) {
   // Looking only, a file not there counts as the empty file the run would create.
   const bool counted = is_open || (look_only != 0 && path[0] != '\0');
@@ -155,6 +170,16 @@ template <typename T>
 bool DATAFILE<T>::read_once(int32_t n) {
   if (!is_open || n < 1 || !stream_seek(stream, int64_t(n - 1) * int64_t(sizeof(T)))) return false;
   return locked_read(&record, sizeof(T), 1, stream) == 1;
+}
+
+template <typename T>
+int32_t DATAFILE<T>::read_run(int32_t n, T* records, int32_t count) {
+  if (!is_open || n < 1 || count < 1 || !stream_seek(stream, int64_t(n - 1) * int64_t(sizeof(T))))
+    return 0;
+  stream.no_wait = true;
+  const int32_t got = int32_t(locked_read(records, sizeof(T), size_t(count), stream));
+  stream.no_wait = false;
+  return got;
 }
 
 template <typename T>

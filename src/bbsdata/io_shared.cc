@@ -98,7 +98,7 @@ TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) 
 
 // Locks [position, position + length) with the retry policy.
 TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
-  const int attempts = retry_attempts();
+  const int attempts = stream.no_wait ? 1 : retry_attempts();
   for (int attempt = 1;; ++attempt) {
     TAKE take = try_lock(stream, position, length, exclusive);
     if (take == TAKE::locked) lock_had();
@@ -270,6 +270,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   }
   if (status != OPEN_STATUS::ok) return status;
   stream.is_open = true;
+  stream.known_length = stream.file.opened_length;
   return OPEN_STATUS::ok;
 }
 
@@ -339,6 +340,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   stream.file.last_errno = 0;
   const size_t moved = host_write_at(stream.file, buffer, length, position);
   stream.position += int64_t(moved);
+  if (stream.position > stream.known_length) stream.known_length = stream.position;
   if (moved < length) {
     stream.last_errno = stream.file.last_errno != 0 ? stream.file.last_errno : ENOSPC;
     stream.last_fault = TRANSFER_FAULT::io_error;
@@ -349,7 +351,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
     int64_t now = 0;
     if (share_loaded != 0 && moved > 0 && host_length(stream.file, now) && now == position + int64_t(moved) &&
         host_truncate(stream.file, position))
-      stream.position = position;
+      stream.position = stream.known_length = position;
   }
   if (locking) {
     if (was_held) {
@@ -413,7 +415,13 @@ int32_t file_length(STREAM& stream) {
     stream.last_errno = length > INT32_MAX ? EOVERFLOW : stream.file.last_errno;
     return -1;
   }
+  stream.known_length = length;
   return int32_t(length);
+}
+
+int32_t known_file_length(const STREAM& stream) {
+  if (!stream.is_open || stream.known_length > INT32_MAX) return -1;
+  return int32_t(stream.known_length);
 }
 
 bool stream_sync(STREAM& stream) {

@@ -41,6 +41,12 @@ struct STREAM {
   bool pinned = false;
   int64_t pinned_position = 0;
   int64_t pinned_length = 0;
+  // The length last seen: at the open, by file_length, or grown by this
+  // stream's own writes. Other programs may have made the file longer since.
+  int64_t known_length = 0;
+  // A lock is tried once, not waited for: for a transfer the caller can make
+  // in smaller pieces when another program holds part of it.
+  bool no_wait = false;
 };
 
 // Open and lock retries: the program uses the DOS figures (60 attempts,
@@ -110,6 +116,10 @@ using LOCK_WAIT_HOOK = void (*)(const LOCK_WAIT& wait);
 extern LOCK_WAIT_HOOK lock_wait_hook;
 
 int32_t file_length(STREAM& stream);  // position unchanged; -1 on error
+// The known length, without asking the host: a first guess that a check
+// under a lock confirms, or the end of what is known to be there (the BBS's
+// files do not shrink). -1 when closed or past 32 bits.
+int32_t known_file_length(const STREAM& stream);
 // Commits what the stream wrote to the disk (its data, and the length when
 // it grew); false, the stream saying why, when the disk refused.
 [[nodiscard]] bool stream_sync(STREAM& stream);

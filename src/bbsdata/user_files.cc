@@ -1,5 +1,6 @@
 #include "bbsdata/user_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bbsdata/data_files.h"
@@ -70,13 +71,31 @@ void USERS_IDX::open_default(int which) {
 
 int32_t USERS_IDX::find_name(const char* name) {
   if (name == nullptr || !file.is_open) return 0;
-  const int32_t slots = file.count();
+  // The slots of a probe lie side by side: a run of them is read under one
+  // lock of exactly those bytes, where each slot alone would cost a lock, a
+  // read and an unlock.
+  constexpr int32_t RUN = 8;
+  USERSINDEX run[RUN];
   int32_t s = home_slot(name);
-  for (int32_t visited = 0; visited < INDEX_SLOTS; ++visited, s = next_slot(s)) {
-    if (s > slots) return 0;
-    file.read(s);
-    if (slot_empty(file.record)) return 0;
-    if (same_name(file.record.name, name)) return s;
+  for (int32_t visited = 0; visited < INDEX_SLOTS;) {
+    if (!file.holds(s)) return 0;
+    const int32_t wanted = std::min({RUN, INDEX_SLOTS - s + 1, INDEX_SLOTS - visited});
+    int32_t got = file.read_run(s, run, wanted);
+    if (got < 1) {
+      file.read(s);  // one slot, waited for if busy; or the failure named
+      run[0] = file.record;
+      got = 1;
+    }
+    for (int32_t i = 0; i < got; ++i) {
+      if (slot_empty(run[i])) return 0;
+      if (same_name(run[i].name, name)) {
+        file.record = run[i];
+        return s + i;
+      }
+    }
+    visited += got;
+    s += got;
+    if (s > INDEX_SLOTS) s = 1;
   }
   return 0;  // a full table without the name
 }
@@ -162,7 +181,7 @@ void add_waiting(int16_t user, int16_t conference, int16_t amount, bool clamp_at
   if (user == -1) return;
   DATAFILE<USERSSUPMESSAGES>& file = spm_file.file;
   const int32_t r = spm_record_number(user, conference);
-  if (r < 1 || r > file.count()) return;
+  if (!file.holds(r)) return;
   file.read_held(r);
   int32_t sum = int32_t(file.record.messages_waiting.get()) + int32_t(amount);
   if (clamp_at_zero && sum < 0) sum = 0;
@@ -174,7 +193,7 @@ void add_posted_message(int16_t user) {
   if (user == -1) return;
   DATAFILE<USERSDATA>& file = users_file.file;
   const int32_t r = int32_t(uint16_t(user));
-  if (r < 1 || r > file.count()) return;
+  if (!file.holds(r)) return;
   file.read_held(r);
   file.record.messages_posted.set(int32_t(uint32_t(file.record.messages_posted.get()) + 1u));
   file.write(r);

@@ -27,7 +27,7 @@ void format_date_time(char* out, size_t out_size) {
 void count_bbs_message() {
   DATAFILE<SYSDAT1DATA>& sysdat1 = sysdat1_file.file;
   sysdat1_file.open_default();
-  if (sysdat1.count() >= 1) sysdat1.read_held(1);
+  if (sysdat1.holds(1)) sysdat1.read_held(1);
   uint16_t posted = static_cast<uint16_t>(sysdat1.record.messages_posted.get() + 1);
   sysdat1.record.messages_posted.set(static_cast<int16_t>(posted));
   sysdat1.write(1);

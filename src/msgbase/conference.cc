@@ -36,7 +36,7 @@ bool take_message_number(int16_t conference, int32_t& number) {
   mconf_file.open_default();
   // The file may have shrunk since the start-up count; a read past its end
   // could never complete.
-  if (conference < 1 || conference > file.count()) {
+  if (!file.holds(conference)) {
     note_conference_range(conference, file.count(), file.path);
     file.close();
     error_hook("Invalid conference number!\n");

@@ -19,15 +19,18 @@ constexpr int END_MOVED_TRIES = 1000;
 // `unit`s: a partial record at the end does not count), and checks under the
 // lock that the end has not moved, since another program may append at the
 // same moment. Null with the region held, else why it could not be had.
+// The first guess is the length the open found; each look under the lock is
+// the guess of the next try.
 const char* lock_end(STREAM& stream, int64_t unit, int64_t length, int64_t& at) {
+  int32_t before = known_file_length(stream);
   for (int tries = 0; tries < END_MOVED_TRIES; ++tries) {
-    const int32_t before = file_length(stream);
     if (before < 0) return "its length cannot be read";
     at = before / unit * unit;
     if (!lock_region(stream, at, length)) return transfer_fault_text(stream);
     const int32_t after = file_length(stream);
     if (after >= 0 && after / unit * unit == at) return nullptr;
     unlock_region(stream, at, length);
+    before = after;
   }
   return "another program keeps writing to it";
 }

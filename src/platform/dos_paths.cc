@@ -194,18 +194,26 @@ STEP next_name(const char*& p, std::vector<std::string>& parts, std::string& nam
   return STEP::end;
 }
 
-// The path as spelled, parts extended by it, when that host path exists;
-// otherwise `parts` and `host` are left as they came.
-DOS_STATUS exact_path(const DRIVE& drive, std::vector<std::string>& parts, const char* p,
-                      std::string& host) {
-  std::vector<std::string> spelled = parts;
+// The rest of a DOS path taken as spelled, after `parts`: the parts and the
+// host path, without asking the disk.
+DOS_STATUS spelled_path(const DRIVE& drive, std::vector<std::string>& spelled, const char* p,
+                        std::string& path) {
   std::string name;
   for (STEP step; (step = next_name(p, spelled, name)) != STEP::end;) {
     if (step == STEP::too_long) return DOS_STATUS::too_long;
     spelled.push_back(name);
   }
-  std::string path = join_host(drive.root, spelled);
-  if (path.size() >= PATH_MAX) return DOS_STATUS::too_long;
+  path = join_host(drive.root, spelled);
+  return path.size() >= PATH_MAX ? DOS_STATUS::too_long : DOS_STATUS::ok;
+}
+
+// The path as spelled, parts extended by it, when that host path exists;
+// otherwise `parts` and `host` are left as they came.
+DOS_STATUS exact_path(const DRIVE& drive, std::vector<std::string>& parts, const char* p,
+                      std::string& host) {
+  std::vector<std::string> spelled = parts;
+  std::string path;
+  if (DOS_STATUS status = spelled_path(drive, spelled, p, path); status != DOS_STATUS::ok) return status;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return DOS_STATUS::host_error;
   parts = std::move(spelled);
@@ -213,14 +221,15 @@ DOS_STATUS exact_path(const DRIVE& drive, std::vector<std::string>& parts, const
   return DOS_STATUS::ok;
 }
 
-// Resolves a DOS path to its drive and its components in host spelling.
-DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::string>& parts,
-                   std::string& host) {
+// The drive of a DOS path and the parts it starts from (the drive's current
+// directory for a relative path); `p` moves past the drive and the root.
+DOS_STATUS path_start(const char* dos_path, int& drive_index, std::vector<std::string>& parts,
+                      const char*& p) {
   if (dos_path == nullptr) {
     last_errno = EINVAL;
     return DOS_STATUS::host_error;
   }
-  const char* p = dos_path;
+  p = dos_path;
   char letter = current_drive;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
     letter = fold(p[0]);
@@ -236,6 +245,16 @@ DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::stri
   } else {
     parts = drive.dir;
   }
+  return DOS_STATUS::ok;
+}
+
+// Resolves a DOS path to its drive and its components in host spelling.
+DOS_STATUS resolve(const char* dos_path, int& drive_index, std::vector<std::string>& parts,
+                   std::string& host) {
+  const char* p = nullptr;
+  if (DOS_STATUS status = path_start(dos_path, drive_index, parts, p); status != DOS_STATUS::ok)
+    return status;
+  const DRIVE& drive = drives[drive_index];
 
   // A path that exists exactly as spelled resolves to itself: every prefix of
   // it then exists as spelled too, which is what the matching below would
@@ -422,6 +441,15 @@ DOS_STATUS dos_to_host(const char* dos_path, std::string& host_path) {
   std::string host;
   DOS_STATUS status = resolve(dos_path, drive, parts, host);
   if (status == DOS_STATUS::ok) host_path = host;
+  return status;
+}
+
+DOS_STATUS dos_spelled_host(const char* dos_path, std::string& host_path) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  const char* p = nullptr;
+  DOS_STATUS status = path_start(dos_path, drive, parts, p);
+  if (status == DOS_STATUS::ok) status = spelled_path(drives[drive], parts, p, host_path);
   return status;
 }
 

@@ -39,6 +39,11 @@ bool dos_init_mapping(std::string& message);
 // component is matched ignoring ASCII case, an exact match first; components
 // that do not exist are used as spelled.
 DOS_STATUS dos_to_host(const char* dos_path, std::string& host_path);
+// The host path of a DOS path exactly as spelled, without asking the disk:
+// what dos_to_host gives whenever that path exists. For an open of a file
+// that must exist, which tries it first and resolves only when it is not
+// there, so a file found as spelled costs no lookup of its own.
+DOS_STATUS dos_spelled_host(const char* dos_path, std::string& host_path);
 
 // The full DOS form of a path: drive, root, no "." or "..", "\" separators.
 DOS_STATUS dos_full_path(const char* dos_path, char* out, size_t out_size);

@@ -248,6 +248,16 @@ OPEN_STATUS open_failure(HOST_FILE& file, const std::string& host, int error) {
   }
 }
 
+// After a transfer failed: whether it was EAGAIN from the O_NONBLOCK the open
+// left, now cleared, so the transfer may be tried again (once per file).
+bool blocking_again(HOST_FILE& file) {
+  if (errno != EAGAIN || file.blocking) return false;
+  const int error = errno;
+  file.blocking = fcntl(file.fd, F_SETFL, 0) == 0;
+  errno = error;
+  return file.blocking;
+}
+
 // fstat of an open file; a failure is kept in last_errno.
 bool stat_open(HOST_FILE& file, struct stat& st) {
   if (file.fd >= 0 && fstat(file.fd, &st) == 0) return true;
@@ -265,13 +275,29 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     file.last_errno = EINVAL;
     return OPEN_STATUS::bad_path;
   }
+  // A file that must exist is tried as spelled first: found so, it is what
+  // the case-blind lookup would find, at the cost of no lookup.
   std::string host;
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+  const bool spelled = (flags & O_CREAT) == 0 && dos_spelled_host(dos_path, host) == DOS_STATUS::ok;
+  if (!spelled && dos_to_host(dos_path, host) != DOS_STATUS::ok) {
     file.last_errno = ENAMETOOLONG;
     return OPEN_STATUS::bad_path;
   }
   bool created = false;
   int fd = open_no_wait(host, flags, created);
+  if (fd < 0 && spelled && (errno == ENOENT || errno == ENOTDIR)) {
+    const int error = errno;
+    const std::string tried = host;
+    if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+      file.last_errno = ENAMETOOLONG;
+      return OPEN_STATUS::bad_path;
+    }
+    if (host != tried) {
+      fd = open_no_wait(host, flags, created);
+    } else {
+      errno = error;
+    }
+  }
   if (fd < 0) {
     file.last_errno = errno;
     return open_failure(file, host, errno);
@@ -288,14 +314,11 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     close(fd);
     return OPEN_STATUS::not_file;
   }
-  // Of the flags F_SETFL changes, the open set only O_NONBLOCK: 0 clears it.
-  // A descriptor left non-blocking could return short transfers later.
-  if (fcntl(fd, F_SETFL, 0) != 0) {
-    file.last_errno = errno;
-    close(fd);
-    return OPEN_STATUS::failed;
-  }
+  // O_NONBLOCK stays: it only kept the open from waiting, and Linux gives
+  // it no meaning for the reads and writes of a regular file. A transfer
+  // that says EAGAIN all the same clears it and goes on.
   if (created) own_as_its_directory(fd, host);
+  file.opened_length = int64_t(st.st_size);
   file.fd = fd;
   file.readable = readable;
   file.writable = writable;
@@ -344,7 +367,7 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
   while (done < size) {
     ssize_t got = pread(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || blocking_again(file)) continue;
       file.last_errno = errno;
       break;
     }
@@ -364,7 +387,7 @@ size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t p
   while (done < size) {
     ssize_t put = pwrite(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
     if (put < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || blocking_again(file)) continue;
       file.last_errno = errno;
       break;
     }

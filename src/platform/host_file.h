@@ -31,6 +31,8 @@ struct HOST_FILE {
   bool writable = false;
   int last_errno = 0;
   FILE_KIND kind = FILE_KIND::regular;  // what stood there after not_file
+  int64_t opened_length = 0;  // the file's length when it was opened
+  bool blocking = false;      // O_NONBLOCK cleared after a transfer met EAGAIN
 };
 
 struct HOST_TIME {

@@ -55,6 +55,22 @@ TEST_F(DatafileTest, CountIsWholeRecordsAndZeroWhenClosedOrEmpty) {
   }
 }
 
+TEST_F(DatafileTest, HoldsSeesRecordsAnotherProgramAppendedAfterTheOpen) {
+  write_file(host("f.dat"), std::string(2048, 'x'));
+  DATAFILE<KB_RECORD> file;
+  EXPECT_FALSE(file.holds(1)) << "closed";
+  file.open(dos("f.dat").c_str());
+  EXPECT_TRUE(file.holds(2));
+  EXPECT_FALSE(file.holds(3));
+  EXPECT_FALSE(file.holds(0));
+  // A node appends one record and a piece of the next after the open.
+  write_file(host("f.dat"), std::string(3072 + 100, 'y'));
+  EXPECT_TRUE(file.holds(3)) << "the length known at the open is not the end";
+  EXPECT_FALSE(file.holds(4)) << "a partial record is not a record";
+  file.read(3);
+  EXPECT_EQ(file.record.bytes[0], 'y');
+}
+
 TEST_F(DatafileTest, OpenUpperCasesThePathAndCreatesAMissingFile) {
   DATAFILE<KB_RECORD> file;
   std::string path = dos("users.dat");

@@ -137,6 +137,24 @@ TEST_F(UserFilesTest, FindNameProbesUpwardsFromTheHomeSlot) {
   }
 }
 
+TEST_F(UserFilesTest, FindNameReadsPastARunOfSlotsAndPastANodesLock) {
+  // Ten names share home slot 200: the tenth lies past any one run of
+  // slots read together.
+  const std::vector<std::string> names = names_homed_at(200, 10);
+  ASSERT_EQ(names.size(), 10u);
+  for (int i = 0; i < 10; ++i) put_slot(users_idx, 200 + i, names[size_t(i)], uint16_t(i + 1));
+  users_index.open_default(0);
+  for (int i : {0, 7, 8, 9}) {
+    EXPECT_EQ(users_index.find_name(names[size_t(i)].c_str()), 200 + i) << i;
+    EXPECT_EQ(users_index.file.record.user_number.get(), i + 1) << i;
+  }
+  // A node holds a slot after the one looked for: the name is still found.
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(users_idx, off_t(203 - 1) * SLOT, SLOT, -1));
+  EXPECT_EQ(users_index.find_name(names[1].c_str()), 201);
+  EXPECT_EQ(users_index.file.record.user_number.get(), 2);
+}
+
 TEST_F(UserFilesTest, ShortOrEmptyIndexFindsNothing) {
   const std::vector<std::string> at_3 = names_homed_at(3, 2);
   ASSERT_EQ(at_3.size(), 2u);
