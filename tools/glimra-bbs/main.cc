@@ -96,11 +96,12 @@ int option_mistake(const char* command, char** argv, bool missing_value) {
     const char letter[] = {'-', char(optopt), '\0'};
     return usage_error(command, "unknown option \"%s\"", letter);
   }
-  if (missing_value || (optopt != 0 && value_text(optopt) != nullptr))
-    return usage_error(command, "%s", value_text(optopt));
+  if (const char* wanted = value_text(optopt)) return usage_error(command, "%s", wanted);
   // getopt_long has stepped past the long option's word.
-  return usage_error(command, optopt != 0 ? "\"%.100s\" takes no value" : "unknown option \"%.100s\"",
-                     argv[optind - 1]);
+  const char* format = missing_value ? "\"%.100s\" needs a value"
+                       : optopt != 0 ? "\"%.100s\" takes no value"
+                                     : "unknown option \"%.100s\"";
+  return usage_error(command, format, argv[optind - 1]);
 }
 
 // A whole decimal number in [low, high].
