@@ -82,12 +82,12 @@ void check_run_marker(RunContext& run) {
                host_path_for(MARKER_FILE).c_str(), run.month);
     returning_exit(EXIT_NOT_DONE);
   }
-  // Unknown (unreadable) bytes cannot be put back: the month then stays
-  // marked whatever happens, as it always was.
-  // Found once: the run changes into the BBS main directory later.
+  // Found once: the run changes into the BBS main directory later. Bytes
+  // that cannot be read whole cannot be put back: the month then stays
+  // marked whatever happens, and the end says so.
   const bool placed = whole_file_place(MARKER_FILE, MARKER_TEMP, marker_place);
   if (placed) (void)whole_file_read(marker_place, MARKER_MAX, old_marker);
-  // Nothing else stops a second run this month; the operator must know.
+  // Nothing else stops a later run this month; the operator must know.
   if (!placed || !write_marker(marker_place, run.month)) {
     show_marker_unwritten();
     say_file_cause("Unable to write GLIMRA.DAT, so nothing stops a second run this month",
