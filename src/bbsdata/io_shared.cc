@@ -2,9 +2,11 @@
 //
 // REGION LOCKS. Each transfer locks exactly the bytes it moves, for as long
 // as it moves them: lock, one positioned read or write, unlock. The lock is
-// the platform's open-file-description lock, which conflicts with the POSIX
-// record locks through which DOS emulators and Samba present the nodes' DOS
-// locks. Exclusive on a writable stream, shared on a read-only one.
+// the platform's open-file-description lock, which conflicts both with the
+// OFD locks smbd takes for its SMB clients' locks and with the POSIX record
+// locks wineserver takes for a Windows program's. Nodes under DOSBox take no
+// host lock, so nothing here keeps them out. Exclusive on a writable stream,
+// shared on a read-only one.
 //
 //   - A busy region is tried io_retry.attempts times, io_retry.interval_ms
 //     apart; then the transfer moves nothing and says why (lock_busy).
@@ -25,9 +27,9 @@
 // whole-file lock (shared for a reader, exclusive for a writer) from its open
 // to its close; a busy file is retried like a refused open.
 //
-//   Guaranteed: no program that locks before it writes (the BBS's nodes under
-//   an emulator or Samba, every other stream of this program) writes the file
-//   while it is held; for a writer, none reads it either.
+//   Guaranteed: no program that locks before it writes (the BBS's nodes on a
+//   Samba share or under wine, every other stream of this program) writes
+//   the file while it is held; for a writer, none reads it either.
 //   Not guaranteed: a program that writes without locking is not stopped, and
 //   nothing stops other opens of the file. A "wb" open empties the file before
 //   the lock can be taken.

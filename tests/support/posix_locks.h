@@ -1,5 +1,5 @@
-// POSIX record locks taken by other processes, as a DOS emulator or Samba
-// presents the locks of the BBS's nodes.
+// POSIX record locks taken by other processes, as wineserver takes them for a
+// Windows program's LockFile (smbd takes OFD locks, which conflict alike).
 #pragma once
 
 #include <fcntl.h>
