@@ -27,15 +27,31 @@ unsigned char control_byte(const char* text) {
   return 0;
 }
 
+// A file of the program's own as a full DOS path, or as named.
+void full_dos_name(const char* dos_name, char (&full)[DOS_PATH_CHARS + 1]) {
+  if (dos_full_path(dos_name, full, sizeof full) != DOS_STATUS::ok)
+    std::snprintf(full, sizeof full, "%s", dos_name);
+}
+
 }  // namespace
 
 void say_file_cause(const char* words, const char* dos_name, int error) {
   char full[DOS_PATH_CHARS + 1];
-  if (dos_full_path(dos_name, full, sizeof full) != DOS_STATUS::ok)
-    std::snprintf(full, sizeof full, "%s", dos_name);
+  full_dos_name(dos_name, full);
   char explained[600];
   explain_dos_path(dos_name, error, explained, sizeof explained);
   error_line("%s: %s%s%s", words, full, joiner(explained), explained);
+}
+
+void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& failed) {
+  if (failed.kind == FILE_KIND::regular) {
+    say_file_cause(words, dos_name, failed.last_errno);
+    return;
+  }
+  char full[DOS_PATH_CHARS + 1];
+  full_dos_name(dos_name, full);
+  error_line("%s: %s, which is %s: %s; put a plain text file there and run Glimra again", words,
+             full, host_path_for(dos_name).c_str(), host_failure_text(failed));
 }
 
 void bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error, char* out,

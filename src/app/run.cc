@@ -201,17 +201,17 @@ bool place_display(const RunContext& run) {
 }
 
 void load_body() {
-  int error = 0;
-  switch (load_message_body("GLIMRA.TXT", &error)) {
+  HOST_FILE failed;
+  switch (load_message_body("GLIMRA.TXT", &failed)) {
     case BODY_STATUS::loaded:
       return;
     case BODY_STATUS::missing:
       show_body_missing();
-      say_file_cause("I can't find your GLIMRA.TXT file", "GLIMRA.TXT", error);
+      say_open_cause("I can't find your GLIMRA.TXT file", "GLIMRA.TXT", failed);
       returning_exit(EXIT_NOT_DONE);
     case BODY_STATUS::unreadable:
       show_body_unreadable();
-      say_file_cause("Unable to open GLIMRA.TXT", "GLIMRA.TXT", error);
+      say_open_cause("Unable to open GLIMRA.TXT", "GLIMRA.TXT", failed);
       program_exit(EXIT_NOT_DONE);
     case BODY_STATUS::no_memory:
       show_body_no_memory();

@@ -222,10 +222,10 @@ SCANNER scanner_over_settings_text(char* text, size_t length, bool cut) {
   return scanner_over_text(text, length);
 }
 
-bool read_settings(RunContext& run, SETTINGS_NOTICES& notices, int* open_error) {
+bool read_settings(RunContext& run, SETTINGS_NOTICES& notices, HOST_FILE* failed) {
   TEXT_FILE file;
   if (!text_open_read(file, "GLIMRA.CFG")) {
-    if (open_error != nullptr) *open_error = file.file.last_errno;
+    if (failed != nullptr) *failed = file.file;
     return false;
   }
   static char text[SETTINGS_READ_LIMIT];
@@ -239,10 +239,10 @@ bool read_settings(RunContext& run, SETTINGS_NOTICES& notices, int* open_error) 
 
 void load_settings(RunContext& run) {
   SETTINGS_NOTICES notices{};
-  int open_error = 0;
-  if (!read_settings(run, notices, &open_error)) {
+  HOST_FILE failed;
+  if (!read_settings(run, notices, &failed)) {
     show_settings_missing();
-    say_file_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", open_error);
+    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed);
     returning_exit(EXIT_NOT_DONE);
   }
   for (int i = 0; i < notices.count && i < 2; ++i) show_settings_notice(i, notices.line[i]);

@@ -3,6 +3,7 @@
 
 #include "app/run_context.h"
 #include "app/text_scan.h"
+#include "platform/host_file.h"
 
 constexpr int SETTINGS_VALUES = 8;
 constexpr int SETTINGS_NOTICES_KEPT = 16;
@@ -46,10 +47,10 @@ constexpr size_t SETTINGS_READ_LIMIT = 64 * 1024;
 SCANNER scanner_over_settings_text(char* text, size_t length, bool cut);
 
 // Opens GLIMRA.CFG in the current directory and scans it; false when it
-// cannot be opened (`open_error`, when given, gets the open's errno). Shows
-// nothing.
+// cannot be opened (`failed`, when given, gets the refused open: its errno
+// and what stood there). Shows nothing.
 [[nodiscard]] bool read_settings(RunContext& run, SETTINGS_NOTICES& notices,
-                                 int* open_error = nullptr);
+                                 HOST_FILE* failed = nullptr);
 
 // The run's step: read_settings, the notices on rows 2 and 3. When GLIMRA.CFG
 // cannot be opened: the error screen, then returning_exit. When a number does

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/host_file.h"
+
 constexpr size_t MESSAGE_BODY_SIZE = 40000;
 
 enum class BODY_STATUS {
@@ -30,9 +32,9 @@ extern BODY_FACTS message_body_facts;
 // At most 200 lines of at most 255 characters (longer lines in pieces), a
 // blank line as " ", and no more than 39,999 characters, counted in CP437
 // after a UTF-8 file is converted; at most 200 lines of the file are read.
-// `error`, when given, gets the errno of the host call that found the file
-// missing or unreadable (0 otherwise).
-BODY_STATUS load_message_body(const char* file_name, int* error = nullptr);
+// `failed`, when given, gets the host call that found the file missing or
+// unreadable: its errno and what stood there (errno 0 otherwise).
+BODY_STATUS load_message_body(const char* file_name, HOST_FILE* failed = nullptr);
 
 // subject (79 bytes) := "Happy Anniversary From:---> " + bbs_name, line end stripped.
 void compose_subject(char* subject, const char* bbs_name);

@@ -65,10 +65,10 @@ bool append_line(const char* piece, size_t length, size_t& body_length) {
 
 }  // namespace
 
-BODY_STATUS load_message_body(const char* file_name, int* error) {
-  if (error != nullptr) *error = 0;
+BODY_STATUS load_message_body(const char* file_name, HOST_FILE* failed) {
+  if (failed != nullptr) *failed = HOST_FILE();
   if (!dos_exists(file_name)) {
-    if (error != nullptr) *error = dos_last_errno();
+    if (failed != nullptr) failed->last_errno = dos_last_errno();
     return BODY_STATUS::missing;
   }
   if (message_body == nullptr) {
@@ -85,7 +85,7 @@ BODY_STATUS load_message_body(const char* file_name, int* error) {
 
   static TEXT_FILE text;  // its 4 KB buffer stays off the stack
   if (!text_open_read(text, file_name)) {
-    if (error != nullptr) *error = text.file.last_errno;
+    if (failed != nullptr) *failed = text.file;
     return BODY_STATUS::unreadable;
   }
   bool cut = false, more = false;

@@ -310,7 +310,7 @@ struct SPECIAL_CASE {
   const char* name;
   const char* path;  // under the sample's root
   THING thing;
-  const char* words;  // on standard error, with the path (null: not looked at)
+  const char* words;  // on standard error, with the path
 };
 
 const SPECIAL_CASE special_cases[] = {
@@ -329,11 +329,12 @@ const SPECIAL_CASE special_cases[] = {
     {"message_text_dev_zero", "TRIBBS/MWORK/M0001.TXT", THING::dev_zero_link, "it is a device, not a file"},
     {"header_file_fifo", "TRIBBS/MWORK/M0001.HDR", THING::fifo, "it is a FIFO (named pipe), not a file"},
     // Glimra's own files that it reads: the run ends at once, not hung on them.
-    {"settings_fifo", "GLIMRA/GLIMRA.CFG", THING::fifo, nullptr},
-    {"settings_dev_zero", "GLIMRA/GLIMRA.CFG", THING::dev_zero_link, nullptr},
-    {"message_body_fifo", "GLIMRA/GLIMRA.TXT", THING::fifo, nullptr},
-    {"message_body_directory", "GLIMRA/GLIMRA.TXT", THING::directory, nullptr},
-    {"message_body_dev_zero", "GLIMRA/GLIMRA.TXT", THING::dev_zero_link, nullptr},
+    {"settings_fifo", "GLIMRA/GLIMRA.CFG", THING::fifo, "it is a FIFO (named pipe), not a file"},
+    {"settings_directory", "GLIMRA/GLIMRA.CFG", THING::directory, "it is a directory, not a file"},
+    {"settings_dev_zero", "GLIMRA/GLIMRA.CFG", THING::dev_zero_link, "it is a device, not a file"},
+    {"message_body_fifo", "GLIMRA/GLIMRA.TXT", THING::fifo, "it is a FIFO (named pipe), not a file"},
+    {"message_body_directory", "GLIMRA/GLIMRA.TXT", THING::directory, "it is a directory, not a file"},
+    {"message_body_dev_zero", "GLIMRA/GLIMRA.TXT", THING::dev_zero_link, "it is a device, not a file"},
 };
 
 class SpecialFile : public ::testing::TestWithParam<SPECIAL_CASE> {};
@@ -354,11 +355,9 @@ TEST_P(SpecialFile, EndsTheRunAtOnceWithWhatItIs) {
   }
   CHILD glimra = sample.run();
   EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
-  if (c.words != nullptr) {
-    // The whole host path: followed by the words about it or by the reason.
-    EXPECT_TRUE(contains(glimra.err, path + " ") || contains(glimra.err, path + ": ")) << glimra.err;
-    EXPECT_TRUE(contains(glimra.err, c.words)) << glimra.err;
-  }
+  // The whole host path: followed by the words about it or by the reason.
+  EXPECT_TRUE(contains(glimra.err, path + " ") || contains(glimra.err, path + ": ")) << glimra.err;
+  EXPECT_TRUE(contains(glimra.err, c.words)) << glimra.err;
   EXPECT_EQ(read_file(sample.display_copy()), LAST_MONTH);
 }
 
