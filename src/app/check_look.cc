@@ -25,6 +25,7 @@
 #include "platform/dos_paths.h"
 #include "platform/host.h"
 #include "platform/lock_probe.h"
+#include "platform/run_lock.h"
 #include "platform/text_file.h"
 #include "reports/work_dirs.h"
 
@@ -111,6 +112,12 @@ const char* host_or_unknown(const CHECK_PLACE& place) {
 
 void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   current_step = "marker";
+  std::string host_dir;
+  int lock_error = 0;
+  if (current_directory_lock_state(host_dir, lock_error) == RUN_LOCK::busy)
+    problem("another glimra is running in %s (it holds the lock on that directory): a run "
+            "started now would be refused",
+            host_dir.c_str());
   set_today(run, local_time_now());
   r.today = run.today;
   r.month = run.month;

@@ -28,3 +28,24 @@ RUN_LOCK lock_current_directory(std::string& host_dir, int& error) {
   held_fd = fd;
   return RUN_LOCK::held;
 }
+
+RUN_LOCK current_directory_lock_state(std::string& host_dir, int& error) {
+  error = 0;
+  char path[PATH_MAX];
+  host_dir = getcwd(path, sizeof path) != nullptr ? path : ".";
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return RUN_LOCK::unsupported;
+  }
+  // A shared lock conflicts with a run's exclusive one; it is let go at once.
+  RUN_LOCK state = RUN_LOCK::held;
+  while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    error = errno;
+    state = error == EWOULDBLOCK ? RUN_LOCK::busy : RUN_LOCK::unsupported;
+    break;
+  }
+  close(fd);  // releases the probe's lock
+  return state;
+}

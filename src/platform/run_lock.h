@@ -27,3 +27,8 @@ enum class RUN_LOCK {
 // Locks the current directory; `host_dir` gets its host path for messages,
 // `error` the system's error when the result is `unsupported`.
 RUN_LOCK lock_current_directory(std::string& host_dir, int& error);
+
+// Whether a run holds the current directory now, asked with a shared lock
+// that is let go at once: `held` here means free (nobody runs), `busy` that a
+// run holds it. Changes nothing.
+RUN_LOCK current_directory_lock_state(std::string& host_dir, int& error);

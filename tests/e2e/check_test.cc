@@ -3,6 +3,8 @@
 // it names the users the real run then raises, it lists every problem at
 // once, and its JSON parses and says what its text says.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,6 +354,23 @@ TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
        })
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
   EXPECT_FALSE(file_present(bbs.mwork + "/USERS.SPF"));
+}
+
+// A run going on in the directory (it holds the directory's lock): the run
+// started now would be refused, and the look says so without waiting.
+TEST(Check, ARunGoingOnIsNamed) {
+  CHECK_BBS bbs(6);
+  bbs.settings("1", "20");
+  const int running = open(bbs.glimra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
+  const FACTS facts = check_both(bbs, 1);
+  close(running);
+  ASSERT_EQ(facts.problems.size(), 1u) << testing::PrintToString(facts.problems);
+  EXPECT_EQ(facts.problems[0].rfind("[marker] another glimra is running in " +
+                                        real_host_path(bbs.glimra), 0),
+            0u)
+      << facts.problems[0];
 }
 
 // -n is --check; --json goes with it, in either order, and alone is a mistake.
