@@ -42,27 +42,30 @@ void add_problem(const char* step, const char* text) {
   collecting->problems.push_back({step, line});
 }
 
+__attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
+  char text[1024];
+  vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  return text;
+}
+
 void problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void problem(const char* format, ...) {
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  const std::string text = formatted(format, args);
   va_end(args);
-  add_problem(current_step, text);
+  add_problem(current_step, text.c_str());
 }
 
 // error_hook while looking: the run would have ended here; the look lists it
 // and goes on.
 void collect_fatal(const char* format, ...) {
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  std::string line = formatted(format, args);
   va_end(args);
   // With the cause and advice the failing step noted, as the run's line on
   // standard error gives them.
-  std::string line = text;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (noted_cause()[0] != '\0') {
     const char last = line.empty() ? ' ' : line.back();
@@ -79,12 +82,10 @@ void collect_fatal(const char* format, ...) {
 
 void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void warning(const char* format, ...) {
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  collecting->warnings.push_back(formatted(format, args));
   va_end(args);
-  collecting->warnings.push_back(text);
 }
 
 CHECK_PLACE place_of(const char* dos_path) {

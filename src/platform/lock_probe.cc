@@ -23,6 +23,15 @@ namespace {
 
 constexpr off_t PROBE_OFFSET = off_t(1) << 30;
 
+struct flock probe_byte(short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = PROBE_OFFSET;
+  lock.l_len = 1;
+  return lock;
+}
+
 }  // namespace
 
 LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
@@ -44,21 +53,13 @@ LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
     return LOCK_PROBE::not_tried;
   }
   LOCK_PROBE result = LOCK_PROBE::works;
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = PROBE_OFFSET;
-  lock.l_len = 1;
+  struct flock lock = probe_byte(F_RDLCK);
   if (fcntl(first, F_OFD_SETLK, &lock) != 0) {
     errno_out = errno;
     // Another program holding this very byte is no reason to doubt locks.
     result = (errno == EAGAIN || errno == EACCES) ? LOCK_PROBE::works : LOCK_PROBE::refused;
   } else {
-    struct flock query = {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    query.l_start = PROBE_OFFSET;
-    query.l_len = 1;
+    struct flock query = probe_byte(F_WRLCK);
     if (fcntl(second, F_OFD_GETLK, &query) != 0) {
       errno_out = errno;
       result = LOCK_PROBE::refused;

@@ -381,6 +381,11 @@ TEST(Check, ItsOptions) {
   RUN_RESULT json = bbs.check({"--json", "-n"});
   EXPECT_EQ(json.exit_code, 0) << json.err;
   EXPECT_EQ(json.out.rfind("{\"schema\": 1, \"would_run\": true, ", 0), 0u) << json.out;
+  // A report that cannot be written is no answer.
+  RUN_RESULT full = run_program({"/bin/sh", "-c", std::string(GLIMRA_BIN) + " --check >/dev/full"},
+                                bbs.glimra, {{"GLIMRA_DRIVE_C", bbs.root}});
+  EXPECT_EQ(full.exit_code, 1) << full.err;
+  EXPECT_NE(full.err.find("glimra: cannot write to standard output: "), std::string::npos) << full.err;
   RUN_RESULT alone = bbs.check({"--json"});
   EXPECT_EQ(alone.exit_code, 2);
   EXPECT_EQ(alone.err, "glimra: --json goes with --check; see glimra --help\n");
