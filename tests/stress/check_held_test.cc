@@ -7,8 +7,11 @@
 
 #include <string>
 
+#include "stress/stress_support.h"
 #include "support/posix_locks.h"
 #include "support/support.h"
+
+using namespace stress;
 
 namespace {
 
@@ -16,9 +19,7 @@ TEST(CheckHeld, ARecordANodeHoldsIsNamedAndTheLookGoesOn) {
   TEMP_DIR temp;
   const std::string root = temp / "c";
   make_dirs(root);
-  RUN_RESULT made = run_program({GLIMRA_BBS_BIN, "init", root, "--users", "6"}, root,
-                                {{"GLIMRA_DRIVE_C", root}});
-  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_EQ(make_sample(root, 6, 2, 1), "");
   // Record 3 of the user file, as a node under wine or Samba would hold it.
   LOCK_HOLDER node;
   ASSERT_TRUE(node.start(root + "/TRIBBS/MWORK/USERS.DAT", 2 * 1024, 1024, -1));
