@@ -190,8 +190,10 @@ TEST(Check, StraceShowsNoOpenForWriting) {
     std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-qq", "-o", log,
                                      "-e", "trace=%file,%desc", GLIMRA_BIN, "--check"};
     if (std::string(form) == "--json") argv.push_back("--json");
+    // LeakSanitizer cannot work under ptrace; a sanitizer build runs without it here.
     RUN_RESULT r = run_program(argv, root + "/GLIMRA",
-                               {{"GLIMRA_DRIVE_C", root}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                               {{"GLIMRA_DRIVE_C", root},
+                                {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
     const std::string trace = read_file(log);
     if (trace.find("PTRACE") != std::string::npos || (r.exit_code != 0 && trace.empty()))
       GTEST_SKIP() << "strace cannot trace here: " << r.err;
