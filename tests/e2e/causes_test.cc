@@ -79,7 +79,7 @@ const CAUSE_CASE cause_cases[] = {
      },
      {},
      "Unable to open GLIMRA.TXT",
-     {"{root}/GLIMRA/GLIMRA.TXT: " + std::string(std::strerror(EISDIR))}},
+     {"{root}/GLIMRA/GLIMRA.TXT: it is a directory, not a file"}},
     // The six causes of one screen.
     {"bbs_program_absent",
      [](const SMALL_BBS& b) { unlink((b.tree.tribbs + "/TTPROT.EXE").c_str()); },
