@@ -5,9 +5,9 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/error_hook.h"
 #include "msgbase/anniversary_message.h"
-#include "reports/reports.h"
 #include "platform/stop_signals.h"
-#include "reports/tidy.h"
+#include "platform/tidy.h"
+#include "reports/reports.h"
 
 bool is_anniversary_user(const USERSDATA& user, const RunContext& run) {
   return is_anniversary(user.level.get(), run.new_level, user.first_call_date.c,

@@ -7,8 +7,8 @@
 #include "platform/dos_paths.h"
 #include "msgbase/anniversary_message.h"
 #include "platform/text_file.h"
+#include "platform/tidy.h"
 #include "platform/utf8_to_cp437.h"
-#include "reports/tidy.h"
 
 char* message_body = nullptr;
 BODY_FACTS message_body_facts;

@@ -1,4 +1,4 @@
-#include "reports/tidy.h"
+#include "platform/tidy.h"
 
 #include <gtest/gtest.h>
 

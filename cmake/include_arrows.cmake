@@ -1,0 +1,41 @@
+# Fails when a source file includes a header of a folder its own folder may
+# not depend on. A header-only include links without complaint, so only this
+# finds an arrow drawn the wrong way before it grows a call.
+# Run as: cmake -DSOURCE_DIR=<top of the tree> -P include_arrows.cmake
+set(allowed_platform platform)
+set(allowed_bbsdata bbsdata platform)
+set(allowed_reports reports platform)
+set(allowed_msgbase msgbase bbsdata platform)
+set(allowed_app app reports msgbase bbsdata platform)
+set(allowed_tools msgbase bbsdata platform)  # glimra-bbs links the message base only
+set(folders platform bbsdata reports msgbase app)
+
+set(wrong "")
+foreach(from platform bbsdata reports msgbase app tools)
+  if(from STREQUAL "tools")
+    set(root ${SOURCE_DIR}/tools)
+  else()
+    set(root ${SOURCE_DIR}/src/${from})
+  endif()
+  file(GLOB_RECURSE files ${root}/*.h ${root}/*.cc)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line ${includes})
+      string(REGEX MATCH "\"([a-z_]+)/" _ "${line}")
+      set(to ${CMAKE_MATCH_1})
+      list(FIND folders ${to} known)
+      list(FIND allowed_${from} ${to} fine)
+      if(known GREATER -1 AND fine EQUAL -1)
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+        string(STRIP "${line}" line)
+        list(APPEND wrong "${name}: ${line} (${from} may not depend on ${to})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(wrong)
+  list(JOIN wrong "\n" text)
+  message(FATAL_ERROR "Includes against the direction app -> reports, msgbase -> bbsdata -> platform:\n${text}")
+endif()
+message(STATUS "Every include follows app -> reports, msgbase -> bbsdata -> platform")
