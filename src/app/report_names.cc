@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/host_file.h"
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_name(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    char x = upper(*a), y = upper(*b);
+    char x = ascii_upper(*a), y = ascii_upper(*b);
     if (x != y) return false;
     if (x == '\0') return true;
   }
@@ -48,7 +47,7 @@ const char* const bbs_names[] = {
 
 // M0001.HDR, M12345.TXT: a conference's message files.
 bool is_message_file(const char* name) {
-  if (upper(name[0]) != 'M') return false;
+  if (ascii_upper(name[0]) != 'M') return false;
   size_t digits = 0;
   const char* p = name + 1;
   for (; *p >= '0' && *p <= '9'; ++p) ++digits;

@@ -46,6 +46,7 @@
 #include <string>
 
 #include "bbsdata/error_hook.h"
+#include "platform/ascii.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
 #include "platform/lock_probe.h"
@@ -192,10 +193,7 @@ bool copy_upper_path(char* dest, const char* path) {
   if (path == nullptr) return false;
   const size_t length = strnlen(path, DOS_PATH_CHARS + 1);
   if (length > DOS_PATH_CHARS) return false;
-  for (size_t i = 0; i < length; ++i) {
-    char c = path[i];
-    dest[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-  }
+  for (size_t i = 0; i < length; ++i) dest[i] = ascii_upper(path[i]);
   dest[length] = '\0';
   return true;
 }

@@ -1,5 +1,7 @@
 #include "bbsdata/record_helpers.h"
 
+#include "platform/ascii.h"
+
 void clear_unused_bits(uint8_t* flags, int first_unused, size_t byte_count) {
   const int total = static_cast<int>(byte_count * 8);
   for (int i = first_unused < 0 ? 0 : first_unused; i < total; ++i)
@@ -12,10 +14,8 @@ int32_t NameHash(const char* text) {
     int32_t folded;
     if (*p == 0xFF)
       folded = -1;  // the byte read as a signed char: toupper(EOF) stays -1
-    else if (*p >= 'a' && *p <= 'z')
-      folded = *p - 32;
     else
-      folded = *p;
+      folded = static_cast<unsigned char>(ascii_upper(static_cast<char>(*p)));
     // h * 256 stays far inside 32 bits: |h| < 65521 before each step.
     h = (h * 256 + folded) % 65521;
   }

@@ -8,6 +8,7 @@
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
 #include "bbsdata/record_helpers.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ int32_t next_slot(int32_t slot) { return slot >= INDEX_SLOTS ? 1 : slot + 1; }
 
 // Only a-z are folded, as the BBS folds names: accented letters must match
 // exactly.
-unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+char fold(unsigned char c) { return ascii_upper(static_cast<char>(c)); }
 
 bool same_name(const TEXT<61>& stored, const char* name) {
   size_t i = 0;

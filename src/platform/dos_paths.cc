@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/utf8_to_cp437.h"
 
@@ -39,13 +40,11 @@ int last_errno = 0;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // Upper case for a name: ASCII letters, and the code page's accented letters
 // that have a capital in it (ö and Ö, å and Å ...), as DOS folds names.
 char name_fold(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x80) return fold(c);
+  if (byte < 0x80) return ascii_upper(c);
   const uint32_t code = cp437_code_point(byte);
   // Latin-1's small letters lie 0x20 above their capitals; 0xF7 is the sign ÷.
   if (code < 0xE0 || code > 0xFE || code == 0xF7) return c;
@@ -59,7 +58,7 @@ char name_fold(char c) {
 bool same_ignoring_case(const std::string& a, const std::string& b, bool code_page) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
-    if (code_page ? name_fold(a[i]) != name_fold(b[i]) : fold(a[i]) != fold(b[i])) return false;
+    if (code_page ? name_fold(a[i]) != name_fold(b[i]) : ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
 }
@@ -232,7 +231,7 @@ DOS_STATUS path_start(const char* dos_path, int& drive_index, std::vector<std::s
   p = dos_path;
   char letter = current_drive;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    letter = fold(p[0]);
+    letter = ascii_upper(p[0]);
     p += 2;
   }
   drive_index = letter - 'A';
@@ -465,7 +464,7 @@ DOS_STATUS dos_full_path(const char* dos_path, char* out, size_t out_size) {
 char dos_current_drive() { return current_drive; }
 
 DOS_STATUS dos_set_drive(char letter) {
-  letter = fold(letter);
+  letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') return DOS_STATUS::no_drive;
   DRIVE& drive = drives[letter - 'A'];
   if (!drive.mapped) return DOS_STATUS::no_drive;

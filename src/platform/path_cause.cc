@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dos_paths.h"
 
 namespace {
@@ -54,8 +55,7 @@ std::string component_at_fault(const std::string& host, int error) {
 char dos_path_drive(const char* dos_path) {
   if (dos_path != nullptr && dos_path[0] != '\0' && dos_path[1] == ':') {
     char c = dos_path[0];
-    if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return c;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ascii_upper(c);
   }
   return dos_current_drive();
 }

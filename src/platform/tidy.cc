@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' '; }
-
-// ASCII letters only: bytes from 128 up belong to the code page and stay.
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -34,10 +32,10 @@ char* capitalise_words(char* text) {
     if (is_blank(*p)) {
       in_word = false;
     } else if (!in_word) {
-      *p = upper_ascii(*p);
+      *p = ascii_upper(*p);
       in_word = true;
     } else {
-      *p = lower_ascii(*p);
+      *p = ascii_lower(*p);
     }
   }
   return text;

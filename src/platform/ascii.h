@@ -1,0 +1,8 @@
+// ASCII case, as the BBS folds it. Only a-z and A-Z
+// change case: bytes from 128 up belong to the code page (or to UTF-8) and
+// stay as they are, so an accented letter matches only itself here.
+#pragma once
+
+constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
