@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace {
 
 struct MONTH_ENTRY {
@@ -20,7 +22,7 @@ constexpr MONTH_ENTRY month_table[12] = {
 
 // Two digits of value % 100, leading zero included.
 void put_two_digits(char* out, int value) {
-  value = ((value % 100) + 100) % 100;
+  value = two_digits(value);
   out[0] = static_cast<char>('0' + value / 10);
   out[1] = static_cast<char>('0' + value % 10);
 }

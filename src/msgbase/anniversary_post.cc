@@ -9,6 +9,7 @@
 #include "msgbase/anniversary_message.h"
 #include "msgbase/conference.h"
 #include "msgbase/message_files.h"
+#include "platform/ascii.h"
 #include "platform/host.h"
 
 namespace {
@@ -19,8 +20,9 @@ constexpr uint8_t HEADER_FLAG_PRIVATE = 0x04;
 void format_date_time(char* out, size_t out_size) {
   // One reading of the clock: a date and a time read apart could straddle midnight.
   LOCAL_TIME now = local_time_now();
-  std::snprintf(out, out_size, "%02d/%02d/%02d %02d:%02d", now.month % 100, now.day % 100,
-                now.year % 100, now.hour % 100, now.minute % 100);
+  std::snprintf(out, out_size, "%02d/%02d/%02d %02d:%02d", two_digits(now.month),
+                two_digits(now.day), two_digits(now.year), two_digits(now.hour),
+                two_digits(now.minute));
 }
 
 // Record 1 afresh, so changes other nodes made since start-up are kept.

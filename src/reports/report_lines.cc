@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace {
 
 constexpr size_t NAME_COLUMN_WIDTH = 28;
 constexpr size_t TOWN_COLUMN_WIDTH = 23;
-
-// Two digits of a clock field; out-of-range values are folded into 0..99 so
-// the text never grows past its buffer.
-int two_digits(int value) { return ((value % 100) + 100) % 100; }
 
 // At least one blank, more to fill the column.
 void put_column_gap(TEXT_FILE& file, size_t length, size_t column_width) {
