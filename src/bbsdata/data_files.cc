@@ -26,9 +26,12 @@ EVENTS_DAT events_file;
 
 namespace {
 
-// User numbers and conference numbers are 16 bits wide in the name indexes
-// and the mail records: a record past 65,535 would be counted as another.
-constexpr int32_t MOST_NUMBERED = 65535;
+// User numbers are 16 bits wide in the name indexes and the mail records,
+// and 65,535 reads as the -1 of a name not found: a user past 65,534 would be
+// counted as another or as none. The conference count is signed 16-bit: a
+// file of more than 32,767 conferences would count as none.
+constexpr int32_t MOST_USERS = 65534;
+constexpr int32_t MOST_CONFERENCES = 32767;
 
 // A file too long for the 32-bit offsets of its records would count as empty,
 // and one with more records than the BBS can number would have its numbers
@@ -84,7 +87,7 @@ void open_data_files() {
   forget_cause();
 
   mconf_file.open_default();
-  check_fits(mconf_file.file, MOST_NUMBERED, "conferences");
+  check_fits(mconf_file.file, MOST_CONFERENCES, "conferences");
   data_places.conference_count = int16_t(mconf_file.file.count());
   mconf_file.file.close();
 
@@ -99,7 +102,7 @@ void open_data_files() {
 
   users_index.open_default(0);
   alias_index.open_default(1);
-  check_fits(users_file.file, MOST_NUMBERED, "users");
+  check_fits(users_file.file, MOST_USERS, "users");
   check_fits(spm_file.file, 0, "");
   check_fits(spf_file.file, 0, "");
   check_fits(users_index.file, 0, "");

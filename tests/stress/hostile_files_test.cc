@@ -447,6 +447,9 @@ const SIZE_CASE size_cases[] = {
     {"name_index_2_gib", "USERS.IDX", TWO_GIB, "Data File Too Large: C:\\TRIBBS\\MWORK\\USERS.IDX"},
     {"65536_users", "USERS.DAT", 65536LL * 1024, "Too Many Records (65536 users)"},
     {"65536_conferences", "MCONF.DAT", 65536LL * 1024, "Too Many Records (65536 conferences)"},
+    // 65,535 is the number a name not found has; the conference count is signed 16-bit.
+    {"65535_users", "USERS.DAT", 65535LL * 1024, "Too Many Records (65535 users)"},
+    {"32768_conferences", "MCONF.DAT", 32768LL * 1024, "Too Many Records (32768 conferences)"},
 };
 
 class TooLong : public ::testing::TestWithParam<SIZE_CASE> {};
