@@ -21,6 +21,7 @@
 
 #include "app/selection.h"
 #include "bbsdata/user_files.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -108,14 +109,7 @@ std::string month_key() {
 }
 
 std::vector<std::string> config_lines(const std::string& bbs) {
-  std::ifstream in(bbs + "/GLIMRA/GLIMRA.CFG");
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+  return text_lines(bbs + "/GLIMRA/GLIMRA.CFG");
 }
 
 int16_t new_level_of(const std::string& bbs) {

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "bbsdata/message_records.h"
 #include "bbsdata/system_files.h"
 #include "bbsdata/user_files.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -91,17 +91,6 @@ off_t append(const std::string& path, const void* bytes, size_t length, bool syn
   return st.st_size;
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,12 +101,12 @@ int main(int argc, char** argv) {
   }
   if (argc != arg + 1) fail("usage: bench-run-floor [--sync] BBS_ROOT");
   const std::string root = argv[arg], tribbs = root + "/TRIBBS", mwork = tribbs + "/MWORK";
-  const std::vector<std::string> settings = lines_of(root + "/GLIMRA/GLIMRA.CFG");
+  const std::vector<std::string> settings = text_lines(root + "/GLIMRA/GLIMRA.CFG");
   if (settings.size() < 4) fail("GLIMRA.CFG is short");
   const int conference = std::atoi(settings[2].c_str());
   const int16_t new_level = int16_t(std::atoi(settings[3].c_str()));
   std::string body;
-  for (const std::string& line : lines_of(root + "/GLIMRA/GLIMRA.TXT")) body += (line.empty() ? " " : line) + "\r";
+  for (const std::string& line : text_lines(root + "/GLIMRA/GLIMRA.TXT")) body += (line.empty() ? " " : line) + "\r";
   char name[16];
   std::snprintf(name, sizeof name, "/M%04d.", conference);
   const std::string text_path = mwork + name + "TXT", header_path = mwork + name + "HDR";

@@ -75,9 +75,9 @@ bool refuse_lock(int fd, int cmd, void* arg) {
   return refused;
 }
 
-int forward_fcntl(const char* name, int fd, int cmd, va_list args) {
-  using FCNTL = int (*)(int, int, ...);
-  static FCNTL real = next<FCNTL>(name);
+using FCNTL = int (*)(int, int, ...);
+
+int forward_fcntl(FCNTL real, int fd, int cmd, va_list args) {
   void* arg = va_arg(args, void*);
   if (refuse_lock(fd, cmd, arg)) return -1;
   return real(fd, cmd, arg);
@@ -108,30 +108,20 @@ bool fail_this_write(int fd, size_t size) {
 
 extern "C" {
 
-int fcntl(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  int result = forward_fcntl("fcntl", fd, cmd, args);
-  va_end(args);
-  return result;
-}
-
-int fcntl64(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  int result = forward_fcntl("fcntl64", fd, cmd, args);
-  va_end(args);
-  return result;
-}
-
-// What a 32-bit program built with 64-bit times calls for fcntl.
-int __fcntl_time64(int fd, int cmd, ...) {
-  va_list args;
-  va_start(args, cmd);
-  int result = forward_fcntl("__fcntl_time64", fd, cmd, args);
-  va_end(args);
-  return result;
-}
+// fcntl, its 64-bit-offset name, and what a 32-bit program built with 64-bit
+// times calls for it: one body each, which only their names tell apart.
+#define SHIM_FCNTL(name)                                  \
+  int name(int fd, int cmd, ...) {                        \
+    va_list args;                                         \
+    va_start(args, cmd);                                  \
+    static FCNTL real = next<FCNTL>(#name);               \
+    int result = forward_fcntl(real, fd, cmd, args);      \
+    va_end(args);                                         \
+    return result;                                        \
+  }
+SHIM_FCNTL(fcntl)
+SHIM_FCNTL(fcntl64)
+SHIM_FCNTL(__fcntl_time64)
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t position) {
   using PWRITE = ssize_t (*)(int, const void*, size_t, off_t);
