@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/screens.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace {
 

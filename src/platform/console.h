@@ -6,32 +6,7 @@
 // exits, whatever the exit.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-constexpr int SCREEN_COLUMNS = 80;
-constexpr int SCREEN_ROWS = 25;
-
-struct CELL {
-  uint8_t ch = ' ';
-  uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
-};
-
-struct SCREEN {
-  CELL cells[SCREEN_ROWS][SCREEN_COLUMNS];
-  int column = 1;  // 1..80
-  int row = 1;     // 1..25
-  uint8_t attr = 0x07;
-};
-
-// The screen model alone, for tests and for the console below.
-void screen_clear(SCREEN& screen);
-void screen_goto(SCREEN& screen, int column, int row);
-void screen_foreground(SCREEN& screen, int colour);  // 128 + c: c blinking
-void screen_background(SCREEN& screen, int colour);
-void screen_write(SCREEN& screen, const char* bytes, size_t count);
-// Rows as UTF-8 text, trailing blanks removed, trailing empty rows dropped.
-void screen_snapshot(const SCREEN& screen, char* out, size_t out_size);
+#include "platform/screen.h"
 
 // The program's console. Before console_start (in tests) it is the model
 // alone: nothing is drawn or written at exit.

@@ -1,7 +1,8 @@
 // The screen model: the rules a DOS text console follows when it is written.
+#include "platform/screen.h"
+
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
 
 namespace {

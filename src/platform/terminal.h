@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/screen.h"
 
 struct TERMINAL {
   int fd = 1;
