@@ -133,6 +133,7 @@ inline CHILD start_node(const NODE_PROGRAM& node, double hold_seconds,
 // What went wrong in the processes, and what is wrong in the files after.
 struct OUTCOME {
   FAULTS run, state;
+  int glimra_exit = -1;  // -1: glimra was not run to its end
 };
 
 inline bool said(const CHILD& child, const std::string& word) {
@@ -157,6 +158,7 @@ inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program) {
   CHILD glimra = spawn({GLIMRA_BIN}, options);
   finish(glimra, 180);
   finish(node, 60);
+  outcome.glimra_exit = glimra.exit_code;
   if (node.exit_code != 0) f.add("node: exit " + str(node.exit_code) + ": " + node.out + node.err);
   if (said(node, "refused")) f.add("the node found its records locked: " + node.out);
   if (glimra.exit_code != 0)
@@ -198,6 +200,7 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   CHILD node = start_node(program, 0, {record});
   finish(node, 90);
   finish(glimra, 180);
+  outcome.glimra_exit = glimra.exit_code;
   if (node.exit_code != 0) f.add("node: exit " + str(node.exit_code) + ": " + node.out + node.err);
   if (!node_locks) {
     if (!said(node, "conflict")) f.add("the node read and wrote the record while glimra held it");

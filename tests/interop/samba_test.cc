@@ -191,6 +191,8 @@ TEST_P(SambaShare, NodeAndGlimraKeepEachOtherOut) {
     EXPECT_TRUE(outcome.run.empty()) << outcome.run.str() << smbd.log();
     EXPECT_TRUE(outcome.state.empty()) << outcome.state.str();
   } else {
+    // Lost by a run that went through, not by one that failed.
+    EXPECT_EQ(outcome.glimra_exit, 0) << outcome.run.str() << smbd.log();
     EXPECT_FALSE(outcome.state.empty()) << "no update was lost without posix locking";
     std::printf("[ lost     ] %s", outcome.state.str().c_str());
   }
