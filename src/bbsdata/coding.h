@@ -7,27 +7,45 @@
 #include <cstdint>
 #include <cstring>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the BBS files are little-endian");
+// Built from the bytes by shifts, so a field reads the same on a host of
+// either byte order; compilers make each one plain load or store on a
+// little-endian machine.
+inline uint16_t decode_fixed16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
+inline void encode_fixed16(uint8_t* b, uint16_t v) {
+  b[0] = uint8_t(v);
+  b[1] = uint8_t(v >> 8);
+}
+inline uint32_t decode_fixed32(const uint8_t* b) {
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+inline void encode_fixed32(uint8_t* b, uint32_t v) {
+  b[0] = uint8_t(v);
+  b[1] = uint8_t(v >> 8);
+  b[2] = uint8_t(v >> 16);
+  b[3] = uint8_t(v >> 24);
+}
 
+// The signed fields are two's complement in the files, as C++20 makes every
+// integer: the casts keep the bits.
 struct I16 {
   uint8_t b[2];
-  int16_t get() const { int16_t v; std::memcpy(&v, b, 2); return v; }
-  void set(int16_t v) { std::memcpy(b, &v, 2); }
+  int16_t get() const { return static_cast<int16_t>(decode_fixed16(b)); }
+  void set(int16_t v) { encode_fixed16(b, static_cast<uint16_t>(v)); }
 };
 struct U16 {
   uint8_t b[2];
-  uint16_t get() const { uint16_t v; std::memcpy(&v, b, 2); return v; }
-  void set(uint16_t v) { std::memcpy(b, &v, 2); }
+  uint16_t get() const { return decode_fixed16(b); }
+  void set(uint16_t v) { encode_fixed16(b, v); }
 };
 struct I32 {
   uint8_t b[4];
-  int32_t get() const { int32_t v; std::memcpy(&v, b, 4); return v; }
-  void set(int32_t v) { std::memcpy(b, &v, 4); }
+  int32_t get() const { return static_cast<int32_t>(decode_fixed32(b)); }
+  void set(int32_t v) { encode_fixed32(b, static_cast<uint32_t>(v)); }
 };
 struct U32 {
   uint8_t b[4];
-  uint32_t get() const { uint32_t v; std::memcpy(&v, b, 4); return v; }
-  void set(uint32_t v) { std::memcpy(b, &v, 4); }
+  uint32_t get() const { return decode_fixed32(b); }
+  void set(uint32_t v) { encode_fixed32(b, v); }
 };
 
 // A fixed-width text field: NUL-terminated when shorter than N, and never read
