@@ -259,7 +259,7 @@ bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
 // Where the run's start-up tries record locks first (read-only here); the
 // start-up's own probe then decides, as in the run.
 void look_at_locks(CHECK_REPORT& r) {
-  char path[82];
+  char path[DOS_PATH_SIZE];
   for (const char* name : {"SYSDAT1.DAT", "MWORK\\USERS.DAT"}) {
     join_path(path, data_places.data_path, name);
     if (path[0] == '\0' || !dos_exists(path)) continue;

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "reports/reports.h"
+#include "platform/dos_paths.h"
 #include "platform/text_file.h"
 
 struct RunContext {
   char sysop_name[81];
   char bbs_name[51];
-  char bbs_dir[81];
+  char bbs_dir[DOS_PATH_SIZE];
   char bbs_drive[4];
   bool private_flag;
   int16_t conference = 1;
@@ -25,7 +26,7 @@ struct RunContext {
   char next_month_date[10];
   char month_name[9];
   char year2[4];
-  char home_dir[81];
+  char home_dir[DOS_PATH_SIZE];
   char home_drive[4];
   char version[10] = "v. 1.0";
   TEXT_FILE plain_report;

@@ -61,13 +61,13 @@ void check_fits(DATAFILE<T>& file, int32_t most_records, const char* what) {
 // alone would not say.
 void note_data_path_advice() {
   const char* data_path = data_places.data_path;
-  char sysdat2[82];
+  char sysdat2[DOS_PATH_SIZE];
   join_path(sysdat2, data_places.work_dir, "SYSDAT2.DAT");
   if (!file_exists(data_path)) {
     note_advice("%s names the data directory %s, which does not exist", sysdat2, data_path);
     return;
   }
-  char path[82];
+  char path[DOS_PATH_SIZE];
   join_path(path, data_path, "SYSDAT1.DAT");
   if (path[0] != '\0' && !file_exists(path))
     note_advice("%s names the data directory %s, which holds no SYSDAT1.DAT", sysdat2, data_path);

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/dos_paths.h"
+
 struct DATA_PLACES {
-  char data_path[81];   // from SYSDAT2.DAT; every MWORK file and SYSDAT1.DAT
-  char work_dir[81];    // the BBS main directory; SYSDAT2.DAT, NODE.DAT, NWORK
+  char data_path[DOS_PATH_SIZE];  // from SYSDAT2.DAT; every MWORK file and SYSDAT1.DAT
+  char work_dir[DOS_PATH_SIZE];   // the BBS main directory; SYSDAT2.DAT, NODE.DAT, NWORK
   int16_t conference_count;
   int16_t area_count;
 };

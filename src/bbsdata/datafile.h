@@ -26,7 +26,7 @@ template <typename T>
 struct DATAFILE {
   int16_t is_open;
   STREAM stream;
-  char path[81];
+  char path[DOS_PATH_SIZE];
   T record;
 
   DATAFILE() : is_open(0) { path[0] = '\0'; }
@@ -71,7 +71,7 @@ struct DATAFILE {
 // join_path and nothing is opened.
 template <typename T>
 void open_joined(DATAFILE<T>& file, const char* base, const char* name) {
-  char path[82];
+  char path[DOS_PATH_SIZE];
   join_path(path, base, name);
   if (path[0] != '\0') file.open(path);
 }
@@ -86,16 +86,10 @@ void DATAFILE<T>::open(const char* file_path) {
     report_long_path(file_path);
     return;
   }
-  OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
+  bool created = false;
+  const OPEN_STATUS status = open_or_create(stream, path, created);
   // Looking only, a missing file stays missing (and closed): it would be created.
   if (status == OPEN_STATUS::missing && look_only != 0) return;
-  // Created without emptying: two programs may create the file at once, and
-  // "w+b" would then empty what the first one wrote.
-  bool created = false;
-  if (status == OPEN_STATUS::missing) {
-    status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
-    created = true;
-  }
   if (status != OPEN_STATUS::ok) {
     note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
@@ -238,7 +232,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
       }
       reopened_for_fault = true;
     }
-    char again[81];
+    char again[DOS_PATH_SIZE];
     std::memcpy(again, path, sizeof again);
     open(again);
     if (!is_open) return;

@@ -274,6 +274,14 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   return OPEN_STATUS::ok;
 }
 
+OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created) {
+  created = false;
+  const OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
+  if (status != OPEN_STATUS::missing || look_only != 0) return status;
+  created = true;
+  return shared_open(stream, path, "c+b", SHARE_DENY_NONE);
+}
+
 int stream_close(STREAM& stream) {
   if (!stream.is_open) return 0;
   // Closing the description releases every lock it holds.
@@ -442,7 +450,7 @@ bool detect_share(const char* data_dir) {
   // Where the records are: the data directory itself, and MWORK, which may
   // be a mount of its own.
   for (const char* name : {"SYSDAT1.DAT", "MWORK\\USERS.DAT"}) {
-    char path[82];
+    char path[DOS_PATH_SIZE];
     join_path(path, data_dir, name);
     if (path[0] == '\0') return false;
     int error = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_paths.h"
 #include "platform/host_file.h"
 
 // DOS sharing modes (the open-mode byte's sharing bits).
@@ -27,7 +28,7 @@ struct STREAM {
   int64_t position = 0;
   int sharing = SHARE_DENY_NONE;
   bool deny_write_held = false;  // whole-file lock taken for deny-write sharing
-  char path[81] = {};            // as opened, for messages
+  char path[DOS_PATH_SIZE] = {};  // as opened, for messages
   bool created = false;          // the open made the file: it did not exist
   TRANSFER_FAULT last_fault = TRANSFER_FAULT::none;
   int last_errno = 0;
@@ -74,6 +75,11 @@ bool file_exists(const char* path);
 // not a regular file, permission, full disk) is returned at once, with
 // host_failure_text(stream.file) saying why.
 OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing);
+// Deny-none "r+b", and a missing file created without emptying ("c+b"): two
+// programs may create it at once, and "w+b" would empty what the first one
+// wrote. Looking only, a missing file stays missing (and closed). created
+// says whether this call made the file.
+OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created);
 int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
 bool stream_seek(STREAM& stream, int64_t position);
 bool stream_seek_end(STREAM& stream);
@@ -103,7 +109,7 @@ void unpin_region(STREAM& stream);
 // had again.
 struct LOCK_WAIT {
   bool waiting = false;
-  char path[81] = {};
+  char path[DOS_PATH_SIZE] = {};
   int64_t position = 0;
   int64_t length = 0;
   int64_t waited_ms = 0;

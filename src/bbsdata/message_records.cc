@@ -36,7 +36,7 @@ void WHOSON_DAT::open_default() {
 
 void EVENTS_DAT::open_default(const char* name) {
   if (name == nullptr) name = "";
-  char relative[81];
+  char relative[DOS_PATH_SIZE];
   const int length = std::snprintf(relative, sizeof relative, "NWORK\\%s", name);
   if (length < 0 || size_t(length) >= sizeof relative) {
     char shown[96];

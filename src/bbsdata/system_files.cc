@@ -98,7 +98,7 @@ void SYSDAT2_DAT::open_default() { open_joined(file, data_places.work_dir, "SYSD
 void NODE_DAT::open_default() { open_joined(file, data_places.work_dir, "NODE.DAT"); }
 
 void SYSDAT1_DAT::create_default() {
-  char path[82];
+  char path[DOS_PATH_SIZE];
   if (!joined(path, data_places.data_path, "SYSDAT1.DAT") || file_exists(path)) return;
   SYSDAT1DATA& record = file.record;
   std::memset(&record, 0, sizeof record);
@@ -111,13 +111,13 @@ void SYSDAT1_DAT::create_default() {
 }
 
 void SYSDAT2_DAT::create_default() {
-  char path[82];
+  char path[DOS_PATH_SIZE];
   if (!joined(path, data_places.work_dir, "SYSDAT2.DAT") || file_exists(path)) return;
   SYSDAT2DATA& record = file.record;
   std::memset(&record, 0, sizeof record);
   // join_path with an empty name gives the directory and its "\", and says
   // so when that does not fit the field.
-  char data_path[82];
+  char data_path[DOS_PATH_SIZE];
   if (!joined(data_path, data_places.work_dir, "")) return;
   record.data_path.assign(data_path);
   open_default();
@@ -126,7 +126,7 @@ void SYSDAT2_DAT::create_default() {
 }
 
 void NODE_DAT::create_default() {
-  char path[82];
+  char path[DOS_PATH_SIZE];
   if (!joined(path, data_places.work_dir, "NODE.DAT") || file_exists(path)) return;
   NODEDATA& record = file.record;
   std::memset(&record, 0, sizeof record);

@@ -22,7 +22,7 @@ void note_conference_range(int16_t conference, int32_t count, const char* mconf_
 
 bool check_conference(int16_t conference) {
   if (conference < 1 || conference > data_places.conference_count) {
-    char mconf_path[82];
+    char mconf_path[DOS_PATH_SIZE];
     join_path(mconf_path, data_places.data_path, "MWORK\\MCONF.DAT");
     note_conference_range(conference, data_places.conference_count, mconf_path);
     error_hook("Invalid conference number!\n");

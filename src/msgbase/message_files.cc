@@ -44,13 +44,12 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
     error_hook("Unable to open: %s", "MWORK\\M????.??? (file name too long)");
     return false;
   }
-  char path[82];
+  char path[DOS_PATH_SIZE];
   join_path(path, data_places.data_path, name);
-  OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
+  bool created = false;
+  const OPEN_STATUS status = open_or_create(stream, path, created);
   // Looking only, a missing file would be created; stream.path names it.
   if (status == OPEN_STATUS::missing && look_only != 0) return false;
-  // Created without emptying: another program may be creating it this moment.
-  if (status == OPEN_STATUS::missing) status = shared_open(stream, path, "c+b", SHARE_DENY_NONE);
   if (status != OPEN_STATUS::ok) {
     note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);

@@ -12,6 +12,8 @@
 
 // Longest DOS path (without its NUL) the program keeps in a field.
 constexpr size_t DOS_PATH_CHARS = 80;
+// A buffer that holds one: the characters and the NUL.
+constexpr size_t DOS_PATH_SIZE = DOS_PATH_CHARS + 1;
 
 enum class DOS_STATUS {
   ok,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/dos_paths.h"
 #include "platform/error_line.h"
 #include "platform/host_file.h"
 #include "reports/report_lines.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr size_t DOS_PATH_SIZE = 81;  // 80 characters and the terminator
 constexpr size_t BBS_DIR_CHARS = 80;
 constexpr int REASON_ROW = 22;
 

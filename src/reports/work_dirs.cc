@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr size_t HOME_DIR_SIZE = 81;
-
 // The host's errno behind a step's status; 0 when no host call failed.
 int error_of(DOS_STATUS status) {
   switch (status) {
@@ -21,7 +19,7 @@ int error_of(DOS_STATUS status) {
 }  // namespace
 
 DOS_STATUS capture_home_dir(char* home_dir, char* home_drive) {
-  char current[HOME_DIR_SIZE];
+  char current[DOS_PATH_SIZE];
   const DOS_STATUS status = dos_current_dir(current, sizeof current);
   if (status != DOS_STATUS::ok) current[0] = '\0';
   std::memcpy(home_dir, current, std::strlen(current) + 1);
