@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "platform/utf8_to_cp437.h"
 
 namespace {

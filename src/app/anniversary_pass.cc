@@ -4,10 +4,11 @@
 #include "app/selection.h"
 #include "bbsdata/data_files.h"
 #include "bbsdata/error_hook.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/anniversary_post.h"
 #include "platform/stop_signals.h"
 #include "platform/tidy.h"
-#include "reports/reports.h"
+#include "reports/display_report.h"
+#include "reports/plain_report.h"
 
 bool is_anniversary_user(const USERSDATA& user, const RunContext& run) {
   return is_anniversary(user.level.get(), run.new_level, user.first_call_date.c,

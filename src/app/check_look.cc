@@ -19,7 +19,7 @@
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
 #include "bbsdata/system_files.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "msgbase/conference.h"
 #include "msgbase/message_files.h"
 #include "platform/dos_paths.h"
@@ -27,6 +27,8 @@
 #include "platform/lock_probe.h"
 #include "platform/run_lock.h"
 #include "platform/text_file.h"
+#include "reports/display_move.h"
+#include "reports/plain_report.h"
 #include "reports/work_dirs.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "platform/write_access.h"
 
 struct CHECK_PROBLEM {

@@ -5,6 +5,7 @@
 
 #include "platform/ascii.h"
 #include "platform/host_file.h"
+#include "reports/plain_report.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/system_files.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "msgbase/conference.h"
 #include "platform/console.h"
 #include "platform/dos_paths.h"
@@ -30,7 +30,9 @@
 #include "platform/program_end.h"
 #include "platform/run_lock.h"
 #include "platform/stop_signals.h"
-#include "reports/reports.h"
+#include "reports/display_move.h"
+#include "reports/display_report.h"
+#include "reports/plain_report.h"
 #include "reports/work_dirs.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "reports/reports.h"
 #include "platform/dos_paths.h"
+#include "reports/display_report.h"
 #include "platform/text_file.h"
 
 struct RunContext {

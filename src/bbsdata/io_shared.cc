@@ -50,6 +50,7 @@
 #include "platform/dos_paths.h"
 #include "platform/host.h"
 #include "platform/lock_probe.h"
+#include "platform/pause.h"
 
 RETRY_POLICY io_retry;
 int16_t share_loaded = 0;

@@ -1,4 +1,4 @@
-#include "msgbase/message_files.h"
+#include "msgbase/header_search.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/dos_paths.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "platform/text_file.h"
 #include "platform/tidy.h"
 #include "platform/utf8_to_cp437.h"

@@ -28,8 +28,3 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
 // the end found again. Returns the record number used (0 only if error_hook
 // returned).
 int32_t append_message_header(int16_t conference);
-
-// Searches of an open header file by message number; record number or -1.
-int16_t find_message(MNNNN_HDR& headers, int32_t number);
-int16_t find_first_message_from(MNNNN_HDR& headers, int32_t number);
-int16_t find_next_message_to(MNNNN_HDR& headers, int32_t hash, int32_t number);

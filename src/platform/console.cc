@@ -17,6 +17,7 @@
 #include "platform/error_line.h"
 #include "platform/host.h"
 #include "platform/locale_utf8.h"
+#include "platform/pause.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The rest of the operating system the program needs: clock, pauses,
-// environment, exit.
+// The rest of the operating system the program needs: clock, environment,
+// plain output, exit.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +14,6 @@ struct LOCAL_TIME {
 };
 
 LOCAL_TIME local_time_now();  // the host's local time
-
-// A pause of the console, a tone or a spinner frame, multiplied by
-// GLIMRA_PAUSE_SCALE (default 1). At scale 0 no sleeping call is made. This
-// and plain_sleep are stop points (platform/stop_signals.h).
-void scaled_pause(int milliseconds);
-// The scale, read from the environment on first use; a malformed value is
-// named in one line on standard error and counts as 1.
-double pause_scale();
-// A non-negative decimal ("0", "0.5", "2"); false when text is not one.
-bool parse_pause_scale(const char* text, double* scale);
-// A wait that is never scaled (open and lock retries).
-void plain_sleep(int milliseconds);
 
 const char* env_text(const char* name);  // null when unset
 

@@ -1,6 +1,8 @@
 // Pauses. A scheduled run or a test sets GLIMRA_PAUSE_SCALE=0 and must then
 // make no sleeping call and read no clock: under a frozen fake clock a wait
 // for a deadline would never end.
+#include "platform/pause.h"
+
 #include <errno.h>
 #include <time.h>
 #include <unistd.h>

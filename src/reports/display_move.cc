@@ -1,3 +1,5 @@
+#include "reports/display_move.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,7 +9,6 @@
 #include "platform/error_line.h"
 #include "platform/host_file.h"
 #include "reports/report_lines.h"
-#include "reports/work_dirs.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
+#include "reports/display_report.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include "reports/report_lines.h"
-#include "reports/reports.h"
 
 namespace {
 

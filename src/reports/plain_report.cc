@@ -1,8 +1,9 @@
+#include "reports/plain_report.h"
+
 #include <cinttypes>
 #include <cstdio>
 
 #include "reports/report_lines.h"
-#include "reports/reports.h"
 
 namespace {
 

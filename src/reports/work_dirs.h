@@ -1,5 +1,4 @@
-// The start-up directory, the BBS main directory, and the move of the display
-// report into the BBS. Drive and directory change directly through the
+// The start-up directory and the BBS main directory. Drive and directory change directly through the
 // platform: no command interpreter is ever started.
 #pragma once
 
@@ -21,10 +20,3 @@ struct ENTERED {
 [[nodiscard]] DOS_STATUS capture_home_dir(char* home_dir, char* home_drive);
 [[nodiscard]] ENTERED enter_bbs_dir(const char* bbs_drive, const char* bbs_dir);
 void return_home(const char* home_drive, const char* home_dir);
-// bbs_dir + "\DISPLAY" (no doubled separator): where the display report goes.
-void display_dir_of(const char* bbs_dir, char* out, size_t out_size);
-// Draws rows 21 and 22 and pauses as the run's end requires. False when the
-// move was asked for and did not happen (the reason is on row 22 and on
-// standard error): the BBS still shows its last copy.
-[[nodiscard]] bool place_display_report(bool move_display, const char* display_file,
-                                        const char* bbs_dir);

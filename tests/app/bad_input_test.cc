@@ -14,7 +14,7 @@
 #include "app/run_context.h"
 #include "app/selection.h"
 #include "app/settings.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "platform/dos_paths.h"
 #include "support/support.h"
 

@@ -2,6 +2,7 @@
 
 #include "bbs_fixture.h"
 #include "bbsdata/message_records.h"
+#include "msgbase/header_search.h"
 #include "msgbase/message_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "msgbase/anniversary_message.h"
+#include "msgbase/message_body.h"
 #include "platform/dos_paths.h"
 #include "support/support.h"
 

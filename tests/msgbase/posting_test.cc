@@ -12,7 +12,8 @@
 #include "bbsdata/data_places.h"
 #include "bbsdata/record_helpers.h"
 #include "bbsdata/user_files.h"
-#include "msgbase/anniversary_message.h"
+#include "msgbase/anniversary_post.h"
+#include "msgbase/message_body.h"
 #include "msgbase/conference.h"
 #include "msgbase/message_files.h"
 

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/error_line.h"
 #include "platform/host.h"
+#include "platform/pause.h"
 #include "platform/program_end.h"
 #include "platform/stop_signals.h"
 #include "support/support.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "reports/display_move.h"
 #include "reports/dos_fixture.h"
 #include "reports/work_dirs.h"
 #include "support/support.h"

@@ -1,4 +1,5 @@
-#include "reports/reports.h"
+#include "reports/display_report.h"
+#include "reports/plain_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -31,6 +31,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/pause.h"
 #include "support/support.h"
 
 namespace stress {

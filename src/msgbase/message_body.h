@@ -1,5 +1,5 @@
-// The anniversary message: its body, loaded once from GLIMRA.TXT, its subject,
-// and the posting of one message with the BBS's bookkeeping.
+// The anniversary message's text: its body, loaded once from GLIMRA.TXT, and
+// its subject. Its posting is msgbase/anniversary_post.h.
 #pragma once
 
 #include <cstddef>
@@ -38,20 +38,3 @@ BODY_STATUS load_message_body(const char* file_name, HOST_FILE* failed = nullptr
 
 // subject (79 bytes) := "Happy Anniversary From:---> " + bbs_name, line end stripped.
 void compose_subject(char* subject, const char* bbs_name);
-
-struct POSTING {
-  const char* from_name;  // the tidied sysop name
-  const char* to_name;    // the user's name as stored
-  const char* subject;
-  int16_t conference;
-  bool private_flag;
-};
-
-// Text, conference counter, header, then the sender's, recipient's and
-// BBS-wide counters, each record held locked from its read to its write
-// (SYSDAT1.DAT's record 1 is read afresh). Names are cut to 60 characters.
-// The caller counts messages_sent.
-void post_anniversary_message(const POSTING& posting);
-// The sender's messages_posted and the recipient's messages_waiting in the
-// conference; a name no index knows, or a record beyond its file, is skipped.
-void count_posted_message(const char* from_name, const char* to_name, int16_t conference);
