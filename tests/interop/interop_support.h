@@ -30,6 +30,8 @@ struct NODE_PROGRAM {
   std::vector<std::string> argv;  // before the hold and the records
   std::string cwd;
   std::map<std::string, std::string> env;
+  // How the node names a host path (wine's programs see "/" as drive Z:).
+  std::string host_path_prefix;
 };
 
 struct RECORD_CHANGE {
@@ -177,6 +179,16 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   FAULTS& f = outcome.run;
   const std::string users = real_host_path(scene.bbs.mwork + "/USERS.DAT");
   const RECORD_CHANGE record = scene.user_posted();
+  TEMP_DIR go_dir;
+  const std::string go_file = go_dir / "go";
+  NODE_PROGRAM waiting = program;
+  waiting.env["NODE_GO_FILE"] = program.host_path_prefix + go_file;
+  CHILD node = start_node(waiting, 0, {record});
+  if (!wait_for_line(node, "ready", 180)) {
+    finish(node, 5);
+    f.add("the node did not get ready: " + node.out + node.err);
+    return outcome;
+  }
   SPAWN_OPTIONS options;
   options.cwd = scene.bbs.glimra;
   options.env = traced_env(scene.bbs);
@@ -192,12 +204,17 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
     if (!held && !pump(glimra, 20)) break;
   }
   if (!held) {
+    write_file(go_file, "");
+    finish(node, 90);
     finish(glimra, 30);
     f.add("glimra was not seen holding user " + str(scene.user) + "'s record: " + glimra.out +
           glimra.err);
     return outcome;
   }
-  CHILD node = start_node(program, 0, {record});
+  // The node was started and made ready before glimra (its start, under
+  // wine or a loaded machine, may take longer than glimra's hold); it takes
+  // its lock only once the go file appears.
+  write_file(go_file, "");
   finish(node, 90);
   finish(glimra, 180);
   outcome.glimra_exit = glimra.exit_code;

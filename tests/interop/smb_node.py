@@ -22,8 +22,12 @@ most 60 s.
 
 impacket's own lock() builds its request from str() under Python 3, which
 sends no lock elements, so the LOCK request is built here from its structures.
+
+With NODE_GO_FILE set, the node connects, says "ready" and takes no lock and
+makes no change before that file exists (polled every 50 ms, at most 180 s).
 """
 
+import os
 import struct
 import sys
 import time
@@ -124,6 +128,15 @@ def main(argv):
     port, share, hold = int(argv[1]), argv[2], float(argv[3])
     wanted = argv[4:]
     node = Share(port, share)
+    go = os.environ.get('NODE_GO_FILE')
+    if go:
+        say('ready')
+        end = time.monotonic() + 180
+        while not os.path.exists(go):
+            if time.monotonic() > end:
+                sys.stderr.write('smb_node.py: no go file %s\n' % go)
+                return 1
+            time.sleep(0.05)
     if unlocked:
         for record_arg in wanted:
             change_unlocked(node, record_arg)

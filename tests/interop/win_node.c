@@ -7,7 +7,8 @@
    fails with ERROR_LOCK_VIOLATION, "granted RECORD" once a later attempt
    succeeds (tried every 100 ms for at most 60 s, as DOS and Windows programs
    retry), "locked" once all are held, then "released RECORD OLD NEW" for
-   each, HOLD_SECONDS apart. */
+   each, HOLD_SECONDS apart. With NODE_GO_FILE set it first says "ready" and
+   takes no lock before that file exists (polled every 50 ms, at most 180 s). */
 #include <windows.h>
 
 #include <fcntl.h>
@@ -45,6 +46,13 @@ int main(int argc, char **argv) {
   }
   _setmode(_fileno(stdout), _O_BINARY); /* lines end in LF, as the test reads them */
   hold_ms = (DWORD)(atof(argv[1]) * 1000);
+  if (getenv("NODE_GO_FILE") != NULL) {
+    const char *go = getenv("NODE_GO_FILE");
+    printf("ready\n");
+    fflush(stdout);
+    for (i = 0; i < 3600 && GetFileAttributesA(go) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+    if (i == 3600) return fail("the wait for the go file", go);
+  }
   for (i = 0; i < count; ++i) {
     struct held *h = &held[i];
     char path[MAX_PATH];

@@ -67,6 +67,7 @@ TEST_P(WineProgram, NodeAndGlimraKeepEachOtherOut) {
   node.argv = {WINE, home->path + "/win_node.exe"};
   node.cwd = scene.bbs.tribbs;
   node.env = wine_env();
+  node.host_path_prefix = "Z:";
   const bool node_first = GetParam();
   const OUTCOME outcome = node_first ? node_holds(scene, node) : glimra_holds(scene, node);
   EXPECT_TRUE(outcome.run.empty()) << outcome.run.str();
