@@ -231,7 +231,13 @@ bool read_settings(RunContext& run, SETTINGS_NOTICES& notices, HOST_FILE* failed
   static char text[SETTINGS_READ_LIMIT];
   size_t length = 0;
   for (int c; length < sizeof text && (c = text_getc(file)) != -1;) text[length++] = char(c);
-  text_close(file);
+  // A read error would run part of the settings as if they were all.
+  if (file.failed) {
+    if (failed != nullptr) *failed = file.file;
+    (void)text_close(file);
+    return false;
+  }
+  (void)text_close(file);
   SCANNER in = scanner_over_settings_text(text, length, length == sizeof text);
   scan_settings(in, run, notices);
   return true;

@@ -47,8 +47,8 @@ constexpr size_t SETTINGS_READ_LIMIT = 64 * 1024;
 SCANNER scanner_over_settings_text(char* text, size_t length, bool cut);
 
 // Opens GLIMRA.CFG in the current directory and scans it; false when it
-// cannot be opened (`failed`, when given, gets the refused open: its errno
-// and what stood there). Shows nothing.
+// cannot be opened or read (`failed`, when given, gets the failing call's
+// errno and what stood there). Shows nothing.
 [[nodiscard]] bool read_settings(RunContext& run, SETTINGS_NOTICES& notices,
                                  HOST_FILE* failed = nullptr);
 

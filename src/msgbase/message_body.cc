@@ -90,7 +90,13 @@ BODY_STATUS load_message_body(const char* file_name, HOST_FILE* failed) {
   }
   bool cut = false, more = false;
   size_t length = read_text(text, cut, more);
-  text_close(text);
+  // A read error would post part of the text as if it were all of it.
+  if (text.failed) {
+    if (failed != nullptr) *failed = text.file;
+    (void)text_close(text);
+    return BODY_STATUS::unreadable;
+  }
+  (void)text_close(text);
   if (cut) length = utf8_whole_length(file_text, length);
   facts.converted = is_utf8_text(file_text, length);
   // Converted before the lines are measured: the limits count CP437 characters.

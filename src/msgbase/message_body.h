@@ -33,7 +33,8 @@ extern BODY_FACTS message_body_facts;
 // blank line as " ", and no more than 39,999 characters, counted in CP437
 // after a UTF-8 file is converted; at most 200 lines of the file are read.
 // `failed`, when given, gets the host call that found the file missing or
-// unreadable: its errno and what stood there (errno 0 otherwise).
+// unreadable (also a read error partway): its errno and what stood there
+// (errno 0 otherwise).
 BODY_STATUS load_message_body(const char* file_name, HOST_FILE* failed = nullptr);
 
 // subject (79 bytes) := "Happy Anniversary From:---> " + bbs_name, line end stripped.

@@ -159,6 +159,37 @@ TEST(FailedWrite, OfTheConferenceCounterEndsThePostingInsteadOfGoingOnUnlocked) 
   EXPECT_TRUE(read_file(sample.bbs.hdr(conference)) == headers) << "a header after a lost lock";
 }
 
+// A read error inside one of Glimra's own texts ends the run before the
+// pass: part of a message text would otherwise be posted to every user
+// raised, and part of the settings run as if they were all.
+struct READ_FAULT_CASE {
+  const char* name;
+  const char* file;
+};
+const READ_FAULT_CASE read_fault_cases[] = {
+    {"message_text", "GLIMRA.TXT"},
+    {"settings", "GLIMRA.CFG"},
+};
+
+class FailedRead : public ::testing::TestWithParam<READ_FAULT_CASE> {};
+
+TEST_P(FailedRead, OfGlimrasOwnTextEndsTheRunBeforeAnyUserChanges) {
+  const READ_FAULT_CASE& c = GetParam();
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const SNAPSHOT before = snapshot(sample.bbs);
+  CHILD glimra = sample.run({{"GLIMRA_SHIM_FAIL_READ", std::string("/") + c.file}});
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  EXPECT_NE(glimra.err.find(sample.bbs.glimra + "/" + c.file), std::string::npos) << glimra.err;
+  EXPECT_NE(glimra.err.find(std::strerror(EIO)), std::string::npos) << glimra.err;
+  const SNAPSHOT after = snapshot(sample.bbs);
+  EXPECT_TRUE(after.users == before.users) << "a user was changed";
+  EXPECT_TRUE(after.hdr == before.hdr && after.txt == before.txt) << "a message was posted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FailedRead, ::testing::ValuesIn(read_fault_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // One traced event: a write or a sync, and the file it went to.
 struct EVENT {
   bool sync = false;

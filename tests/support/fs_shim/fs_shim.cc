@@ -13,6 +13,9 @@
 //   GLIMRA_SHIM_NODE_APPEND=1   and at that moment a "node" appends 1024
 //                               bytes of 'N' to the same file, as another
 //                               program may
+//   GLIMRA_SHIM_FAIL_READ=END   every pread past the first byte of a file
+//                               whose name ends in END fails with EIO: the
+//                               start of the file is read, the rest is not
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
 #ifndef _GNU_SOURCE
@@ -104,6 +107,17 @@ bool fail_this_write(int fd, size_t size) {
   return true;
 }
 
+bool fail_this_read(int fd, long long position) {
+  const char* end = getenv("GLIMRA_SHIM_FAIL_READ");
+  if (end == nullptr || end[0] == '\0' || position <= 0) return false;
+  char path[4096];
+  if (!fd_path(fd, path, sizeof path)) return false;
+  const size_t length = strlen(path), end_length = strlen(end);
+  if (length < end_length || strcmp(path + length - end_length, end) != 0) return false;
+  errno = EIO;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -134,6 +148,20 @@ ssize_t pwrite64(int fd, const void* buffer, size_t size, off64_t position) {
   using PWRITE = ssize_t (*)(int, const void*, size_t, off64_t);
   static PWRITE real = next<PWRITE>("pwrite64");
   if (fail_this_write(fd, size)) return -1;
+  return real(fd, buffer, size, position);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t position) {
+  using PREAD = ssize_t (*)(int, void*, size_t, off_t);
+  static PREAD real = next<PREAD>("pread");
+  if (fail_this_read(fd, (long long)position)) return -1;
+  return real(fd, buffer, size, position);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t position) {
+  using PREAD = ssize_t (*)(int, void*, size_t, off64_t);
+  static PREAD real = next<PREAD>("pread64");
+  if (fail_this_read(fd, (long long)position)) return -1;
   return real(fd, buffer, size, position);
 }
 
