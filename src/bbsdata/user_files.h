@@ -1,6 +1,8 @@
 // The user files under the data directory: MWORK\USERS.DAT (record n is user
 // n), the name indexes MWORK\USERS.IDX and MWORK\ALIAS.IDX, and the per-user
 // records MWORK\USERS.SPM (one per conference) and MWORK\USERS.SPF.
+// rename_name and adjust_waiting* are for the BBS's other programs: the
+// monthly run does not use them.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +87,7 @@ struct USERS_IDX {
   // it first; returns the slot. A full table, an empty name or one longer
   // than 60 characters ends the run through error_hook.
   int32_t insert_name(const char* name, uint16_t user_number);
+  // Not used by the monthly run; the BBS's other programs need it.
   // Takes old_name out, moving back the names after it that its slot kept
   // from their home slots, and inserts new_name with its user number.
   // 0 (and nothing changed) when old_name is not there.
@@ -125,6 +128,7 @@ void add_waiting(int16_t user, int16_t conference, int16_t amount, bool clamp_at
 // Adds 1 to a user's messages_posted in users_file.
 void add_posted_message(int16_t user);
 
+// Not used by the monthly run; the BBS's other programs need them.
 // add_waiting, clamped, for the user the name gives (nothing when none does),
 // or for every user of users_file.
 void adjust_waiting(const char* name, int16_t conference, int16_t amount);

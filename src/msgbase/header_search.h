@@ -1,4 +1,5 @@
-// Searches of a conference's open header file by message number.
+// Searches of a conference's open header file by message number. The monthly
+// run only appends; the BBS's other programs need the searches.
 #pragma once
 
 #include <cstdint>

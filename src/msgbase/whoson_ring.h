@@ -5,6 +5,8 @@
 // An index outside 0..1023 found in the file is taken modulo 1024, so nothing
 // is ever read or written outside the ring. A full ring (1023 unread bytes)
 // takes no more: further bytes are dropped rather than overwrite unread ones.
+//
+// The monthly run does not use the ring; the BBS's other programs need it.
 #pragma once
 
 #include <cstddef>
