@@ -11,7 +11,7 @@ int16_t read_marker_month(int16_t month);
 
 // Makes GLIMRA.DAT hold month, replaced whole (a kill leaves the old month
 // or the new one); false when it could not be written.
-bool write_marker_month(int16_t month);
+[[nodiscard]] bool write_marker_month(int16_t month);
 
 // Sets today and month from the clock; leaves through returning_exit when the
 // marker shows this month, else rewrites it and returns. The run's end then

@@ -214,19 +214,7 @@ const char* transfer_fault_text(const STREAM& stream) {
     case TRANSFER_FAULT::end_of_file: return "it lies past the end of the file";
     case TRANSFER_FAULT::io_error: break;
   }
-  switch (stream.last_errno) {
-    case ENOSPC:
-    case EDQUOT: return "the disk is full";
-    case EROFS: return "the disk is read-only";
-    case EBADF: return "the file is not open for it";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case EIO: return "the disk could not be read or written";
-    case EFBIG: return "the file would grow too large";
-    case EOVERFLOW: return "it is larger than 2 GB";
-    case 0: return "the disk refused it";
-    default: return strerror(stream.last_errno);
-  }
+  return stream.last_errno == 0 ? "the disk refused it" : errno_text(stream.last_errno);
 }
 
 OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing) {

@@ -82,7 +82,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
 OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created);
 int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
 bool stream_seek(STREAM& stream, int64_t position);
-bool stream_seek_end(STREAM& stream);
+[[nodiscard]] bool stream_seek_end(STREAM& stream);
 int64_t stream_tell(const STREAM& stream);
 
 // As the standard block transfers, at the stream's position, which they advance.
@@ -93,14 +93,14 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 // writable stream), for callers that must check something before they write:
 // with the region held, set hold_lock and the next locked_write writes without
 // locking again and releases it. False when the attempts ran out.
-bool lock_region(STREAM& stream, int64_t position, int64_t length);
+[[nodiscard]] bool lock_region(STREAM& stream, int64_t position, int64_t length);
 void unlock_region(STREAM& stream, int64_t position, int64_t length);
 
 // Keeps a region locked (same attempts as a transfer) until unpin_region or
 // the close, whatever reads and writes of it come between: for a change that
 // must stay locked while a second file is changed. False when the attempts ran
 // out.
-bool pin_region(STREAM& stream, int64_t position, int64_t length);
+[[nodiscard]] bool pin_region(STREAM& stream, int64_t position, int64_t length);
 void unpin_region(STREAM& stream);
 
 // A lock another program holds, waited for: the stream's path, the region
@@ -138,7 +138,7 @@ bool detect_share(const char* data_dir = nullptr);
 
 // dest (81 bytes) := path with a-z upper-cased. False, dest untouched, when the
 // path is longer than 80 characters (or null).
-bool copy_upper_path(char* dest, const char* path);
+[[nodiscard]] bool copy_upper_path(char* dest, const char* path);
 // Ends the run through error_hook: "Path too long: " and the path, cut for the
 // message.
 void report_long_path(const char* path);

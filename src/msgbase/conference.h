@@ -14,5 +14,5 @@ bool check_conference(int16_t conference);
 // be appended before anyone draws the next number, or the header file would
 // no longer rise in message numbers. On return mconf_file.file.record holds
 // the record as written; false only if error_hook returned.
-bool take_message_number(int16_t conference, int32_t& number);
+[[nodiscard]] bool take_message_number(int16_t conference, int32_t& number);
 void release_message_number();

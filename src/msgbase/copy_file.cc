@@ -51,8 +51,10 @@ void copy_file(const char* source, const char* destination) {
     return;
   }
   if (copy_bytes(from, to, buffer)) {
-    host_flush(to.file);
-    if (have_time) host_set_time(to.file, written);
+    // copy_file tells its caller nothing, as every failure above: the flush
+    // and the time are kept best-effort alike.
+    (void)host_flush(to.file);
+    if (have_time) (void)host_set_time(to.file, written);
   }
   stream_close(to);
   stream_close(from);

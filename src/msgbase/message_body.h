@@ -9,7 +9,7 @@
 
 constexpr size_t MESSAGE_BODY_SIZE = 40000;
 
-enum class BODY_STATUS {
+enum class [[nodiscard]] BODY_STATUS {
   loaded,
   missing,     // the file does not exist: the caller shows its screen
   unreadable,  // exists but cannot be opened for reading as text

@@ -12,14 +12,14 @@
 // Opens "MWORK\M%04d.<extension>" under data_path: "r+b", or "w+b" only when
 // the file is missing. Ends the run through error_hook ("Unable to open: %s")
 // when there is no stream; false only if the hook returns. The caller closes.
-bool open_message_text(STREAM& stream, int16_t conference, const char* extension);
+[[nodiscard]] bool open_message_text(STREAM& stream, int16_t conference, const char* extension);
 
 // Appends text and its NUL at the true end of the conference's text file: the
 // end is locked and rechecked before the write, so texts posted at the same
 // moment by another program never overlap. The text is on the disk when this
 // returns; a short write (full disk) or a failed sync ends the run through
 // error_hook. text_offset and text_length are where it went.
-bool append_message_text(int16_t conference, const char* text, uint32_t& text_offset,
+[[nodiscard]] bool append_message_text(int16_t conference, const char* text, uint32_t& text_offset,
                          uint32_t& text_length);
 
 // Writes header_file.file.record as the record after the last of the

@@ -16,6 +16,6 @@
 
 bool has_queued_bytes(WHOSON_DAT& whoson, int32_t node);
 int16_t take_queued_byte(WHOSON_DAT& whoson, int32_t node);  // 0..255, or -1 when empty
-bool queue_byte(WHOSON_DAT& whoson, int32_t node, uint8_t byte);  // false when full
+[[nodiscard]] bool queue_byte(WHOSON_DAT& whoson, int32_t node, uint8_t byte);  // false when full
 // The characters before the NUL; returns how many fitted.
 size_t queue_string(WHOSON_DAT& whoson, int32_t node, const char* text);

@@ -15,7 +15,7 @@ constexpr size_t DOS_PATH_CHARS = 80;
 // A buffer that holds one: the characters and the NUL.
 constexpr size_t DOS_PATH_SIZE = DOS_PATH_CHARS + 1;
 
-enum class DOS_STATUS {
+enum class [[nodiscard]] DOS_STATUS {
   ok,
   no_drive,       // the path names a drive that is not mapped
   too_long,       // the result does not fit the caller's field
@@ -30,11 +30,11 @@ enum class DOS_STATUS {
 // drive holds it or a GLIMRA_DRIVE_x is not an absolute path to a directory
 // (an empty one counts as unset); `message` is then one line for the
 // operator. May be called again: it starts over.
-bool dos_init(std::string& message);
+[[nodiscard]] bool dos_init(std::string& message);
 // The same for a tool that is handed host paths and uses full DOS paths
 // only: the working directory need not lie on a drive (the current drive is
 // then C: at its root). False only for a GLIMRA_DRIVE_x that cannot be used.
-bool dos_init_mapping(std::string& message);
+[[nodiscard]] bool dos_init_mapping(std::string& message);
 
 // Resolves a DOS path ("\" or "/" separators; optional drive; relative to that
 // drive's current directory; "." and "..") to a host path. Each existing

@@ -48,6 +48,7 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/lock_range.h"
 
 namespace {
 
@@ -85,26 +86,6 @@ int open_flags(const char* mode, bool& readable, bool& writable) {
 void set_reason(char* reason, size_t reason_size, const char* text) {
   if (reason == nullptr || reason_size == 0) return;
   snprintf(reason, reason_size, "%s", text);
-}
-
-const char* errno_reason(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "the directory does not exist";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOSPC:
-    case EDQUOT: return "the disk is full";
-    case EROFS: return "the disk is read-only";
-    case EISDIR: return "a directory of that name is in the way";
-    case EBUSY:
-    case ETXTBSY: return "the file is in use";
-    case ENAMETOOLONG: return "the name is too long";
-    case EIO: return "the disk could not be read or written";
-    case EMFILE:
-    case ENFILE: return "too many files are open";
-    default: return strerror(error);
-  }
 }
 
 // The directory part of a host path ("/" for a file in the root).
@@ -325,6 +306,29 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   return OPEN_STATUS::ok;
 }
 
+const char* errno_text(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "the directory does not exist";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EISDIR: return "a directory of that name is in the way";
+    case EBUSY:
+    case ETXTBSY: return "the file is in use";
+    case ENAMETOOLONG: return "the name is too long";
+    case EIO: return "the disk could not be read or written";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case EBADF: return "the file is not open for it";
+    case EFBIG: return "the file would grow too large";
+    case EOVERFLOW: return "it is larger than 2 GB";
+    default: return strerror(error);
+  }
+}
+
 const char* host_failure_text(const HOST_FILE& file) {
   switch (file.kind) {
     case FILE_KIND::regular: break;
@@ -336,7 +340,7 @@ const char* host_failure_text(const HOST_FILE& file) {
     case FILE_KIND::other: return "it is not a regular file";
   }
   if (file.last_errno == ENOENT || file.last_errno == ENOTDIR) return "it does not exist";
-  return errno_reason(file.last_errno);
+  return errno_text(file.last_errno);
 }
 
 std::string host_path_for(const char* dos_path) {
@@ -437,12 +441,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
     file.last_errno = file.fd < 0 ? EBADF : EINVAL;
     return LOCK_STATUS::failed;
   }
-  struct flock lock = {};
-  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = off_t(position);
-  lock.l_len = off_t(length);
-  lock.l_pid = 0;  // must be 0 for OFD locks
+  struct flock lock = lock_range(exclusive ? F_WRLCK : F_RDLCK, off_t(position), off_t(length));
   if (fcntl(file.fd, F_OFD_SETLK, &lock) == 0) return LOCK_STATUS::locked;
   file.last_errno = errno;
   switch (errno) {
@@ -464,11 +463,7 @@ bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
     file.last_errno = file.fd < 0 ? EBADF : EINVAL;
     return false;
   }
-  struct flock lock = {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = off_t(position);
-  lock.l_len = off_t(length);
+  struct flock lock = lock_range(F_UNLCK, off_t(position), off_t(length));
   if (fcntl(file.fd, F_OFD_SETLK, &lock) != 0) {
     file.last_errno = errno;
     return false;
@@ -496,11 +491,7 @@ int probe_open(const std::string& host, bool writable) {
 
 // One attempt; 0 when locked, else errno.
 int probe_lock(int fd, short type) {
-  struct flock lock = {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = PROBE_BYTE;
-  lock.l_len = 1;
+  struct flock lock = lock_range(type, PROBE_BYTE, 1);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
@@ -591,7 +582,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   struct stat st;
   if (lstat(from.c_str(), &st) != 0) {
     set_reason(reason, reason_size,
-               errno == ENOENT || errno == ENOTDIR ? "the file does not exist" : errno_reason(errno));
+               errno == ENOENT || errno == ENOTDIR ? "the file does not exist" : errno_text(errno));
     return false;
   }
   // A FIFO or a link to a device would stand in the BBS in place of the report
@@ -614,18 +605,18 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   if (rename(from.c_str(), to.c_str()) != 0) {
     error = errno;
     if (error != EXDEV) {
-      set_reason(reason, reason_size, errno_reason(error));
+      set_reason(reason, reason_size, errno_text(error));
       return false;
     }
     error = copy_over(from, to);
     if (error != 0) {
-      set_reason(reason, reason_size, errno_reason(error));
+      set_reason(reason, reason_size, errno_text(error));
       return false;
     }
     if (unlink(from.c_str()) != 0) {
       char text[160];
       snprintf(text, sizeof text, "the file was copied but the original could not be removed: %s",
-               errno_reason(errno));
+               errno_text(errno));
       set_reason(reason, reason_size, text);
       return false;
     }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-enum class OPEN_STATUS {
+enum class [[nodiscard]] OPEN_STATUS {
   ok,
   missing,   // the file or one of its directories does not exist
   refused,   // busy now (another program's lease or lock): worth trying again
@@ -18,7 +18,7 @@ enum class OPEN_STATUS {
 // What a path named when it was not a regular file (HOST_FILE::kind).
 enum class FILE_KIND { regular, directory, fifo, device, socket, symlink, other };
 
-enum class LOCK_STATUS {
+enum class [[nodiscard]] LOCK_STATUS {
   locked,
   busy,         // another process holds a conflicting lock
   unsupported,  // the file system cannot lock at all
@@ -57,6 +57,10 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode);
 // Plain words for why the last host_open, transfer or move failed ("it is a
 // directory, not a file", "permission denied").
 const char* host_failure_text(const HOST_FILE& file);
+// Plain words for an errno of an open, a transfer or a move; the system's own
+// text for one these do not name. A missing file reads as a missing
+// directory here: host_failure_text says it of the file itself.
+const char* errno_text(int error);
 // The host path a DOS path stands for, for messages; the DOS text itself when
 // it cannot be resolved.
 std::string host_path_for(const char* dos_path);
@@ -67,11 +71,11 @@ int host_close(HOST_FILE& file);  // 0 on success
 size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position);
 size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position);
 
-bool host_length(HOST_FILE& file, int64_t& length);
+[[nodiscard]] bool host_length(HOST_FILE& file, int64_t& length);
 // Transfers are not buffered here; this commits the file's data to the disk
 // (fdatasync), which costs a disk write: call it where durability matters.
-bool host_flush(HOST_FILE& file);
-bool host_truncate(HOST_FILE& file, int64_t length);
+[[nodiscard]] bool host_flush(HOST_FILE& file);
+[[nodiscard]] bool host_truncate(HOST_FILE& file, int64_t length);
 
 // Open-file-description locks (F_OFD_SETLK): they belong to this open of the
 // file, conflict with every other open's locks and with other processes' POSIX
@@ -81,7 +85,7 @@ bool host_truncate(HOST_FILE& file, int64_t length);
 // An exclusive lock needs a writable file.
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive);
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
-enum class LOCK_PROBE {
+enum class [[nodiscard]] LOCK_PROBE {
   works,         // a lock through one open of the file refuses another open's
   refused,       // the file system refuses the lock (error says why)
   not_enforced,  // both opens got the same byte: locks exclude nobody here
@@ -94,15 +98,15 @@ enum class LOCK_PROBE {
 // released.
 LOCK_PROBE host_probe_locks(const char* dos_path, int& error);
 
-bool host_get_time(HOST_FILE& file, HOST_TIME& time);  // last-written time
-bool host_set_time(HOST_FILE& file, const HOST_TIME& time);
+[[nodiscard]] bool host_get_time(HOST_FILE& file, HOST_TIME& time);  // last-written time
+[[nodiscard]] bool host_set_time(HOST_FILE& file, const HOST_TIME& time);
 
-bool host_remove(const char* dos_path);
+[[nodiscard]] bool host_remove(const char* dos_path);
 // Moves a regular file, replacing the target; copies and removes across file
 // systems. The target is never written through a symbolic link, and run as
 // root it is given the owner and group of its directory. On failure `reason`
 // (when not null) gets a short text for the operator.
-bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size);
+[[nodiscard]] bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size);
 
 // Whether two DOS paths name one existing host file (the same inode), however
 // they are spelled or linked.

@@ -18,19 +18,13 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/lock_range.h"
 
 namespace {
 
 constexpr off_t PROBE_OFFSET = off_t(1) << 30;
 
-struct flock probe_byte(short type) {
-  struct flock lock = {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = PROBE_OFFSET;
-  lock.l_len = 1;
-  return lock;
-}
+struct flock probe_byte(short type) { return lock_range(type, PROBE_OFFSET, 1); }
 
 }  // namespace
 

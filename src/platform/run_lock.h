@@ -18,7 +18,7 @@
 
 #include <string>
 
-enum class RUN_LOCK {
+enum class [[nodiscard]] RUN_LOCK {
   held,         // this process holds it now
   busy,         // another process holds it
   unsupported,  // the file system cannot lock a directory; nothing is held

@@ -18,8 +18,8 @@ struct TEXT_FILE {
   char buffer[4096];
 };
 
-bool text_open_read(TEXT_FILE& text, const char* dos_path);   // false: cannot open
-bool text_open_write(TEXT_FILE& text, const char* dos_path);  // creates or empties
+[[nodiscard]] bool text_open_read(TEXT_FILE& text, const char* dos_path);   // false: cannot open
+[[nodiscard]] bool text_open_write(TEXT_FILE& text, const char* dos_path);  // creates or empties
 int text_getc(TEXT_FILE& text);                    // next char (0..255) or -1
 void text_ungetc(TEXT_FILE& text, int c);          // one character of push-back
 // As fgets: at most size-1 characters, up to and including a LF; null at end

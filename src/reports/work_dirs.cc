@@ -44,7 +44,9 @@ ENTERED enter_bbs_dir(const char* bbs_drive, const char* bbs_dir) {
   return entered;
 }
 
+// The last step of a run that has already ended one way or the other: a home
+// that cannot be re-entered changes nothing the run did, so it is not told.
 void return_home(const char* home_drive, const char* home_dir) {
-  if (home_drive != nullptr && home_drive[0] != '\0') dos_set_drive(home_drive[0]);
-  if (home_dir != nullptr && home_dir[0] != '\0') dos_change_dir(home_dir);
+  if (home_drive != nullptr && home_drive[0] != '\0') (void)dos_set_drive(home_drive[0]);
+  if (home_dir != nullptr && home_dir[0] != '\0') (void)dos_change_dir(home_dir);
 }
