@@ -45,8 +45,9 @@ void add_problem(const char* step, const char* text) {
 }
 
 __attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
+  if (format == nullptr) return std::string();
   char text[1024];
-  vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  vsnprintf(text, sizeof text, format, args);
   return text;
 }
 
