@@ -47,7 +47,14 @@ void heading(std::string& out, const char* title) {
   out += '\n';
 }
 
-std::string quoted(const std::string& cp437) { return "\"" + cp437_to_utf8(cp437) + "\""; }
+// Appended rather than `"\"" + text + "\""`: g++ 12 at -O3 takes that
+// insert at the front for an overlapping copy (-Wrestrict).
+std::string quoted(const std::string& cp437) {
+  std::string out(1, '"');
+  out += cp437_to_utf8(cp437);
+  out += '"';
+  return out;
+}
 
 std::string plural(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
