@@ -50,6 +50,22 @@
 #include "platform/dos_paths.h"
 #include "platform/lock_range.h"
 
+std::string host_dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool host_sync_dir_of(const std::string& path) {
+  int fd = open(host_dir_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // EINVAL: a file system that cannot commit a directory; the name stands.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return synced;
+}
+
 namespace {
 
 int open_flags(const char* mode, bool& readable, bool& writable) {
@@ -89,13 +105,6 @@ void set_reason(char* reason, size_t reason_size, const char* text) {
 }
 
 // The directory part of a host path ("/" for a file in the root).
-std::string host_dir_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Copies `from` into a new file in `to`'s directory and renames it over `to`.
 // The source is untouched; on failure nothing is left behind.
 int copy_over(const std::string& from, const std::string& to) {
@@ -161,10 +170,7 @@ void settle_moved(const std::string& to) {
   if (geteuid() == 0 && stat(dir.c_str(), &st) == 0 && lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
     // Left as it was: the move itself went through.
   }
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  (void)host_sync_dir_of(to);  // best effort: the move itself went through
 }
 
 FILE_KIND kind_of(mode_t mode) {

@@ -112,6 +112,12 @@ LOCK_PROBE host_probe_locks(const char* dos_path, int& error);
 // they are spelled or linked.
 bool host_same_file(const char* dos_a, const char* dos_b);
 
+// The directory part of a host path ("." for a bare name, "/" at the root).
+std::string host_dir_of(const std::string& path);
+// Syncs the directory that holds `path`, so a new or renamed name there
+// survives a crash; a file system that cannot sync a directory counts as done.
+[[nodiscard]] bool host_sync_dir_of(const std::string& path);
+
 // For the platform's other writers of new files: run as root, gives the open
 // file `fd` at host_path the owner and group of its directory (as host_open
 // does for what it creates); does nothing otherwise.

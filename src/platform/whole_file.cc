@@ -13,22 +13,6 @@ namespace {
 
 int last_error = 0;
 
-std::string directory_of(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
-}
-
-bool sync_directory_of(const std::string& host_path) {
-  int fd = open(directory_of(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // EINVAL: a file system that cannot commit a directory; the rename stands.
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
-  return synced;
-}
-
 bool write_all(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, bytes, size);
@@ -110,7 +94,7 @@ bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t
     unlink(temp);
     return false;
   }
-  if (sync_directory_of(place.path)) return true;
+  if (host_sync_dir_of(place.path)) return true;
   last_error = errno;
   return false;
 }
@@ -119,7 +103,7 @@ bool whole_file_put_back(const WHOLE_FILE_PLACE& place, const WHOLE_FILE& file) 
   if (!file.known || place.path.empty()) return false;
   if (file.present) return whole_file_replace(place, file.bytes.data(), file.bytes.size(), file.mode);
   if (unlink(place.path.c_str()) != 0 && errno != ENOENT) return false;
-  return sync_directory_of(place.path);
+  return host_sync_dir_of(place.path);
 }
 
 int whole_file_errno() { return last_error; }
