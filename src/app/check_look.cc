@@ -137,7 +137,7 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
       first[strcspn(first, "\n")] = '\0';
       r.marker_holds = first;
     }
-    text_close(file);
+    (void)text_close(file);  // read only: nothing of ours is lost
   } else if (dos_exists("GLIMRA.DAT")) {
     r.marker_exists = true;
   }
@@ -477,6 +477,6 @@ void look_at_start_up(CHECK_REPORT& report) {
   if (look_at_bbs(report, run)) look_at_data(report, run, sender);
   return_home(run.home_drive, run.home_dir);
   look_at_access(report, run);
-  close_streams_at_exit();
+  close_data_files();
   collecting = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "app/arguments.h"
 #include "app/check.h"
+#include "app/end_steps.h"
 #include "app/start.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
@@ -74,6 +75,7 @@ const char* const version_lines[] = {"glimra v. 1.0"};
 
 int main(int argc, char** argv) {
   fill_standard_descriptors();
+  register_end_steps();
   // Arguments are answered as plain text, before the console exists.
   const ARGUMENTS arguments = read_arguments(argc, argv);
   switch (arguments.action) {

@@ -37,13 +37,6 @@
 
 namespace {
 
-// A run that ends early keeps what its reports hold so far: the buffered
-// text is written out and the files closed at every exit.
-void close_reports_at_exit() {
-  text_close(run_context.display_report.file);
-  text_close(run_context.plain_report);
-}
-
 void capture_home(RunContext& run) {
   const DOS_STATUS status = capture_home_dir(run.home_dir, run.home_drive);
   if (status == DOS_STATUS::ok) return;
@@ -110,7 +103,6 @@ void refuse_uncreated_report(const RunContext& run, const char* file_name, const
 }
 
 void start_reports(RunContext& run) {
-  at_program_end(close_reports_at_exit);
   if (!start_display_report(run.display_report, run.display_file, run.row_colour_a,
                             run.row_colour_b, run.bbs_name, local_time_now()))
     refuse_uncreated_report(run, run.display_file, run.display_report.file);

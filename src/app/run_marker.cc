@@ -40,16 +40,13 @@ bool put_back_run_marker() {
   return true;
 }
 
-// An end step: a run that ends before its pass began changing users (every
-// start-up failure, a stop) leaves the month open: GLIMRA.DAT as it was
-// before, its bytes or absent.
+}  // namespace
+
 void put_back_unless_kept() {
   if (run_context.users_changed || run_context.pass_done) return;
   if (!put_back_run_marker())
     error_line("GLIMRA.DAT could not be put back as it was: delete it before the next run");
 }
-
-}  // namespace
 
 int16_t read_marker_month(int16_t month) {
   TEXT_FILE file;
@@ -57,7 +54,7 @@ int16_t read_marker_month(int16_t month) {
   SCANNER in = scanner_over_file(file);
   int16_t stored = 0;
   if (scan_int16(in, stored) != SCAN_RESULT::stored) stored = 0;
-  text_close(file);
+  (void)text_close(file);  // read only: nothing of ours is lost
   return stored;
 }
 
@@ -95,5 +92,4 @@ void check_run_marker(RunContext& run) {
     return;
   }
   rewritten = true;
-  at_program_end(put_back_unless_kept);
 }

@@ -14,7 +14,12 @@ int16_t read_marker_month(int16_t month);
 [[nodiscard]] bool write_marker_month(int16_t month);
 
 // Sets today and month from the clock; leaves through returning_exit when the
-// marker shows this month, else rewrites it and returns. The run's end then
-// puts GLIMRA.DAT back as it was (its bytes, or absent) unless the pass began
-// changing users or went through (RunContext's users_changed, pass_done).
+// marker shows this month, else rewrites it and returns.
 void check_run_marker(RunContext& run);
+
+// An end step (app/end_steps.cc): a run that ends before its pass began
+// changing users (every start-up failure, a stop) leaves the month open:
+// GLIMRA.DAT as check_run_marker found it, its bytes or absent. Nothing when
+// the marker was not rewritten, or the pass changed users or went through
+// (RunContext's users_changed, pass_done).
+void put_back_unless_kept();

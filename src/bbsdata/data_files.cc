@@ -1,6 +1,5 @@
 #include "bbsdata/data_files.h"
 
-#include <cstdlib>
 
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
@@ -107,15 +106,9 @@ void open_data_files() {
   check_fits(spf_file.file, 0, "");
   check_fits(users_index.file, 0, "");
   check_fits(alias_index.file, 0, "");
-
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(close_streams_at_exit);
-  }
 }
 
-void close_streams_at_exit() {
+void close_data_files() {
   // A closed object's close() does nothing, so the destructors that follow
   // never close a stream twice.
   events_file.file.close();

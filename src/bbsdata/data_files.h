@@ -26,9 +26,11 @@ extern EVENTS_DAT events_file;
 // Once data_places.data_path is known: checks for working region locks,
 // reads the system record into sysdat1_file, counts the conferences and file
 // areas into data_places, opens the five user files for the rest of the run
-// and registers close_streams_at_exit. A missing file is created empty; a
-// missing or short SYSDAT1.DAT ends the run through error_hook.
+// (close_data_files, an end step of the program, closes them). A missing file
+// is created empty; a missing or short SYSDAT1.DAT ends the run through
+// error_hook.
 void open_data_files();
 
-// Closes every data-file object still open (the exit handler).
-void close_streams_at_exit();
+// Closes every data-file object still open; closing one drops every lock
+// this process holds on its file.
+void close_data_files();

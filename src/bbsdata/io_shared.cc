@@ -62,6 +62,14 @@ namespace {
 
 LOCK_WAIT wait_now;
 
+// An unlock fails only when the kernel cannot split a range it must keep
+// part of (ENOLCK) or the descriptor went bad; the range then stays locked
+// until the file is closed, at the run's end at the latest. The transfer
+// it guarded went through either way, so there is nothing to undo.
+void release_range(HOST_FILE& file, int64_t position, int64_t length) {
+  (void)host_unlock(file, position, length);
+}
+
 // One retry's sleep for a region another program holds: the same region
 // waited for again (the next round of a record transfer) adds to its time.
 void lock_waited(const STREAM& stream, int64_t position, int64_t length, int slept_ms) {
@@ -312,7 +320,7 @@ size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
   }
   if (locking) {
     if (hold_lock == 0) {
-      host_unlock(stream.file, position, int64_t(length));
+      release_range(stream.file, position, int64_t(length));
     } else {
       stream.region_held = true;
       stream.held_position = position;
@@ -352,10 +360,10 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   }
   if (locking) {
     if (was_held) {
-      host_unlock(stream.file, stream.held_position, stream.held_length);
+      release_range(stream.file, stream.held_position, stream.held_length);
       forget_held(stream);
     } else {
-      host_unlock(stream.file, position, int64_t(length));
+      release_range(stream.file, position, int64_t(length));
     }
   }
   return moved / size;
@@ -390,13 +398,13 @@ bool pin_region(STREAM& stream, int64_t position, int64_t length) {
 
 void unpin_region(STREAM& stream) {
   if (!stream.is_open || !stream.pinned) return;
-  if (locks_regions(stream)) host_unlock(stream.file, stream.pinned_position, stream.pinned_length);
+  if (locks_regions(stream)) release_range(stream.file, stream.pinned_position, stream.pinned_length);
   stream.pinned = false;
 }
 
 void unlock_region(STREAM& stream, int64_t position, int64_t length) {
   if (!stream.is_open || position < 0 || length <= 0) return;
-  if (locks_regions(stream)) host_unlock(stream.file, position, length);
+  if (locks_regions(stream)) release_range(stream.file, position, length);
   if (stream.region_held && stream.held_position == position && stream.held_length == length)
     forget_held(stream);
 }

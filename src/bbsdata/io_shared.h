@@ -81,7 +81,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
 // says whether this call made the file.
 OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created);
 int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
-bool stream_seek(STREAM& stream, int64_t position);
+[[nodiscard]] bool stream_seek(STREAM& stream, int64_t position);
 [[nodiscard]] bool stream_seek_end(STREAM& stream);
 int64_t stream_tell(const STREAM& stream);
 

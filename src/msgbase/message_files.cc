@@ -70,7 +70,7 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
     error_hook("Unable to add a message to %s: %s", stream.path, why);
     return false;
   }
-  stream_seek(stream, end);
+  (void)stream_seek(stream, end);  // open, and end >= 0 from lock_end: cannot fail
   hold_lock = 1;  // the write below takes no second lock and releases ours
   size_t written = locked_write(text, length, 1, stream);
   hold_lock = 0;

@@ -84,7 +84,7 @@ size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t p
 // network file system may refuse them or not enforce them between machines.
 // An exclusive lock needs a writable file.
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive);
-bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
+[[nodiscard]] bool host_unlock(HOST_FILE& file, int64_t position, int64_t length);
 enum class [[nodiscard]] LOCK_PROBE {
   works,         // a lock through one open of the file refuses another open's
   refused,       // the file system refuses the lock (error says why)

@@ -71,7 +71,7 @@ bool writable(const TEXT_FILE& text) { return text.is_open && text.writing; }
 }  // namespace
 
 bool text_open_read(TEXT_FILE& text, const char* dos_path) {
-  if (text.is_open) text_close(text);
+  if (text.is_open) (void)text_close(text);  // left open by its owner: closed unchecked
   reset(text);
   if (host_open(text.file, dos_path, "rb") != OPEN_STATUS::ok) return false;
   text.is_open = true;
@@ -79,7 +79,7 @@ bool text_open_read(TEXT_FILE& text, const char* dos_path) {
 }
 
 bool text_open_write(TEXT_FILE& text, const char* dos_path) {
-  if (text.is_open) text_close(text);
+  if (text.is_open) (void)text_close(text);  // left open by its owner: closed unchecked
   reset(text);
   if (host_open(text.file, dos_path, "wb") != OPEN_STATUS::ok) {
     text.failed = true;  // a stream that never opened wrote nothing

@@ -30,7 +30,7 @@ void text_puts(TEXT_FILE& text, const char* s);
 void text_printf(TEXT_FILE& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // False when any write failed (`failed` stays set after the close); no-op
 // (true) when closed.
-bool text_close(TEXT_FILE& text);
+[[nodiscard]] bool text_close(TEXT_FILE& text);
 // Writes out what is buffered and commits the file to the disk, so it
 // survives a crash; false when any write so far failed. True when closed.
 [[nodiscard]] bool text_sync(TEXT_FILE& text);

@@ -36,7 +36,7 @@ bool start_display_report(DISPLAY_REPORT& report, const char* display_file,
   // The name is the settings' own; a longer one is refused rather than cut,
   // so another file is never opened in its place.
   size_t name_length = bounded_length(display_file, DISPLAY_FILE_CHARS + 1);
-  text_close(report.file);
+  (void)text_close(report.file);  // a report of an earlier start, already judged
   if (name_length == 0) return true;
   if (name_length > DISPLAY_FILE_CHARS) {
     report.file.failed = true;

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "bbsdata/data_places.h"
+#include "platform/exit_codes.h"
+#include "platform/program_end.h"
 #include "child_process.h"
 #include "support/support.h"
 
@@ -38,7 +40,7 @@ class DataFilesTest : public ::testing::Test {
     write_file(dir / "SYSDAT1.DAT", sysdat1_bytes());
   }
   void TearDown() override {
-    close_streams_at_exit();
+    close_data_files();
     io_retry = RETRY_POLICY();
   }
   TEMP_DIR dir;
@@ -121,7 +123,7 @@ int open_files_under(const std::string& host_dir) {
 
 std::string checked_dir, report_path;
 
-// Registered before open_data_files, so it runs after its exit handler.
+// An exit handler: it runs after program_exit's end steps.
 void report_what_is_open() {
   int open_objects = sysdat1_file.file.is_open + sysdat2_file.file.is_open +
                      node_file.file.is_open + users_file.file.is_open +
@@ -134,8 +136,8 @@ void report_what_is_open() {
                               std::to_string(open_files_under(checked_dir)));
 }
 
-// Runs in a fresh copy of this test program, so that its checker is the
-// first exit handler: it then runs after open_data_files' own.
+// Runs in a fresh copy of this test program and ends as glimra does: through
+// program_exit, with close_data_files as an end step.
 TEST(DataFilesNormalEnd, Child) {
   const char* bbs = std::getenv("GLIMRA_TEST_NORMAL_END");
   if (bbs == nullptr) GTEST_SKIP() << "run by ANormalEndLeavesNoDataFileOpen";
@@ -144,12 +146,14 @@ TEST(DataFilesNormalEnd, Child) {
   checked_dir = std::string(bbs) + "/";
   report_path = std::string(bbs) + "-report";
   std::atexit(report_what_is_open);
+  at_program_end(close_data_files);
   std::strcpy(data_places.data_path, (dos_of(bbs) + "\\").c_str());
   std::strcpy(data_places.work_dir, dos_of(bbs).c_str());
   open_data_files();
   header_file.open_default(1);  // one more, as a posting would leave it
   doors_file.open_default();
   write_file(report_path + "-during", std::to_string(open_files_under(checked_dir)));
+  program_exit(EXIT_DONE);
 }
 
 TEST_F(DataFilesTest, ANormalEndLeavesNoDataFileOpen) {

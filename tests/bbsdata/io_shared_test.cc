@@ -108,7 +108,7 @@ TEST_F(SharedIoTest, ABusyRegionIsRetriedThenNothingMoves) {
   LOCK_HOLDER node;
   ASSERT_TRUE(node.start(host(), 4, 4, -1));
   char buffer[4] = {'-', '-', '-', '-'};
-  stream_seek(stream, 6);
+  ASSERT_TRUE(stream_seek(stream, 6));
   EXPECT_EQ(locked_read(buffer, 4, 1, stream), 0u);
   EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy);
   EXPECT_EQ(std::string(buffer, 4), "----");
@@ -117,14 +117,14 @@ TEST_F(SharedIoTest, ABusyRegionIsRetriedThenNothingMoves) {
   EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy);
   EXPECT_EQ(read_file(host()), "0123456789abcdef");
   // The bytes beside the node's region are free, and zero bytes take no lock.
-  stream_seek(stream, 0);
+  ASSERT_TRUE(stream_seek(stream, 0));
   EXPECT_EQ(locked_read(buffer, 4, 1, stream), 1u);
-  stream_seek(stream, 5);
+  ASSERT_TRUE(stream_seek(stream, 5));
   EXPECT_EQ(locked_read(buffer, 0, 1, stream), 0u);
   EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::none);
   // Without SHARE nothing is locked, so the node's lock is not seen.
   share_loaded = 0;
-  stream_seek(stream, 4);
+  ASSERT_TRUE(stream_seek(stream, 4));
   EXPECT_EQ(locked_read(buffer, 4, 1, stream), 1u);
   EXPECT_EQ(std::string(buffer, 4), "4567");
 }
@@ -134,7 +134,7 @@ TEST_F(SharedIoTest, ATransferWaitsForANodeThatLetsGo) {
   ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
   LOCK_HOLDER node;
   ASSERT_TRUE(node.start(host(), 0, 16, 300));
-  stream_seek(stream, 2);
+  ASSERT_TRUE(stream_seek(stream, 2));
   EXPECT_EQ(locked_write("ab", 2, 1, stream), 1u);
   EXPECT_EQ(read_file(host()), "01ab456789abcdef");
 }
@@ -150,7 +150,7 @@ TEST_F(SharedIoTest, ReadOnlyStreamsLockSharedWritableOnesExclusive) {
     LOCK_HOLDER node;
     ASSERT_TRUE(node.start(host(), 0, 8, -1, c.node_lock));
     char buffer[8];
-    stream_seek(stream, 0);
+    ASSERT_TRUE(stream_seek(stream, 0));
     EXPECT_EQ(locked_read(buffer, 8, 1, stream), c.moves ? 1u : 0u) << c.mode;
     node.stop();
     stream_close(stream);
@@ -161,12 +161,12 @@ TEST_F(SharedIoTest, HeldReadKeepsItsRegionUntilTheWrite) {
   ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
   char buffer[4];
   hold_lock = 1;
-  stream_seek(stream, 4);
+  ASSERT_TRUE(stream_seek(stream, 4));
   ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
   EXPECT_EQ(hold_lock, 1);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4));
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4, F_RDLCK));
-  stream_seek(stream, 4);
+  ASSERT_TRUE(stream_seek(stream, 4));
   EXPECT_EQ(locked_write("HELD", 4, 1, stream), 1u);
   EXPECT_EQ(hold_lock, 0);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
@@ -186,19 +186,19 @@ TEST_F(SharedIoTest, AHeldRegionBelongsToItsStream) {
   ASSERT_TRUE(node.start(dir / "G.DAT", 4, 4, -1));
   char buffer[4];
   hold_lock = 1;
-  stream_seek(stream, 4);
+  ASSERT_TRUE(stream_seek(stream, 4));
   ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
-  stream_seek(other, 4);
+  ASSERT_TRUE(stream_seek(other, 4));
   EXPECT_EQ(locked_write("XXXX", 4, 1, other), 0u);
   EXPECT_EQ(other.last_fault, TRANSFER_FAULT::lock_busy);
   EXPECT_EQ(read_file(dir / "G.DAT"), "ABCDEFGHIJKLMNOP") << "written into the node's region";
   // The same stream outside its held region locks its own bytes too.
-  stream_seek(stream, 12);
+  ASSERT_TRUE(stream_seek(stream, 12));
   EXPECT_EQ(locked_write("cdef", 4, 1, stream), 1u);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4)) << "the hold went with another write";
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 12, 4));
   // Its write of the held record releases it.
-  stream_seek(stream, 4);
+  ASSERT_TRUE(stream_seek(stream, 4));
   EXPECT_EQ(locked_write("HELD", 4, 1, stream), 1u);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
   EXPECT_EQ(read_file(host()), "0123HELD89abcdef");
@@ -211,7 +211,7 @@ TEST_F(SharedIoTest, LockRegionLetsTheCallerCheckTheEndBeforeAppending) {
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 16, 4));
   ASSERT_EQ(file_length(stream), 16);
   hold_lock = 1;
-  stream_seek(stream, 16);
+  ASSERT_TRUE(stream_seek(stream, 16));
   EXPECT_EQ(locked_write("tail", 4, 1, stream), 1u);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 16, 4));
   EXPECT_EQ(read_file(host()), "0123456789abcdeftail");
@@ -233,15 +233,15 @@ TEST_F(SharedIoTest, APinnedRegionStaysLockedThroughItsReadsAndWrites) {
   char buffer[4];
   for (bool held : {false, true}) {
     hold_lock = held ? 1 : 0;
-    stream_seek(stream, 4);
+    ASSERT_TRUE(stream_seek(stream, 4));
     ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
-    stream_seek(stream, 4);
+    ASSERT_TRUE(stream_seek(stream, 4));
     ASSERT_EQ(locked_write("PINS", 4, 1, stream), 1u);
     EXPECT_EQ(hold_lock, 0);
     EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4)) << held;
   }
   // A transfer outside the pin locks and unlocks as always.
-  stream_seek(stream, 12);
+  ASSERT_TRUE(stream_seek(stream, 12));
   ASSERT_EQ(locked_write("TAIL", 4, 1, stream), 1u);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 12, 4));
   EXPECT_FALSE(pin_region(stream, 0, 2)) << "one pin at a time";
@@ -262,7 +262,7 @@ TEST_F(SharedIoTest, DenyWriteHoldsTheWholeFileWhileOpen) {
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16, F_RDLCK)) << "readers may share";
   // Its own transfers neither lock again nor punch a hole in the file's lock.
   char buffer[4];
-  stream_seek(stream, 2);
+  ASSERT_TRUE(stream_seek(stream, 2));
   EXPECT_EQ(locked_read(buffer, 4, 1, stream), 1u);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 2, 4));
   stream_close(stream);

@@ -43,7 +43,7 @@ TEST(LockAttempts, ABusyFileOrRegionIsTriedAsOftenAsThePolicySays) {
   unlink(log.c_str());
   ASSERT_EQ(shared_open(stream, dos_of(host).c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
   char buffer[4];
-  stream_seek(stream, 6);
+  ASSERT_TRUE(stream_seek(stream, 6));
   EXPECT_EQ(locked_read(buffer, 4, 1, stream), 0u);
   EXPECT_EQ(attempts_on(log, host), io_retry.attempts);
 

@@ -87,7 +87,7 @@ class SystemFilesTest : public ::testing::Test {
     std::strcpy(data_places.data_path, data_dos.c_str());
   }
   void TearDown() override {
-    close_streams_at_exit();
+    close_data_files();
     io_retry = RETRY_POLICY();
   }
   TEMP_DIR dir;

@@ -90,7 +90,7 @@ class UserFilesTest : public ::testing::Test {
     make_index(alias_idx, FULL_INDEX);
   }
   void TearDown() override {
-    close_streams_at_exit();
+    close_data_files();
     io_retry = RETRY_POLICY();
   }
   void open_indexes() {

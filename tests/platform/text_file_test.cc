@@ -22,7 +22,7 @@ class TextFile : public DRIVE_C_TEST {
     text = std::make_unique<TEXT_FILE>();
   }
   void TearDown() override {
-    text_close(*text);
+    EXPECT_TRUE(text_close(*text));
     DRIVE_C_TEST::TearDown();
   }
   // Everything text_getc delivers from a file holding `bytes`.
@@ -33,7 +33,7 @@ class TextFile : public DRIVE_C_TEST {
     for (int c; (c = text_getc(*text)) >= 0;) out += char(c);
     EXPECT_EQ(text_getc(*text), -1);  // stays at the end
     EXPECT_FALSE(text->failed);
-    text_close(*text);
+    EXPECT_TRUE(text_close(*text));
     return out;
   }
 

@@ -23,7 +23,7 @@ std::string read_relative(const char* name) {
   if (!text_open_read(file, name)) return "(cannot open)";
   char line[64] = {};
   text_gets(file, line, sizeof line);
-  text_close(file);
+  EXPECT_TRUE(text_close(file));
   return line;
 }
 
