@@ -62,7 +62,7 @@ bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
   // it that are not there yet are added to it.
   std::vector<std::string> missing;
   std::string existing = host;
-  char existing_dos[82];
+  char existing_dos[TOOL_PATH_SIZE];
   while (dos_from_host(existing.c_str(), existing_dos, sizeof existing_dos) ==
          DOS_STATUS::not_found) {
     size_t slash = existing.rfind('/');
@@ -75,13 +75,13 @@ bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
     existing = slash == std::string::npos ? "." : (slash == 0 ? "/" : existing.substr(0, slash));
   }
   if (!dos_form_named(existing.c_str(), host_dir, existing_dos, sizeof existing_dos)) return false;
-  char joined[82];
+  char joined[TOOL_PATH_SIZE];
   std::memcpy(joined, existing_dos, std::strlen(existing_dos) + 1);
   for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
     // Named in CP437 as the BBS would name it, when the host name has that form.
     std::string dos_name;
     if (!host_name_to_cp437(*name, dos_name)) dos_name = *name;
-    char longer[82];
+    char longer[TOOL_PATH_SIZE];
     if (!join_dos(longer, joined, dos_name.c_str())) return false;
     std::memcpy(joined, longer, sizeof joined);
   }
@@ -110,7 +110,7 @@ bool locate_bbs(const char* host_dir, BBS_PLACE& place) {
     tool_fail("%s does not exist", host_dir);
     return false;
   }
-  char path[82];
+  char path[TOOL_PATH_SIZE];
   if (!join_dos(path, place.main_dir, "TTPROT.EXE")) return false;
   if (!dos_exists(path)) {
     tool_fail("%s is not a TriBBS main directory: it holds no TTPROT.EXE", host_dir);
@@ -132,7 +132,7 @@ bool locate_bbs(const char* host_dir, BBS_PLACE& place) {
   if (!view_read(sysdat2, 1, record)) return false;
   record.data_path.copy_to(place.data_path, sizeof place.data_path);
 
-  char stored_mwork[82], own_mwork[82];
+  char stored_mwork[TOOL_PATH_SIZE], own_mwork[TOOL_PATH_SIZE];
   if (!join_dos(stored_mwork, place.data_path, "MWORK")) return false;
   if (!join_dos(own_mwork, place.main_dir, "MWORK")) return false;
   if (!dos_exists(stored_mwork) && dos_exists(own_mwork)) {

@@ -4,6 +4,11 @@
 
 #include <cstddef>
 
+#include "platform/dos_paths.h"
+
+// A DOS path of the tool: up to DOS_PATH_CHARS, with room for a trailing "".
+constexpr size_t TOOL_PATH_SIZE = DOS_PATH_SIZE + 1;
+
 // Reads the drive mapping from the environment. Host paths are taken from
 // any working directory, on a drive or not. Reports and returns false when
 // a GLIMRA_DRIVE_x cannot be used.
@@ -18,8 +23,9 @@ bool dos_form_of_new(const char* host_dir, char* out, size_t out_size);
 
 // The BBS main directory of the views, and its data directory.
 struct BBS_PLACE {
-  char main_dir[82];   // "C:\TRIBBS"
-  char data_path[82];  // as SYSDAT2.DAT names it, or main_dir + "\" (see locate_bbs)
+  char main_dir[TOOL_PATH_SIZE];   // "C:\TRIBBS"
+  char data_path[TOOL_PATH_SIZE];  // as SYSDAT2.DAT names it, or main_dir + "\"
+                                   // (see locate_bbs)
 };
 
 // Proves host_dir a BBS main directory (TTPROT.EXE and a whole SYSDAT2.DAT)
@@ -28,6 +34,6 @@ struct BBS_PLACE {
 // layout), with a note on standard error. Reports and returns false otherwise.
 bool locate_bbs(const char* host_dir, BBS_PLACE& place);
 
-// dest (82 bytes) := dir, "\" unless dir ends in one, name; false (reported)
-// when the result does not fit 80 characters.
+// dest (TOOL_PATH_SIZE bytes) := dir, "\" unless dir ends in one, name;
+// false (reported) when the result does not fit 80 characters.
 bool join_dos(char* dest, const char* dir, const char* name);

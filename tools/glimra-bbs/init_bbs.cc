@@ -5,7 +5,10 @@
 
 #include "bbs_place.h"
 #include "bbsdata/data_places.h"
-#include "init_steps.h"
+#include "init_conference_files.h"
+#include "init_program_files.h"
+#include "init_system_files.h"
+#include "init_user_files.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
 #include "platform/tidy.h"
@@ -39,7 +42,7 @@ bool make_dir(const char* dos_path, const char* host_dir) {
 
 // The directory and every missing one above it, as mkdir -p makes them.
 bool make_dirs(const char* dos_path, const char* host_dir) {
-  char prefix[82];
+  char prefix[TOOL_PATH_SIZE];
   const size_t length = std::strlen(dos_path);
   for (size_t end = sizeof "C:\\" - 1; end <= length; ++end) {
     if (end < length && dos_path[end] != '\\') continue;
@@ -76,7 +79,8 @@ void bbs_name(char* out, size_t out_size) {
 }  // namespace
 
 int init_bbs(const INIT_OPTIONS& options) {
-  char root[82], main_dir[82], program_dir[82], dir[82];
+  char root[TOOL_PATH_SIZE], main_dir[TOOL_PATH_SIZE], program_dir[TOOL_PATH_SIZE];
+  char dir[TOOL_PATH_SIZE];
   if (!dos_form_of_new(options.host_dir, root, sizeof root)) return TOOL_FAILED;
   if (std::strchr(root, ' ') != nullptr)
     return tool_fail("the DOS path %s holds a blank, and the settings file takes the BBS "

@@ -1,5 +1,6 @@
+#include "init_conference_files.h"
+
 #include "bbsdata/message_records.h"
-#include "init_steps.h"
 #include "record_fields.h"
 
 // Conference n's counter starts at 40 + n, as if the BBS had purged older

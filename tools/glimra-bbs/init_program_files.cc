@@ -1,5 +1,6 @@
+#include "init_program_files.h"
+
 #include "bbs_place.h"
-#include "init_steps.h"
 #include "platform/text_file.h"
 #include "tool_errors.h"
 
@@ -54,7 +55,7 @@ void fill_greeting(TEXT_FILE& file, const void*) { text_puts(file, greeting); }
 }  // namespace
 
 bool write_program_files(const char* program_dir, const char* main_dir, int16_t new_level) {
-  char path[82];
+  char path[TOOL_PATH_SIZE];
   SETTINGS settings{main_dir, new_level};
   if (!join_dos(path, program_dir, "GLIMRA.CFG")) return false;
   if (!write_text(path, "the settings", fill_settings, &settings)) return false;

@@ -1,13 +1,15 @@
+#include "init_system_files.h"
+
 #include <cstring>
 
+#include "bbs_place.h"
 #include "bbsdata/data_files.h"
 #include "bbsdata/system_files.h"
-#include "init_steps.h"
 #include "platform/host_file.h"
 #include "tool_errors.h"
 
 bool write_program_marker(const char* main_dir) {
-  char path[82];
+  char path[TOOL_PATH_SIZE];
   if (!join_path(path, main_dir, "TTPROT.EXE")) return false;
   HOST_FILE marker;
   if (host_open(marker, path, "wb") != OPEN_STATUS::ok) {

@@ -1,7 +1,8 @@
+#include "init_user_files.h"
+
 #include <cstdlib>
 
 #include "bbsdata/user_files.h"
-#include "init_steps.h"
 #include "record_fields.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include "platform/exit_codes.h"
 #include "sample_people.h"
 #include "tool_errors.h"
-#include "views.h"
+#include "view_conferences.h"
+#include "view_messages.h"
+#include "view_users.h"
 
 namespace {
 

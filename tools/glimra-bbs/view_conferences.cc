@@ -1,15 +1,16 @@
+#include "view_conferences.h"
+
 #include <cstdio>
 
 #include "bbs_place.h"
 #include "bbsdata/message_records.h"
 #include "text_table.h"
 #include "view_file.h"
-#include "views.h"
 
 int view_conferences(const char* host_dir) {
   BBS_PLACE place;
   if (!locate_bbs(host_dir, place)) return TOOL_FAILED;
-  char path[82];
+  char path[TOOL_PATH_SIZE];
   if (!join_dos(path, place.data_path, "MWORK\\MCONF.DAT")) return TOOL_FAILED;
   VIEW_FILE<MCONFDATA> mconf;
   VIEW_OPEN opened = view_open(mconf, path);

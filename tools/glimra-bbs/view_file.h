@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bbs_place.h"
 #include "bbsdata/io_shared.h"
 #include "tool_errors.h"
 
@@ -18,7 +19,7 @@ enum class VIEW_OPEN {
 template <typename T>
 struct VIEW_FILE {
   STREAM stream;
-  char path[82] = {};
+  char path[TOOL_PATH_SIZE] = {};
   int32_t length = 0;
   int32_t count = 0;
   VIEW_FILE() = default;

@@ -1,3 +1,5 @@
+#include "view_messages.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include "bbsdata/message_records.h"
 #include "record_fields.h"
 #include "view_file.h"
-#include "views.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int view_messages(const char* host_dir, const char* conference_text) {
 
   BBS_PLACE place;
   if (!locate_bbs(host_dir, place)) return TOOL_FAILED;
-  char path[82];
+  char path[TOOL_PATH_SIZE];
   if (!join_dos(path, place.data_path, "MWORK\\MCONF.DAT")) return TOOL_FAILED;
   int32_t conferences = 0;
   {
@@ -80,7 +81,7 @@ int view_messages(const char* host_dir, const char* conference_text) {
                      conference, long(conferences));
   }
 
-  char name[32], header_path[82], text_path[82];
+  char name[32], header_path[TOOL_PATH_SIZE], text_path[TOOL_PATH_SIZE];
   std::snprintf(name, sizeof name, "MWORK\\M%04ld.HDR", conference);
   if (!join_dos(header_path, place.data_path, name)) return TOOL_FAILED;
   std::snprintf(name, sizeof name, "MWORK\\M%04ld.TXT", conference);

@@ -1,3 +1,5 @@
+#include "view_users.h"
+
 #include <cstdio>
 
 #include "bbs_place.h"
@@ -6,7 +8,6 @@
 #include "record_fields.h"
 #include "text_table.h"
 #include "view_file.h"
-#include "views.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ long waiting_of(VIEW_FILE<USERSSUPMESSAGES>& spm, int32_t user, int32_t conferen
 int view_users(const char* host_dir) {
   BBS_PLACE place;
   if (!locate_bbs(host_dir, place)) return TOOL_FAILED;
-  char path[82];
+  char path[TOOL_PATH_SIZE];
   if (!join_dos(path, place.data_path, "MWORK\\USERS.DAT")) return TOOL_FAILED;
   VIEW_FILE<USERSDATA> users;
   VIEW_OPEN opened = view_open(users, path);
