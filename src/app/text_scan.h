@@ -55,7 +55,7 @@ struct SCANNER {
 SCANNER scanner_over_file(TEXT_FILE& file);
 SCANNER scanner_over_text(const char* text, size_t length);
 
-enum class SCAN_RESULT {
+enum class [[nodiscard]] SCAN_RESULT {
   stored,
   stored_cut,     // "%s": the word was longer than the field; the rest is consumed
   out_of_range,   // "%d": the number does not fit 16 bits; consumed, nothing stored

@@ -80,7 +80,10 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
 // wrote. Looking only, a missing file stays missing (and closed). created
 // says whether this call made the file.
 OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created);
-int stream_close(STREAM& stream);  // 0 on success; no-op (0) when closed
+// 0 on success; no-op (0) when closed. Not [[nodiscard]]: every stream
+// the run writes is synced (and that result checked) before it is closed, so
+// most callers close after a failure already reported, or after reading.
+int stream_close(STREAM& stream);
 [[nodiscard]] bool stream_seek(STREAM& stream, int64_t position);
 [[nodiscard]] bool stream_seek_end(STREAM& stream);
 int64_t stream_tell(const STREAM& stream);

@@ -20,8 +20,8 @@ const char* env_text(const char* name);  // null when unset
 // Plain text straight to standard output or standard error, outside the
 // console: for --help and the like, before the console is started. 0 when
 // all of it was written, else the system's error (EPIPE: the reader is gone).
-int print_to_output(const char* text);
-int print_to_error(const char* text);
+[[nodiscard]] int print_to_output(const char* text);
+[[nodiscard]] int print_to_error(const char* text);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that was closed at start
 // (as "glimra <&- >&- 2>&-" leaves them), so no file opened later takes one of
