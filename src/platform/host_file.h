@@ -64,7 +64,7 @@ const char* errno_text(int error);
 // The host path a DOS path stands for, for messages; the DOS text itself when
 // it cannot be resolved.
 std::string host_path_for(const char* dos_path);
-int host_close(HOST_FILE& file);  // 0 on success; see stream_close for why unchecked
+int host_close(HOST_FILE& file);  // 0 on success; a writer syncs first and checks that
 
 // Whole transfers at a byte position; the result is the number of bytes moved
 // (short only at end of file or on an error, last_errno set).
