@@ -14,6 +14,9 @@
 constexpr size_t DOS_PATH_CHARS = 80;
 // A buffer that holds one: the characters and the NUL.
 constexpr size_t DOS_PATH_SIZE = DOS_PATH_CHARS + 1;
+// A buffer that holds the longest host path the program forms, with its NUL
+// (the host's PATH_MAX).
+constexpr size_t HOST_PATH_SIZE = 4096;
 
 enum class [[nodiscard]] DOS_STATUS {
   ok,
@@ -39,13 +42,16 @@ enum class [[nodiscard]] DOS_STATUS {
 // Resolves a DOS path ("\" or "/" separators; optional drive; relative to that
 // drive's current directory; "." and "..") to a host path. Each existing
 // component is matched ignoring ASCII case, an exact match first; components
-// that do not exist are used as spelled.
+// that do not exist are used as spelled. too_long when the host path does
+// not fit host_size. Resolving allocates nothing.
+DOS_STATUS dos_to_host(const char* dos_path, char* host_path, size_t host_size);
+// The same into a string, for what runs once.
 DOS_STATUS dos_to_host(const char* dos_path, std::string& host_path);
 // The host path of a DOS path exactly as spelled, without asking the disk:
 // what dos_to_host gives whenever that path exists. For an open of a file
 // that must exist, which tries it first and resolves only when it is not
 // there, so a file found as spelled costs no lookup of its own.
-DOS_STATUS dos_spelled_host(const char* dos_path, std::string& host_path);
+DOS_STATUS dos_spelled_host(const char* dos_path, char* host_path, size_t host_size);
 
 // The full DOS form of a path: drive, root, no "." or "..", "\" separators.
 DOS_STATUS dos_full_path(const char* dos_path, char* out, size_t out_size);

@@ -187,20 +187,20 @@ FILE_KIND kind_of(mode_t mode) {
 // (O_NONBLOCK, cleared by the caller). A creating mode never follows a link in
 // the last component, and first tries to make the file new (O_EXCL), so it
 // knows whether the file is its own creation.
-int open_no_wait(const std::string& host, int flags, bool& created) {
+int open_no_wait(const char* host, int flags, bool& created) {
   created = false;
   const int base = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if ((flags & O_CREAT) == 0) return open(host.c_str(), base);
+  if ((flags & O_CREAT) == 0) return open(host, base);
   const int existing = (base | O_NOFOLLOW) & ~O_CREAT;
   // Another program may remove or create the file between the two opens.
   for (int tries = 0; tries < 3; ++tries) {
-    int fd = open(host.c_str(), (base | O_EXCL | O_NOFOLLOW) & ~O_TRUNC, 0666);
+    int fd = open(host, (base | O_EXCL | O_NOFOLLOW) & ~O_TRUNC, 0666);
     if (fd >= 0) {
       created = true;
       return fd;
     }
     if (errno != EEXIST) return -1;
-    fd = open(host.c_str(), existing);
+    fd = open(host, existing);
     if (fd >= 0 || errno != ENOENT) return fd;
   }
   return -1;
@@ -208,7 +208,7 @@ int open_no_wait(const std::string& host, int flags, bool& created) {
 
 // Sorts a failed open: what may clear by itself is retried by the callers,
 // the rest is said at once.
-OPEN_STATUS open_failure(HOST_FILE& file, const std::string& host, int error) {
+OPEN_STATUS open_failure(HOST_FILE& file, const char* host, int error) {
   struct stat st;
   switch (error) {
     case ENOENT:
@@ -226,7 +226,7 @@ OPEN_STATUS open_failure(HOST_FILE& file, const std::string& host, int error) {
     case ELOOP:  // O_NOFOLLOW met a link, or the links went round
     case ENXIO:  // a FIFO without a reader, a socket, a device that is gone
     case ENODEV:
-      if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      if (lstat(host, &st) == 0 && !S_ISREG(st.st_mode)) {
         file.kind = kind_of(st.st_mode);
         return OPEN_STATUS::not_file;
       }
@@ -264,9 +264,11 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   }
   // A file that must exist is tried as spelled first: found so, it is what
   // the case-blind lookup would find, at the cost of no lookup.
-  std::string host;
-  const bool spelled = (flags & O_CREAT) == 0 && dos_spelled_host(dos_path, host) == DOS_STATUS::ok;
-  if (!spelled && dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+  // Fixed storage: a file is opened per posting, and none of it may allocate.
+  static char host[HOST_PATH_SIZE], tried[HOST_PATH_SIZE];
+  const bool spelled =
+      (flags & O_CREAT) == 0 && dos_spelled_host(dos_path, host, sizeof host) == DOS_STATUS::ok;
+  if (!spelled && dos_to_host(dos_path, host, sizeof host) != DOS_STATUS::ok) {
     file.last_errno = ENAMETOOLONG;
     return OPEN_STATUS::bad_path;
   }
@@ -274,12 +276,12 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   int fd = open_no_wait(host, flags, created);
   if (fd < 0 && spelled && (errno == ENOENT || errno == ENOTDIR)) {
     const int error = errno;
-    const std::string tried = host;
-    if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
+    memcpy(tried, host, strlen(host) + 1);
+    if (dos_to_host(dos_path, host, sizeof host) != DOS_STATUS::ok) {
       file.last_errno = ENAMETOOLONG;
       return OPEN_STATUS::bad_path;
     }
-    if (host != tried) {
+    if (strcmp(host, tried) != 0) {
       fd = open_no_wait(host, flags, created);
     } else {
       errno = error;

@@ -209,17 +209,26 @@ size_t line_to_cp437(const char* value, char* out, size_t out_size) {
   return n;
 }
 
-bool host_name_to_cp437(const std::string& name, std::string& out) {
-  if (!is_utf8_text(name.data(), name.size())) return false;
-  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-  std::string converted;
-  for (size_t in = 0; in < name.size();) {
+bool host_name_to_cp437(const char* name, size_t length, char* out, size_t& out_length) {
+  if (!is_utf8_text(name, length)) return false;
+  const auto* s = reinterpret_cast<const unsigned char*>(name);
+  size_t n = 0;
+  for (size_t in = 0; in < length;) {
     size_t used = 0;
-    int form = next_character(s + in, name.size() - in, used);
+    int form = next_character(s + in, length - in, used);
     if (form == NO_FORM) return false;
-    converted += static_cast<char>(form);
+    out[n++] = static_cast<char>(form);
     in += used;
   }
+  out_length = n;
+  return true;
+}
+
+bool host_name_to_cp437(const std::string& name, std::string& out) {
+  std::string converted(name.size(), '\0');
+  size_t length = 0;
+  if (!host_name_to_cp437(name.data(), name.size(), converted.data(), length)) return false;
+  converted.resize(length);
   out = std::move(converted);
   return true;
 }

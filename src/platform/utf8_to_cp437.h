@@ -34,6 +34,9 @@ size_t line_to_cp437(const char* value, char* out, size_t out_size);
 // and every character of it has a CP437 form (so the DOS name leads back to
 // it); out is then the CP437 name.
 [[nodiscard]] bool host_name_to_cp437(const std::string& name, std::string& out);
+// The same into out, which must hold `length` bytes (each character gives one
+// byte and takes at least one); out_length is the CP437 name's length.
+[[nodiscard]] bool host_name_to_cp437(const char* name, size_t length, char* out, size_t& out_length);
 
 // The length of the valid UTF-8 sequence of two to four bytes at s[0..n),
 // code_point set to its value; 0 when there is none there.
