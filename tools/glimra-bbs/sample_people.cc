@@ -84,11 +84,13 @@ void format_date(char* out, int month, int day, int year) {
 // through a permutation of all possible names, so no two users share one.
 void make_name(const SAMPLE_PLAN& plan, int index, char* out) {
   const bool with_initial = plan.users - 1 > first_count * last_count;
-  const long space = long(first_count) * last_count * (with_initial ? 26 : 1);
+  // 64 bits on every host: a 32-bit long overflows multiplier * index, and
+  // the names would then differ by build, or index outside the tables.
+  const int64_t space = int64_t(first_count) * last_count * (with_initial ? 26 : 1);
   // Multipliers share no factor with either space (2^6 * 5^2, 2^7 * 5^2 * 13).
-  static const long multipliers[] = {7919, 104729, 1299709, 15485863};
-  long multiplier = multipliers[plan.seed % 4];
-  long k = long((multiplier * long(index) + long(plan.seed % uint64_t(space))) % space);
+  static const int64_t multipliers[] = {7919, 104729, 1299709, 15485863};
+  const int64_t multiplier = multipliers[plan.seed % 4];
+  int64_t k = (multiplier * int64_t(index) + int64_t(plan.seed % uint64_t(space))) % space;
   const char* first = first_names[k % first_count];
   k /= first_count;
   const char* last = last_names[k % last_count];
