@@ -120,7 +120,7 @@ fuzz:
 BENCH_BUILD ?= build-bench
 bench:
 	cmake -S bench -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release > /dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target glimra glimra-bbs glimra-bench bench-baseline bench-floor bench-run-floor > /dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target glimra glimra-bbs glimra-bench bench-baseline bench-floor bench-run-floor bench-alloc-count > /dev/null
 	$(BENCH_BUILD)/bin/glimra-bench $(abspath $(BENCH_BUILD))/bin $(abspath $(BENCH_BUILD))/bbs-cache $(abspath $(BENCH_BUILD))/work
 
 clean:

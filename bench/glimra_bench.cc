@@ -244,6 +244,26 @@ std::map<std::string, long> syscalls(const std::string& tmpl, bool floor = false
   return calls;
 }
 
+// The heap allocations of one whole run of glimra on a fresh copy of a
+// template, from the allocation counter preloaded into it.
+long allocations(const std::string& tmpl) {
+  const std::string bbs = fresh_copy(tmpl);
+  const std::string out = work_dir + "/allocations.txt";
+  unlink(out.c_str());
+  std::vector<std::string> env = run_env(bbs, "0");
+  env.push_back("LD_PRELOAD=" + bin_dir + "/libbench-alloc-count.so");
+  env.push_back("GLIMRA_ALLOC_COUNT=" + out);
+  must(run({bin_dir + "/glimra"}, bbs + "/GLIMRA", env, work_dir + "/out.txt"), "glimra counted on " + bbs);
+  // One line per process that loaded the counter: "<program> <allocations>".
+  std::ifstream in(out);
+  std::string program;
+  long count = -1, glimra = -1;
+  while (in >> program >> count)
+    if (program == "glimra") glimra = count;
+  if (glimra < 0) fail("the allocation counter wrote no count for glimra in " + out);
+  return glimra;
+}
+
 struct ROW {
   std::string figure, goal, measured;
   bool met;
@@ -374,6 +394,21 @@ int main(int argc, char** argv) {
   rows.push_back({"3. wall time per posted message, microseconds", "report",
                   fmt("%.1f", us_per_post), true});
   notes.push_back("3: per posting:" + per_posting_breakdown(with, without, 1000));
+
+  // 3. Heap allocations: none per posting, none per record; what a run makes
+  // is its start-up, and the first posting into a conference creates its
+  // message files (1,000 postings are held against 10, not against none).
+  const long alloc_all = allocations(posting_all), alloc_ten = allocations(mid1);
+  const long alloc_none = allocations(posting_none);
+  const long alloc_big = allocations(big_none), alloc_small = allocations(small_none);
+  rows.push_back({"3. heap allocations per posted message (1,000 against 10, 1,000 users)", "0",
+                  fmt("%.3f", double(alloc_all - alloc_ten) / 990), alloc_all == alloc_ten});
+  rows.push_back({"3. heap allocations per extra record (32,767 vs 100 users, none posting)", "0",
+                  fmt("%.3f", double(alloc_big - alloc_small) / (BIG - 100)), alloc_big == alloc_small});
+  notes.push_back("3: heap allocations of a whole run: 1,000 users with 1,000 postings " +
+                  std::to_string(alloc_all) + ", with 10 " + std::to_string(alloc_ten) + ", with none " +
+                  std::to_string(alloc_none) + "; 32,767 users " + std::to_string(alloc_big) +
+                  ", 100 users " + std::to_string(alloc_small) + " (none posting)");
 
   // 4. Peak resident memory does not grow with the user file.
   CHILD floor = run({bin_dir + "/bench-floor"}, "");

@@ -36,11 +36,12 @@ namespace {
 
 // A host path as a drive's root and the components below it: the text is the
 // root, then "/name" for each part (no slash added after a root of "/").
+// The counts come first: a short path touches one page of it.
 struct PARTS {
-  char text[PATH_MAX] = "";
   size_t length = 0;
   size_t root_length = 0;
   size_t count = 0;
+  char text[PATH_MAX] = "";
   uint16_t before[PATH_MAX / 2] = {};  // the length before part i was added
 };
 
@@ -426,8 +427,11 @@ DOS_STATUS refused_status() {
   return DOS_STATUS::host_error;
 }
 
+// An unmapped drive's parts are never read (and never touched, so its
+// pages stay unused).
 void forget_drives() {
   for (DRIVE& drive : drives) {
+    if (!drive.mapped) continue;
     drive.mapped = false;
     set_root(drive.dir, "", 0);
   }

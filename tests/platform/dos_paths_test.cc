@@ -269,9 +269,23 @@ TEST_F(DosPaths, FullPathNeverTruncates) {
   EXPECT_EQ(dos_current_dir(out, 4), DOS_STATUS::too_long);
   EXPECT_EQ(full("\\"), "C:\\");
 
-  // A component longer than the host allows is refused, not cut.
+  // A component longer than the host allows is refused, not cut; so is a
+  // path of short enough components that is longer than a host path may be,
+  // and a host path longer than the caller's buffer.
   std::string huge = "C:\\" + std::string(300, 'A');
   EXPECT_EQ(host(huge.c_str()), "!the path is too long");
+  std::string deep = "C:";
+  for (int i = 0; i < 20; i++) deep += "\\" + std::string(250, char('A' + i));
+  EXPECT_EQ(host(deep.c_str()), "!the path is too long");
+  char spelled[HOST_PATH_SIZE];
+  EXPECT_EQ(dos_spelled_host(deep.c_str(), spelled, sizeof spelled), DOS_STATUS::too_long);
+  const std::string fits = root + "/GLIMRA/JANUARY.96";
+  std::string small(fits.size(), '#');
+  EXPECT_EQ(dos_to_host("JANUARY.96", small.data(), small.size()), DOS_STATUS::too_long);
+  EXPECT_EQ(small, std::string(fits.size(), '#'));
+  char whole[HOST_PATH_SIZE];
+  ASSERT_EQ(dos_to_host("JANUARY.96", whole, sizeof whole), DOS_STATUS::ok);
+  EXPECT_EQ(whole, fits);
 }
 
 }  // namespace
