@@ -2,7 +2,9 @@
 // measures the run against its limits and prints one table. Every figure is
 // measured here; nothing is taken from an earlier run.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +37,7 @@ std::string bin_dir, cache_dir, work_dir;
 struct CHILD {
   int status = -1;
   double seconds = 0;
+  double cpu_seconds = 0;  // user + system
   long peak_kib = 0;
 };
 
@@ -68,6 +71,8 @@ CHILD run(const std::vector<std::string>& argv, const std::string& cwd,
   clock_gettime(CLOCK_MONOTONIC, &end);
   child.seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
   child.peak_kib = usage.ru_maxrss;
+  child.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return child;
 }
 
@@ -179,8 +184,17 @@ std::string template_bbs(int users, int anniversaries) {
 int copies = 0;
 
 // A fresh copy of a template: the run changes the users it raises.
-std::string fresh_copy(const std::string& bbs) {
-  const std::string dir = work_dir + "/run" + std::to_string(copies++ % 2);
+// A fresh directory on tmpfs, where a sync has no disk to wait for, or ""
+// when /dev/shm is not tmpfs here.
+std::string tmpfs_work_dir() {
+  struct statfs fs = {};
+  if (statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "";
+  char dir[] = "/dev/shm/glimra-bench-XXXXXX";
+  return mkdtemp(dir) != nullptr ? dir : "";
+}
+
+std::string fresh_copy(const std::string& bbs, const std::string& base = work_dir) {
+  const std::string dir = base + "/run" + std::to_string(copies++ % 2);
   remove_tree(dir);
   must(run({"/bin/cp", "-a", bbs, dir}, ""), "cp " + bbs);
   return dir;
@@ -348,6 +362,33 @@ int main(int argc, char** argv) {
                   std::to_string(run_calls["total"]) + " (" + std::to_string(run_syncs) + " syncs) and " +
                   std::to_string(floor_calls["total"]) + "; by name, run minus floor:" +
                   per_posting_breakdown(run_calls, floor_calls, 1, true));
+  // The same on tmpfs, where the run's syncs cost nothing: what the run does
+  // beyond the floor's calls, against the floor without syncs. Twice the runs
+  // at least: a run here takes a quarter of a second, and its time moves
+  // with whatever else the machine does; the CPU time moves less.
+  if (const std::string shm = tmpfs_work_dir(); !shm.empty()) {
+    std::vector<double> at, bt, ac, bc;
+    for (int i = 0; i < std::max(2 * runs, 15); ++i) {
+      const CHILD g = run_glimra(fresh_copy(whole, shm));
+      const CHILD f = run_floor(fresh_copy(whole, shm), false);
+      at.push_back(g.seconds);
+      bt.push_back(f.seconds);
+      ac.push_back(g.cpu_seconds);
+      bc.push_back(f.cpu_seconds);
+    }
+    remove_tree(shm);
+    const double tmpfs_ratio = median(at) / median(bt);
+    rows.push_back({"1. wall time on tmpfs (syncs cost nothing), run / floor without syncs", "<= 1.15",
+                    fmt("%.2f", tmpfs_ratio), tmpfs_ratio <= 1.15});
+    rows.push_back({"1. CPU time on tmpfs, run / floor without syncs", "report",
+                    fmt("%.2f", median(ac) / median(bc)), true});
+    notes.push_back("1: on tmpfs (medians of " + std::to_string(at.size()) + "): glimra " +
+                    fmt("%.1f", median(at) * 1e3) + " ms (CPU " + fmt("%.1f", median(ac) * 1e3) +
+                    " ms), floor " + fmt("%.1f", median(bt) * 1e3) + " ms (CPU " +
+                    fmt("%.1f", median(bc) * 1e3) + " ms)");
+  } else {
+    notes.push_back("1: /dev/shm is not tmpfs here: no tmpfs rows");
+  }
   // The same with nothing to post: the walk alone against the loop.
   std::vector<double> a0, b0;
   for (int i = 0; i < runs; ++i) {
