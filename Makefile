@@ -95,9 +95,10 @@ package:
 # libFuzzer targets with ASan and UBSan in build-fuzz/, each run for
 # FUZZ_SECONDS; any crash, leak, timeout or out-of-memory fails. New inputs go
 # to build-fuzz/corpus/; fuzz/corpus/ holds the seeds (see fuzz/README.md).
+# The crash inputs' place is absolute: a target may change its directory.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := settings message_body run
+FUZZ_TARGETS := settings message_body run dos_paths
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
@@ -110,7 +111,7 @@ fuzz:
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$max_len \
 	    -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t/ \
+	    -artifact_prefix=$(abspath $(FUZZ_BUILD))/crashes/$$t/ \
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t; \
 	done
 

@@ -363,18 +363,22 @@ DOS_STATUS resolve(const char* dos_path, int& drive_index, PARTS& parts) {
   // find one lstat at a time.
   if (exact_path(parts, p) == DOS_STATUS::ok) return DOS_STATUS::ok;
 
-  // Components before the first missing one are matched against the disk;
-  // from there on nothing exists to match, so they are taken as spelled.
-  bool matching = true;
+  // Components are matched against the disk while every part before them
+  // exists; below a missing one nothing exists to match, so they are taken
+  // as spelled, until ".." climbs back onto parts that exist.
+  size_t existing = parts.count;
   const char* name = nullptr;
   size_t length = 0;
   for (STEP step; (step = next_name(p, parts, name, length)) != STEP::end;) {
     if (step == STEP::too_long) return DOS_STATUS::too_long;
-    if (matching) {
+    if (parts.count < existing) existing = parts.count;
+    if (parts.count == existing) {
       const MATCH match = match_component(parts, name, length);
       if (match == MATCH::too_long) return DOS_STATUS::too_long;
-      if (match == MATCH::found) continue;
-      matching = false;
+      if (match == MATCH::found) {
+        existing = parts.count;
+        continue;
+      }
     }
     NAME host;
     if (!new_host_name(name, length, host) || !push_part(parts, host.text, host.length))

@@ -18,6 +18,8 @@ constexpr size_t DOS_PATH_SIZE = DOS_PATH_CHARS + 1;
 // (the host's PATH_MAX).
 constexpr size_t HOST_PATH_SIZE = 4096;
 
+// A call that does not report ok leaves the caller's buffer or string as it
+// was: a path is never handed back cut short.
 enum class [[nodiscard]] DOS_STATUS {
   ok,
   no_drive,       // the path names a drive that is not mapped

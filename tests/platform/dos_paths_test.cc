@@ -132,6 +132,7 @@ TEST_F(DosPaths, ComponentsMatchIgnoringCaseExactFirst) {
       {"C:\\DATA", root + "/DATA"},
       {"C:\\data", root + "/DATA"},  // no exact one: the first in byte order
       {"C:\\Missing\\tribbs", root + "/Missing/tribbs"},  // after a missing one: as spelled
+      {"C:\\Missing\\..\\tribbs\\mwork", root + "/TriBBS/MWORK"},  // back out of it: matched
       {"C:\\TriBBS\\MWORK\\Users.dat\\x", root + "/TriBBS/MWORK/Users.dat/x"},
       {"C:\\TRIBBS\\\\.\\MWORK\\", root + "/TriBBS/MWORK"},
       {"C:", root},
