@@ -1,12 +1,13 @@
-// DOS paths resolved over a small host tree: drives C: to F: (F: through a
-// symbolic link, E: nested inside C:), names in mixed case and in two case
-// spellings, UTF-8 names with and without a CP437 form, CP437 bytes on the
-// host, a name of the host's longest length, a chain of directories whose
-// deepest file has the longest host path, and links that lead inside, out of
-// the drive, nowhere and to themselves. The input is a start directory and a
-// list of calls, each with a DOS (or host) path made of the tree's names,
-// ".", "..", separators and raw bytes, and a caller's buffer of some size
-// (allocated to exactly that size, so ASan sees a byte written past it).
+// DOS paths resolved over a small host tree: drives C: to G: (E: nested
+// inside C:, F: through a symbolic link, G: D:'s directory spelled another
+// way), names in mixed case and in two case spellings, UTF-8 names with and
+// without a CP437 form, CP437 bytes on the host, a name of the host's longest
+// length, a chain of directories whose deepest file has the longest host
+// path, and links that lead inside, out of the drive, nowhere and to
+// themselves. The input is a start directory and a list of calls, each with a
+// DOS (or host) path made of the tree's names, ".", "..", separators and raw
+// bytes, and a caller's buffer of some size (allocated to exactly that size,
+// so ASan sees a byte written past it).
 //
 // Checked for every call: a result reported ok fits the buffer with its NUL
 // and is what the same call gives into the largest buffer; any other status
@@ -15,9 +16,9 @@
 // lies below its drive's root with no "", "." or ".." component; a DOS form
 // is "X:\" and names without "." or ".."; the full path of a path, and the
 // DOS form of a host path, resolve to the same file, and a full path is its
-// own full path; a path found as spelled is what the resolution gives; CD and
-// a drive change move the process with them, and a refused one changes
-// nothing.
+// own full path; a path found as spelled is what the resolution gives; a
+// directory is empty as its listing says; CD and a drive change move the
+// process with them, and a refused one changes nothing.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits.h>
@@ -142,12 +143,13 @@ void make_tree() {
   } drives[] = {{'C', c + "/", c},
                 {'D', base + "//d", d},
                 {'E', c + "/TriBBS", c + "/TriBBS"},
-                {'F', base + "/flink", base + "/flink"}};
+                {'F', base + "/flink", base + "/flink"},
+                {'G', base + "/./d/", base + "/./d"}};
   for (const auto& drive : drives) {
     setenv((std::string("GLIMRA_DRIVE_") + drive.letter).c_str(), drive.value.c_str(), 1);
     roots[drive.letter - 'A'] = drive.root;
   }
-  start_dirs = {c, c + "/TriBBS/MWORK", d + "/BBS", c + "/F\xC3\x96RENING", deep, base + "/flink"};
+  start_dirs = {c, c + "/TriBBS/MWORK", d, d + "/BBS", c + "/F\xC3\x96RENING", deep, base + "/flink"};
 }
 
 // ---- making paths from the input
@@ -190,7 +192,7 @@ std::string dos_path(FuzzedDataProvider& in) {
   std::string path;
   switch (shape % 4) {
     case 1: path = "C:"; break;
-    case 2: path = std::string(1, "ABCDEFGQcdef"[in.ConsumeIntegral<uint8_t>() % 12]) + ":"; break;
+    case 2: path = std::string(1, "ABCDEFGHQcdefg"[in.ConsumeIntegral<uint8_t>() % 14]) + ":"; break;
     case 3: path = std::string(1, char(in.ConsumeIntegral<uint8_t>())) + ":"; break;
   }
   if (shape & 0x10) path += separator(in, 0);
@@ -205,7 +207,7 @@ std::string host_path(FuzzedDataProvider& in) {
   std::string path;
   switch (shape % 4) {
     case 0: path = base + "/"; break;
-    case 1: path = roots['C' + in.ConsumeIntegral<uint8_t>() % 4 - 'A'] + "/"; break;
+    case 1: path = roots['C' + in.ConsumeIntegral<uint8_t>() % 5 - 'A'] + "/"; break;
     case 2: path = "/"; break;
   }
   return path + components(in, '/');
@@ -391,6 +393,21 @@ void check_exists(const std::string& dos) {
   if (dos_exists(dos.c_str()) != exists) fail("dos_exists", dos);
 }
 
+void check_dir_empty(const std::string& dos) {
+  std::string host;
+  const DOS_STATUS resolved = to_host(dos, host);
+  bool empty = true;
+  const DOS_STATUS status = dos_dir_empty(dos.c_str(), empty);
+  if (resolved != DOS_STATUS::ok) return expect_status("dos_dir_empty", dos, status, resolved);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (status == DOS_STATUS::ok) fail("dos_dir_empty lists what is no directory", dos);
+    return;
+  }
+  expect_status("dos_dir_empty", dos, status, DOS_STATUS::ok);
+  if (empty != fuzz_list_dir(host).empty()) fail("dos_dir_empty", dos + " -> " + host);
+}
+
 // The process stands in the current drive's directory.
 void expect_in_step(const char* what, const std::string& arg) {
   std::string here;
@@ -532,7 +549,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expect_in_step("dos_init", start);
   while (in.remaining_bytes() > 0) {
     const uint8_t call = in.ConsumeIntegral<uint8_t>();
-    switch (call % 9) {
+    switch (call % 10) {
       case 0: check_to_host(dos_path(in), in); break;
       case 1: check_spelled(dos_path(in), in); break;
       case 2: check_full_path(dos_path(in), in); break;
@@ -542,6 +559,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 6: check_exists(dos_path(in)); break;
       case 7: check_from_host(host_path(in), in); break;
       case 8: check_to_host(in.ConsumeRandomLengthString(600), in); break;
+      case 9: check_dir_empty(dos_path(in)); break;
     }
   }
   if (chdir(fuzzer_dir.c_str()) != 0) fail("chdir", fuzzer_dir);
