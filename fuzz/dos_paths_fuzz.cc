@@ -60,9 +60,11 @@ std::string shown(const std::string& text) {
 }
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-  // libFuzzer writes the input relative to its own directory.
+  // libFuzzer writes the input relative to its own directory; abort runs no
+  // exit handler, so the tree goes now.
   if (chdir(fuzzer_dir.c_str()) != 0) std::perror("dos paths: chdir");
   std::fprintf(stderr, "dos paths: %s: %s\n", what, shown(detail).c_str());
+  fuzz_remove_tree(base);
   std::abort();
 }
 
