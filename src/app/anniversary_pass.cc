@@ -1,5 +1,10 @@
 #include "app/anniversary_pass.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/put_back.h"
+
 #include "app/screens.h"
 #include "app/selection.h"
 #include "bbsdata/data_files.h"
@@ -23,6 +28,55 @@ void tidy_sender_name(char* sysop_name) {
 
 namespace {
 
+// Where both reports stood before a user's rows, to take them back.
+struct REPORT_MARKS {
+  DISPLAY_MARK display;
+  long long plain;
+};
+
+REPORT_MARKS mark_reports(const RunContext& run) {
+  return {display_mark(run.display_report), text_tell(run.plain_report)};
+}
+
+bool take_back_rows(RunContext& run, const REPORT_MARKS& marks) {
+  const bool display = take_back_display_rows(run.display_report, marks.display);
+  const bool plain = !run.plain_report.is_open || text_cut_back(run.plain_report, marks.plain);
+  return display && plain;
+}
+
+// What became of a user whose raise or message failed, for the error line.
+char outcome[400];
+
+// The run ends here: a user raised without his message would never be
+// selected again, so his raise is undone first, and the line says which.
+[[noreturn]] void end_failed_user(RunContext& run, const RAISE& raise, const REPORT_MARKS& marks,
+                                  bool changed_before, const char* advice_before) {
+  const PUT_BACK result = put_user_back(raise);
+  if (result == PUT_BACK::failed) {
+    std::snprintf(outcome, sizeof outcome,
+                  "%s (user %ld) may be left at level %d with no message: he could not be put "
+                  "back; give him level %d and level date %.8s again by hand",
+                  run.user_name, long(raise.user_number), int(raise.level_after),
+                  int(raise.level_before), raise.level_date_before);
+    end_held_error(outcome);
+  }
+  // Not raised after all: the month is as the users before him left it.
+  run.users_changed = changed_before;
+  set_standing_advice(advice_before);
+  if (run.anniversaries > 0) --run.anniversaries;
+  const bool cut = take_back_rows(run, marks);
+  const char* how = result == PUT_BACK::done         ? "was put back to his level"
+                    : result == PUT_BACK::not_raised ? "was not raised"
+                                                     : "was left as another program changed him";
+  std::snprintf(outcome, sizeof outcome, "%s (user %ld) %s and has no message%s; %s",
+                run.user_name, long(raise.user_number), how,
+                cut ? ", and the reports do not list him" : " (the reports still list him)",
+                changed_before ? "the users before him were raised and sent their message"
+                               : "no user was changed, and the month is left open: run Glimra "
+                                 "again");
+  end_held_error(outcome);
+}
+
 void list_raise_and_message(RunContext& run, int32_t user_number) {
   USERSDATA& user = users_file.file.record;
   user.first_call_date.copy_to(run.first_call_date, sizeof run.first_call_date);
@@ -32,6 +86,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
                  sizeof user.region.c);
 
   tidy_sender_name(run.sysop_name);
+  const REPORT_MARKS marks = mark_reports(run);
   if (run.anniversaries < INT16_MAX) ++run.anniversaries;
 
   write_display_row(run.display_report, run.user_name, home_town, run.first_call_date,
@@ -39,13 +94,26 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   write_plain_row(run.plain_report, run.user_name, home_town, run.first_call_date,
                   user_number);
 
+  RAISE raise;
+  raise.user_number = user_number;
+  raise.level_before = user.level.get();
+  std::memcpy(raise.level_date_before, user.level_date.c, sizeof raise.level_date_before);
   user.level.set(run.new_level);
   user.level_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
-  run.users_changed = true;  // the month stays marked from this write on
+  raise.level_after = run.new_level;
+  std::memcpy(raise.level_date_after, user.level_date.c, sizeof raise.level_date_after);
+  const bool changed_before = run.users_changed;
+  const char* advice_before = standing_advice_text();
+
+  // From the raise until the message is in, a failure is held, not ended
+  // on, so that the raise can be undone before the run ends.
+  hold_fatal_errors();
   users_file.file.write(user_number);  // normalises, and releases the held lock
   // The raise on the disk before its message: a month run again after a
   // power cut never posts a user a second message.
-  users_file.file.sync();
+  if (held_error_count() == 0) users_file.file.sync();
+  if (held_error_count() != 0) end_failed_user(run, raise, marks, changed_before, advice_before);
+  run.users_changed = true;  // the month stays marked from this write on
   // From the first user written on, a failure leaves the month marked with
   // users still to do; a second run does them and passes over those done.
   set_standing_advice("delete GLIMRA.DAT to run the month again");
@@ -56,8 +124,13 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   posting.subject = run.subject;
   posting.conference = run.conference;
   posting.private_flag = run.private_flag;
-  post_anniversary_message(posting);
+  const POST_RESULT result = post_anniversary_message(posting);
+  if (result == POST_RESULT::no_message)
+    end_failed_user(run, raise, marks, changed_before, advice_before);
+  stop_holding_fatal_errors();
   if (run.messages_sent < INT16_MAX) ++run.messages_sent;
+  // His message is in; what failed after it was a counter of the BBS's.
+  if (result == POST_RESULT::counts_unfinished) end_held_error(nullptr);
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ void forget_cause();
 const char* noted_cause();
 const char* noted_advice();
 
+// A fatal error held back, so that the caller can undo what it began before
+// the run ends (the pass puts a raised user back when his message could not
+// be posted). While held, error_hook keeps the first message with its cause
+// and advice, and returns; every caller copes with a hook that returns. The
+// caller then ends the run with end_held_error. Not while looking only.
+void hold_fatal_errors();
+// Back to fatal_error; what was held stays held.
+void stop_holding_fatal_errors();
+// How many errors came while held (the first is the one kept).
+int held_error_count();
+// Writes the held message to the console and its line to standard error,
+// with `outcome` (what the caller did about it; null: nothing) before the
+// standing advice, and ends the program with exit code 1.
+[[noreturn]] void end_held_error(const char* outcome);
+
 // Added to the line of every fatal error from now on, by the part of the
 // program that knows what a failure leaves behind (null: nothing).
 void set_standing_advice(const char* text);
+const char* standing_advice_text();

@@ -4,6 +4,7 @@
 
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
+#include "bbsdata/error_hook.h"
 #include "bbsdata/record_helpers.h"
 #include "bbsdata/user_files.h"
 #include "msgbase/anniversary_post.h"
@@ -39,13 +40,21 @@ void count_bbs_message() {
 
 }  // namespace
 
-void post_anniversary_message(const POSTING& posting) {
+POST_RESULT post_anniversary_message(const POSTING& posting) {
+  // A step that failed may still say it went through (a failed sync after
+  // the write): the count of held errors is what tells.
+  const int errors = held_error_count();
+  auto failed = [errors] { return held_error_count() != errors; };
   uint32_t text_offset = 0, text_length = 0;
   const char* body = message_body != nullptr ? message_body : "";
-  if (!append_message_text(posting.conference, body, text_offset, text_length)) return;
+  if (!append_message_text(posting.conference, body, text_offset, text_length) || failed())
+    return POST_RESULT::no_message;
 
   int32_t number = 0;
-  if (!take_message_number(posting.conference, number)) return;
+  if (!take_message_number(posting.conference, number) || failed()) {
+    release_message_number();
+    return POST_RESULT::no_message;
+  }
   const uint8_t conference_flags = mconf_file.file.record.flags[0];
 
   MHDRDATA& header = header_file.file.record;
@@ -73,9 +82,14 @@ void post_anniversary_message(const POSTING& posting) {
 
   const bool appended = append_message_header(posting.conference) != 0;
   release_message_number();
-  if (!appended) return;
+  if (!appended) return POST_RESULT::no_message;
+  // The header is in: a failure from here is the counters', not the message's.
+  // A header whose sync failed is there too, and read by the BBS.
+  if (failed()) return POST_RESULT::counts_unfinished;
   count_posted_message(from_name, to_name, posting.conference);
+  if (failed()) return POST_RESULT::counts_unfinished;
   count_bbs_message();
+  return failed() ? POST_RESULT::counts_unfinished : POST_RESULT::posted;
 }
 
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference) {

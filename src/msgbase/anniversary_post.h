@@ -13,11 +13,20 @@ struct POSTING {
   bool private_flag;
 };
 
+// How far a posting came when error_hook returned (hold_fatal_errors):
+// no header means no message, and what went before it (a text no header
+// points at, a number no header carries) is invisible to the BBS.
+enum class POST_RESULT {
+  posted,
+  no_message,       // stopped before its header was in
+  counts_unfinished,  // the header is in; a counter after it failed
+};
+
 // Text, conference counter, header, then the sender's, recipient's and
 // BBS-wide counters, each record held locked from its read to its write
 // (SYSDAT1.DAT's record 1 is read afresh). Names are cut to 60 characters.
 // The caller counts messages_sent.
-void post_anniversary_message(const POSTING& posting);
+POST_RESULT post_anniversary_message(const POSTING& posting);
 // The sender's messages_posted and the recipient's messages_waiting in the
 // conference; a name no index knows, or a record beyond its file, is skipped.
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference);

@@ -169,6 +169,26 @@ void text_printf(TEXT_FILE& text, const char* format, ...) {
   va_end(again);
 }
 
+long long text_tell(const TEXT_FILE& text) {
+  if (!writable(text)) return 0;
+  return text.position + (long long)text.length;
+}
+
+bool text_cut_back(TEXT_FILE& text, long long at) {
+  if (!writable(text) || at < 0 || at > text_tell(text)) return false;
+  if (at >= text.position) {
+    text.length = size_t(at - text.position);
+    return true;
+  }
+  text.length = 0;
+  if (!host_truncate(text.file, at)) {
+    text.failed = true;
+    return false;
+  }
+  text.position = at;
+  return true;
+}
+
 bool text_close(TEXT_FILE& text) {
   if (!text.is_open) return true;
   if (text.writing) flush(text);

@@ -28,6 +28,12 @@ char* text_gets(TEXT_FILE& text, char* out, int size);
 void text_write(TEXT_FILE& text, const char* bytes, size_t count);  // no-op unless open
 void text_puts(TEXT_FILE& text, const char* s);
 void text_printf(TEXT_FILE& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Where the next byte written goes (0 when not open for writing).
+long long text_tell(const TEXT_FILE& text);
+// Takes back what was written from `at` on (a position text_tell gave):
+// dropped from the buffer, or cut off the file when already written out.
+// False when the file could not be cut.
+[[nodiscard]] bool text_cut_back(TEXT_FILE& text, long long at);
 // False when any write failed (`failed` stays set after the close); no-op
 // (true) when closed.
 [[nodiscard]] bool text_close(TEXT_FILE& text);

@@ -75,6 +75,16 @@ void write_display_row(DISPLAY_REPORT& report, const char* user_name, const char
   put_line_end(report.file);
 }
 
+DISPLAY_MARK display_mark(const DISPLAY_REPORT& report) {
+  return {text_tell(report.file), report.next_row_b};
+}
+
+bool take_back_display_rows(DISPLAY_REPORT& report, const DISPLAY_MARK& mark) {
+  if (!report.file.is_open) return true;  // no display report asked for
+  report.next_row_b = mark.next_row_b;
+  return text_cut_back(report.file, mark.at);
+}
+
 bool finish_display_report(DISPLAY_REPORT& report, int16_t anniversaries, const char* version) {
   TEXT_FILE& file = report.file;
   if (!file.is_open) return !file.failed;

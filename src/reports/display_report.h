@@ -25,6 +25,14 @@ struct DISPLAY_REPORT {
                                         const char* bbs_name, const LOCAL_TIME& now);
 void write_display_row(DISPLAY_REPORT& report, const char* user_name, const char* home_town,
                        const char* first_call_date, int32_t user_number);
+// Where the next row goes: the rows written after it can be taken back,
+// row colours included (a user whose raise was undone is not listed).
+struct DISPLAY_MARK {
+  long long at;
+  bool next_row_b;
+};
+DISPLAY_MARK display_mark(const DISPLAY_REPORT& report);
+[[nodiscard]] bool take_back_display_rows(DISPLAY_REPORT& report, const DISPLAY_MARK& mark);
 // Writes the footer, commits the file to the disk and closes it: false when
 // any of it did not reach the disk (or it was never made); true when no
 // display report was asked for.
