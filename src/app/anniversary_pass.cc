@@ -54,8 +54,8 @@ char outcome[400];
   const PUT_BACK result = put_user_back(raise);
   if (result == PUT_BACK::failed) {
     std::snprintf(outcome, sizeof outcome,
-                  "%s (user %ld) may be left at level %d with no message: he could not be put "
-                  "back; give him level %d and level date %.8s again by hand",
+                  "%s (user %ld) may be left at level %d with no message: the raise could not "
+                  "be undone; give the user level %d and level date %.8s again by hand",
                   run.user_name, long(raise.user_number), int(raise.level_after),
                   int(raise.level_before), raise.level_date_before);
     end_held_error(outcome);
@@ -65,13 +65,17 @@ char outcome[400];
   set_standing_advice(advice_before);
   if (run.anniversaries > 0) --run.anniversaries;
   const bool cut = take_back_rows(run, marks);
-  const char* how = result == PUT_BACK::done         ? "was put back to his level"
-                    : result == PUT_BACK::not_raised ? "was not raised"
-                                                     : "was left as another program changed him";
+  char how[80];
+  if (result == PUT_BACK::done)
+    std::snprintf(how, sizeof how, "was put back to level %d", int(raise.level_before));
+  else
+    std::snprintf(how, sizeof how, "%s",
+                  result == PUT_BACK::not_raised ? "was not raised"
+                                                 : "was left as another program had changed it");
   std::snprintf(outcome, sizeof outcome, "%s (user %ld) %s and has no message%s; %s",
                 run.user_name, long(raise.user_number), how,
-                cut ? ", and the reports do not list him" : " (the reports still list him)",
-                changed_before ? "the users before him were raised and sent their message"
+                cut ? "; the reports do not list the user" : " (the reports still list the user)",
+                changed_before ? "the users before were raised and sent their message"
                                : "no user was changed, and the month is left open: run Glimra "
                                  "again");
   end_held_error(outcome);

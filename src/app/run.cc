@@ -10,6 +10,7 @@
 #include "app/calendar.h"
 #include "app/identity.h"
 #include "app/lock_notice.h"
+#include "app/preflight.h"
 #include "app/report_names.h"
 #include "app/returning_exit.h"
 #include "app/run_context.h"
@@ -232,6 +233,20 @@ void enter_bbs(RunContext& run) {
   }
 }
 
+// What the pass and the move will need, before the first user is changed:
+// a run that would stop half-way stops here with nothing changed.
+void refuse_unready_pass(const RunContext& run) {
+  static PREFLIGHT found;
+  preflight(run, found);
+  if (found.count == 0) return;
+  show_pass_unready(found.problems[0].words, found.count);
+  error_line("%s; nothing was changed and the month is left open: mend it and run Glimra "
+             "again%s",
+             found.problems[0].line,
+             found.count > 1 ? " (glimra --check lists every problem found)" : "");
+  program_exit(EXIT_NOT_DONE);
+}
+
 }  // namespace
 
 void run_monthly() {
@@ -256,6 +271,7 @@ void run_monthly() {
   load_data_path();                                                 // 14
   open_data_files();                                                // 15
   if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16
+  refuse_unready_pass(run);
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
   hold_stops(true);  // from here a signal ends the pass between two users

@@ -175,6 +175,17 @@ void show_work_dir_unusable(const char* reason) {
   con_printf("The BBS main directory cannot be used: %s", reason);
 }
 
+void show_pass_unready(const char* words, int problems) {
+  con_background(0);
+  write_at(1, 7, 12, words);
+  char more[SCREEN_COLUMNS + 1] = "";
+  if (problems > 1)
+    std::snprintf(more, sizeof more, " (and %d more: glimra --check lists them all)", problems - 1);
+  con_foreground(11);
+  con_goto(1, 10);
+  con_printf("The pass could not go through; nothing was changed.%s", more);
+}
+
 void show_statistics_panel() {
   con_foreground(15);
   con_background(4);

@@ -27,6 +27,8 @@ void show_body_unreadable();
 void show_body_no_memory();
 void show_bbs_dir_missing();
 void show_work_dir_unusable(const char* reason);
+// What the pre-flight found before any user was changed (the first of them).
+void show_pass_unready(const char* words, int problems);
 void show_statistics_panel();
 void show_working_line();
 void spinner_step(int32_t user_number);

@@ -27,6 +27,16 @@ void describe_owner(WRITE_ACCESS& access, const struct stat& st) {
   access.mode = unsigned(st.st_mode & 07777);
 }
 
+FILE_KIND file_kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FILE_KIND::regular;
+  if (S_ISDIR(mode)) return FILE_KIND::directory;
+  if (S_ISFIFO(mode)) return FILE_KIND::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FILE_KIND::device;
+  if (S_ISSOCK(mode)) return FILE_KIND::socket;
+  if (S_ISLNK(mode)) return FILE_KIND::symlink;
+  return FILE_KIND::other;
+}
+
 }  // namespace
 
 WRITE_ACCESS host_write_access(const char* dos_path) {
@@ -65,6 +75,30 @@ WRITE_ACCESS host_write_access(const char* dos_path) {
   access.writable = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   if (!access.writable) access.error = errno;
   return access;
+}
+
+PATH_FACTS host_path_facts(const char* dos_path) {
+  PATH_FACTS facts;
+  if (dos_to_host(dos_path, facts.host_path) != DOS_STATUS::ok) {
+    facts.host_path.clear();
+    facts.error = ENAMETOOLONG;
+    return facts;
+  }
+  struct stat st;
+  if (lstat(facts.host_path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) facts.error = errno;
+    return facts;
+  }
+  facts.exists = true;
+  facts.kind = file_kind_of(st.st_mode);
+  if (stat(facts.host_path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) facts.error = errno;
+    return facts;
+  }
+  facts.target_exists = true;
+  facts.target_kind = file_kind_of(st.st_mode);
+  facts.size = int64_t(st.st_size);
+  return facts;
 }
 
 std::string host_running_user() {

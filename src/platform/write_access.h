@@ -2,7 +2,10 @@
 // anything for writing: for a look that must change nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "platform/host_file.h"
 
 struct WRITE_ACCESS {
   std::string host_path;  // empty when the DOS path cannot be resolved
@@ -20,6 +23,19 @@ struct WRITE_ACCESS {
 // The effective user's rights (as open() would judge them), a read-only
 // mount included.
 WRITE_ACCESS host_write_access(const char* dos_path);
+
+// What stands at a DOS path, asked without opening it: the name itself (a
+// link not followed) and, for a link, what it leads to.
+struct PATH_FACTS {
+  std::string host_path;  // empty when the DOS path cannot be resolved
+  bool exists = false;    // the name is there (a link that leads nowhere too)
+  FILE_KIND kind = FILE_KIND::regular;    // of the name itself
+  bool target_exists = false;             // what the name leads to is there
+  FILE_KIND target_kind = FILE_KIND::regular;
+  int64_t size = 0;       // of the target
+  int error = 0;          // why the name could not be looked at (not ENOENT)
+};
+PATH_FACTS host_path_facts(const char* dos_path);
 
 // The running user as "name (uid N)".
 std::string host_running_user();

@@ -16,6 +16,9 @@
 //   GLIMRA_SHIM_FAIL_READ=END   every pread past the first byte of a file
 //                               whose name ends in END fails with EIO: the
 //                               start of the file is read, the rest is not
+//   GLIMRA_SHIM_FAIL_SYNC=END   fsync and fdatasync of a file whose name ends
+//                               in END fail with EIO, after the first
+//   GLIMRA_SHIM_SYNC_PASS=N     N of them (default 0) went through
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
 #ifndef _GNU_SOURCE
@@ -118,9 +121,40 @@ bool fail_this_read(int fd, long long position) {
   return true;
 }
 
+bool fail_this_sync(int fd) {
+  static long passed = 0;
+  const char* end = getenv("GLIMRA_SHIM_FAIL_SYNC");
+  if (end == nullptr || end[0] == '\0') return false;
+  char path[4096];
+  if (!fd_path(fd, path, sizeof path)) return false;
+  const size_t length = strlen(path), end_length = strlen(end);
+  if (length < end_length || strcmp(path + length - end_length, end) != 0) return false;
+  const char* pass = getenv("GLIMRA_SHIM_SYNC_PASS");
+  if (passed < (pass != nullptr ? atol(pass) : 0)) {
+    ++passed;
+    return false;
+  }
+  errno = EIO;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
+
+int fsync(int fd) {
+  using SYNC = int (*)(int);
+  static SYNC real = next<SYNC>("fsync");
+  if (fail_this_sync(fd)) return -1;
+  return real(fd);
+}
+
+int fdatasync(int fd) {
+  using SYNC = int (*)(int);
+  static SYNC real = next<SYNC>("fdatasync");
+  if (fail_this_sync(fd)) return -1;
+  return real(fd);
+}
 
 // fcntl, its 64-bit-offset name, and what a 32-bit program built with 64-bit
 // times calls for it: one body each, which only their names tell apart.
