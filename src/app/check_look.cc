@@ -10,6 +10,7 @@
 #include "app/calendar.h"
 #include "app/causes.h"
 #include "app/identity.h"
+#include "app/preflight.h"
 #include "app/report_names.h"
 #include "app/run_context.h"
 #include "app/run_marker.h"
@@ -191,12 +192,10 @@ void look_at_reports(CHECK_REPORT& r, RunContext& run) {
   r.plain_name = plain;
   r.plain_place = place_of(in_dir(run.home_dir, plain).c_str());
   r.display_name = run.display_file;
-  if (run.display_file[0] != '\0') {
-    if (const char* refusal = run_display_name_refusal(run)) {
-      problem("GLIMRA.CFG line 5: \"%s\" %s", run.display_file, refusal);
-    } else {
-      r.display_place = place_of(in_dir(run.home_dir, run.display_file).c_str());
-    }
+  if (const char* refusal = run_display_name_refusal(run)) {
+    problem("GLIMRA.CFG line 5: \"%s\" %s", run.display_file, refusal);
+  } else {
+    r.display_place = place_of(in_dir(run.home_dir, run.display_file).c_str());
   }
   r.display_moved = run.move_display != 0;
   if (r.display_moved && run.display_file[0] != '\0') {
@@ -360,6 +359,14 @@ void look_at_users(CHECK_REPORT& r, const RunContext& run) {
   r.last_user = number - 1;
 }
 
+// The run's own pre-flight, so that what is listed is what the run would meet.
+void look_before_the_pass(const RunContext& run) {
+  current_step = "pre-flight";
+  static PREFLIGHT found;
+  preflight(run, found);
+  for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
+}
+
 void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   look_at_locks(r);
   current_step = "data files";
@@ -384,6 +391,7 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   look_at_conference(r, run);
   look_at_sysop(r, sender);
   look_at_users(r, run);
+  if (r.conference_valid) look_before_the_pass(run);
 }
 
 void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool directory) {

@@ -69,15 +69,35 @@ bool is_bbs_main_file(const char* display_file, const char* bbs_dir) {
   return false;
 }
 
+// DOS opens these devices whatever the extension: a node showing CON.BBS
+// would read the console.
+bool is_device_name(const char* name) {
+  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  char base[9];
+  size_t length = 0;
+  for (; name[length] != '\0' && name[length] != '.'; ++length) {
+    if (length + 1 >= sizeof base) return false;
+    base[length] = ascii_upper(name[length]);
+  }
+  base[length] = '\0';
+  for (const char* device : devices)
+    if (std::strcmp(base, device) == 0) return true;
+  return length == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 }  // namespace
 
 const char* display_name_refusal(const char* display_file, const char* plain_name,
                                  const char* bbs_dir) {
-  if (display_file[0] == '\0') return nullptr;
+  // The BBS shows the file by this name: without one there is nothing to show.
+  if (display_file[0] == '\0') return "is empty";
   if (std::strpbrk(display_file, ":\\/") != nullptr || same_name(display_file, ".") ||
       same_name(display_file, ".."))
     return "is not a plain file name";
   if (!is_dos_name(display_file)) return "is not a DOS file name the BBS's nodes could open";
+  if (is_device_name(display_file))
+    return "is a DOS device's name: a node opening it would get the device";
   // GLIMRA.$$$: the marker's new text before it is renamed into place.
   static const char* const own_files[] = {"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT",
                                           "GLIMRA.$$$"};

@@ -9,8 +9,8 @@
 // possibly one of the BBS's; Glimra's own files, the plain report and any file
 // the run opens in the BBS must not be emptied either, wherever Glimra's
 // directory lies; and the BBS's nodes open only DOS names (at most 8 + 3
-// characters of DOS's set). An empty name is allowed: that report is then not
-// made. bbs_dir (settings line 1) is where the BBS's own files are looked for
+// characters of DOS's set), and never a device's (CON, NUL.BBS ...). An
+// empty name is refused. bbs_dir (settings line 1) is where the BBS's own files are looked for
 // under other names or links.
 const char* display_name_refusal(const char* display_file, const char* plain_name,
                                  const char* bbs_dir);

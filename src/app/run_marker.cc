@@ -84,12 +84,14 @@ void check_run_marker(RunContext& run) {
   // marked whatever happens, and the end says so.
   const bool placed = whole_file_place(MARKER_FILE, MARKER_TEMP, marker_place);
   if (placed) (void)whole_file_read(marker_place, MARKER_MAX, old_marker);
-  // Nothing else stops a later run this month; the operator must know.
+  // Nothing else stops a second run this month from raising and messaging
+  // the same users again: without the marker there is no run.
   if (!placed || !write_marker(marker_place, run.month)) {
     show_marker_unwritten();
-    say_file_cause("Unable to write GLIMRA.DAT, so nothing stops a second run this month",
+    say_file_cause("Unable to write GLIMRA.DAT (it marks the month as done), so nothing was "
+                   "changed",
                    MARKER_FILE, placed ? whole_file_errno() : 0);
-    return;
+    program_exit(EXIT_NOT_DONE);
   }
   rewritten = true;
 }

@@ -14,7 +14,8 @@ int16_t read_marker_month(int16_t month);
 [[nodiscard]] bool write_marker_month(int16_t month);
 
 // Sets today and month from the clock; leaves through returning_exit when the
-// marker shows this month, else rewrites it and returns.
+// marker shows this month, else rewrites it and returns. A marker that cannot
+// be rewritten ends the run (exit 1) with nothing changed.
 void check_run_marker(RunContext& run);
 
 // An end step (app/end_steps.cc): a run that ends before its pass began

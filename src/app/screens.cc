@@ -72,7 +72,8 @@ void show_already_running() {
 }
 
 void show_marker_unwritten() {
-  write_at(1, 8, 12, "Unable to write GLIMRA.DAT: this month is not marked as done");
+  write_at(1, 8, 12, "Unable to write GLIMRA.DAT, which marks the month as done.");
+  write_at(1, 9, 11, "Nothing was changed.");
 }
 
 void show_clock_unusable() {

@@ -58,7 +58,7 @@ struct DISPLAY_NAME_CASE {
 
 // Without a BBS directory to look in: the names alone.
 const DISPLAY_NAME_CASE display_name_cases[] = {
-    {"ANNIV.BBS", false},     {"", false},              {"anniv.bbs", false},
+    {"ANNIV.BBS", false},     {"", true},               {"anniv.bbs", false},
     {"NEWS!#.{}~", false},    {"\x99RE.BBS", false},    {"ANNIV", false},
     {"M001.TXT", false},      {"glimra.txt", true},     {"GLIMRA.CFG", true},
     {"Glimra.Dat", true},     {"glimra.$$$", true},     {"may.96", true},
@@ -71,6 +71,11 @@ const DISPLAY_NAME_CASE display_name_cases[] = {
     // The BBS's own files, wherever Glimra's directory lies.
     {"sysdat2.dat", true},    {"TTPROT.EXE", true},     {"USERS.DAT", true},
     {"M0001.TXT", true},      {"m12345.hdr", true},     {"display", true},
+    // DOS devices, with or without an extension.
+    {"NUL.BBS", true},        {"con.bbs", true},        {"AUX", true},
+    {"PRN", true},            {"com1.txt", true},       {"LPT9", true},
+    {"CLOCK$.BBS", true},     {"COM0.BBS", false},      {"LPT10.BBS", false},
+    {"CONS.BBS", false},      {"NULL", false},          {"COM.BBS", false},
 };
 
 TEST(DisplayName, RefusesNamesThatWouldEmptyOtherFilesOrThatNoNodeCouldOpen) {
