@@ -97,7 +97,10 @@ bool console_finish() {
   char text[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
   screen_snapshot(console.screen, text, sizeof(text));
   const int error = print_to_output(text);
-  return error == 0 || error == EPIPE;
+  if (error == 0 || error == EPIPE) return true;
+  // The exit code alone would leave a cron mail or a log with no reason.
+  error_line("cannot write the last screen to standard output: %s", std::strerror(error));
+  return false;
 }
 
 void console_reset() {
