@@ -192,10 +192,13 @@ void look_at_reports(CHECK_REPORT& r, RunContext& run) {
   r.plain_name = plain;
   r.plain_place = place_of(in_dir(run.home_dir, plain).c_str());
   r.display_name = run.display_file;
-  if (const char* refusal = run_display_name_refusal(run)) {
-    problem("GLIMRA.CFG line 5: \"%s\" %s", run.display_file, refusal);
-  } else {
-    r.display_place = place_of(in_dir(run.home_dir, run.display_file).c_str());
+  // Without the settings file the run stops before the name is looked at.
+  if (r.settings_found || run.display_file[0] != '\0') {
+    if (const char* refusal = run_display_name_refusal(run)) {
+      problem("GLIMRA.CFG line 5: \"%s\" %s", run.display_file, refusal);
+    } else {
+      r.display_place = place_of(in_dir(run.home_dir, run.display_file).c_str());
+    }
   }
   r.display_moved = run.move_display != 0;
   if (r.display_moved && run.display_file[0] != '\0') {

@@ -19,15 +19,18 @@ namespace {
 constexpr int64_t MESSAGE_FILE_LIMIT = INT32_MAX;
 constexpr int64_t HEADER_SIZE = 1024;
 
+// The screen gets the program's words; the line the system's reason
+// (strerror) when a call failed, as every cause line does.
 void add(PREFLIGHT& found, const char* dos_path, const char* host_path, const char* reason,
-         const char* advice) {
+         const char* advice, int error = 0) {
   if (found.count++ >= PREFLIGHT_KEPT) return;
   PREFLIGHT_PROBLEM& p = found.problems[found.count - 1];
   std::snprintf(p.words, sizeof p.words, "%s: %s", dos_path, reason);
+  const char* why = error != 0 ? std::strerror(error) : reason;
   if (host_path != nullptr && host_path[0] != '\0')
-    std::snprintf(p.line, sizeof p.line, "%s (%s): %s; %s", dos_path, host_path, reason, advice);
+    std::snprintf(p.line, sizeof p.line, "%s: %s: %s; %s", dos_path, host_path, why, advice);
   else
-    std::snprintf(p.line, sizeof p.line, "%s: %s; %s", dos_path, reason, advice);
+    std::snprintf(p.line, sizeof p.line, "%s: %s; %s", dos_path, why, advice);
 }
 
 const char* kind_text(FILE_KIND kind) {
@@ -50,7 +53,8 @@ void check_writable_file(PREFLIGHT& found, const char* dos_path, int64_t room,
     return;
   }
   if (facts.error != 0) {
-    add(found, dos_path, host, errno_text(facts.error), "let the user Glimra runs as reach it");
+    add(found, dos_path, host, errno_text(facts.error), "let the user Glimra runs as reach it",
+        facts.error);
     return;
   }
   if (facts.exists && !follow_link && facts.kind != FILE_KIND::regular) {
@@ -68,14 +72,15 @@ void check_writable_file(PREFLIGHT& found, const char* dos_path, int64_t room,
   }
   const WRITE_ACCESS access = host_write_access(dos_path);
   if (!access.writable) {
+    const int error = access.error != 0 ? access.error : EACCES;
     char reason[200];
     std::snprintf(reason, sizeof reason, "%s%s", facts.exists ? "" : "it cannot be created: ",
-                  errno_text(access.error != 0 ? access.error : EACCES));
+                  errno_text(error));
     char advice[240];
     std::snprintf(advice, sizeof advice, "let %s write it%s%s%s",
                   host_running_user().c_str(), access.owner.empty() ? "" : " (",
                   access.owner.c_str(), access.owner.empty() ? "" : ")");
-    add(found, dos_path, host, reason, advice);
+    add(found, dos_path, host, reason, advice, facts.exists ? error : 0);
     return;
   }
   if (facts.exists && room > 0 && facts.size > MESSAGE_FILE_LIMIT - room) {
@@ -129,7 +134,8 @@ void check_display_place(const RunContext& run, PREFLIGHT& found) {
   if (!access.writable) {
     std::snprintf(advice, sizeof advice, "let %s write there, %s", host_running_user().c_str(),
                   advice_off);
-    add(found, dir, host, errno_text(access.error != 0 ? access.error : EACCES), advice);
+    const int error = access.error != 0 ? access.error : EACCES;
+    add(found, dir, host, errno_text(error), advice, error);
     return;
   }
   char target[DOS_PATH_CHARS + 32];
@@ -154,8 +160,10 @@ void check_own_files(const RunContext& run, PREFLIGHT& found) {
   // same way: only the directory must be writable, and neither name a directory.
   const WRITE_ACCESS home = host_write_access(run.home_dir);
   if (!home.writable)
-    add(found, run.home_dir, home.host_path.c_str(), errno_text(home.error != 0 ? home.error : EACCES),
-        "GLIMRA.DAT is replaced there: let the user Glimra runs as write in its directory");
+    add(found, run.home_dir, home.host_path.c_str(),
+        errno_text(home.error != 0 ? home.error : EACCES),
+        "GLIMRA.DAT is replaced there: let the user Glimra runs as write in its directory",
+        home.error != 0 ? home.error : EACCES);
   for (const char* name : {"GLIMRA.DAT", "GLIMRA.$$$"}) {
     own_path(run, name, path, sizeof path);
     const PATH_FACTS facts = host_path_facts(path);

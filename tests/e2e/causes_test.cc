@@ -200,7 +200,7 @@ TEST(Cause, OfTheRunMarker) {
   } cases[] = {
       {"already_done", false, "Already processed the user Anniversary(s) for the month",
        ": {root}/GLIMRA/GLIMRA.DAT marks month 5 as done; delete it to run the month again"},
-      {"unwritable", true, "Unable to write GLIMRA.DAT, so nothing stops a second run this month",
+      {"unwritable", true, "Unable to write GLIMRA.DAT (it marks the month as done), so nothing was changed",
        ": C:\\GLIMRA\\GLIMRA.DAT, which is {root}/GLIMRA/GLIMRA.DAT: " +
            std::string(std::strerror(EISDIR))},
   };

@@ -24,10 +24,10 @@ struct END_CASE {
 
 const END_CASE end_cases[] = {
     {"went_through", [](SMALL_BBS&) {}, EXIT_DONE, 7, "Working   Done!", true},
-    {"display_report_not_moved",
+    // Found before the pass: the move would fail after every user was changed.
+    {"display_directory_missing",
      [](SMALL_BBS& bbs) { std::filesystem::remove_all(bbs.tree.tribbs + "/DISPLAY"); },
-     EXIT_NOT_DONE, 22,
-     "Unable to move ANNIV.BBS to C:\\TRIBBS\\DISPLAY: the directory does not exist", true},
+     EXIT_NOT_DONE, 7, "C:\\TRIBBS\\DISPLAY: the BBS has no DISPLAY directory", false},
     {"settings_missing",
      [](SMALL_BBS& bbs) { unlink((bbs.tree.glimra + "/GLIMRA.CFG").c_str()); }, EXIT_NOT_DONE,
      14, "I can't find your GLIMRA.CFG file!  It has to be in your GLIMRA directory.", true},

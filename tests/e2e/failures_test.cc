@@ -110,8 +110,10 @@ TEST(Failures, UnwritableMarkerIsSaid) {
   unlink((tree.glimra + "/GLIMRA.CFG").c_str());
   RUN_RESULT result = tree.run();
   EXPECT_EQ(result.exit_code, 1) << result.out;
-  EXPECT_EQ(screen_row(result.out, 8),
-            "Unable to write GLIMRA.DAT: this month is not marked as done");
+  EXPECT_EQ(screen_row(result.out, 8), "Unable to write GLIMRA.DAT, which marks the month as done.");
+  EXPECT_EQ(screen_row(result.out, 9), "Nothing was changed.");
+  // Ended there: no report was begun.
+  EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.DAT", "GLIMRA.TXT"}));
 }
 
 TEST(Failures, DisplayNameThatWouldEmptyTheMessageText) {

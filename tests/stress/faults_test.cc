@@ -80,7 +80,8 @@ std::string old_header(int32_t number, uint32_t offset, uint32_t length) {
 }
 
 // After a run that ended early: record files whole and of their size, every
-// header's text whole, each raised user messaged but perhaps the last one.
+// header's text whole, each raised user messaged: a user whose message could
+// not be posted was put back.
 void check_ended_early(const RUN_FACTS& facts, const SNAPSHOT& now, FAULTS& f) {
   check_record_files(facts.before, now, f);
   check_message_files(now, f, false);
@@ -99,7 +100,7 @@ void check_ended_early(const RUN_FACTS& facts, const SNAPSHOT& now, FAULTS& f) {
     if (messages > 1 || (messages == 1 && !raised)) f.add("messages to user " + str(u.number));
     if (raised && messages == 0) ++raised_unmessaged;
   }
-  if (raised_unmessaged > 1) f.add(str(raised_unmessaged) + " raised users have no message");
+  if (raised_unmessaged > 0) f.add(str(raised_unmessaged) + " raised user(s) without a message");
 }
 
 // ---------------------------------------------------------- file size limit
@@ -185,16 +186,17 @@ struct READ_ONLY_CASE {
   const char* name;
   const char* file;     // under TRIBBS
   bool made_empty;      // the BBS has made it, but no message yet
-  bool changes_before;  // whether the run gets to raise a user first
+  const char* words;    // before the file's DOS path, on the screen and its line
 };
 
 const READ_ONLY_CASE read_only_cases[] = {
-    {"mail_counts", "MWORK/USERS.SPM", false, false},
-    {"conferences", "MWORK/MCONF.DAT", false, false},
-    {"system_record", "SYSDAT1.DAT", false, false},
-    {"data_path_file", "SYSDAT2.DAT", false, false},
-    // Opened first by the first posting: that user is raised, has no message.
-    {"header_file", "MWORK/M0001.HDR", true, true},
+    {"mail_counts", "MWORK/USERS.SPM", false, "Unable to open: "},
+    {"conferences", "MWORK/MCONF.DAT", false, "Unable to open: "},
+    {"system_record", "SYSDAT1.DAT", false, "Unable to open: "},
+    {"data_path_file", "SYSDAT2.DAT", false, "Unable to open: "},
+    // Opened first by the first posting: found before the pass, so nobody
+    // is raised without a message.
+    {"header_file", "MWORK/M0001.HDR", true, ""},
 };
 
 class ReadOnlyFile : public ::testing::TestWithParam<READ_ONLY_CASE> {};
@@ -223,21 +225,20 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
   std::string dos_name = c.file;
   std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
-  EXPECT_NE(screen(glimra).find("Unable to open: C:\\TRIBBS\\" + dos_name), std::string::npos)
-      << glimra.out;
+  const std::string named = c.words + std::string("C:\\TRIBBS\\") + dos_name;
+  EXPECT_NE(screen(glimra).find(named), std::string::npos) << glimra.out;
   // Told apart from a missing file or a read-only disk by the host's reason.
-  const std::string line = error_line_with(glimra, "Unable to open: C:\\TRIBBS\\" + dos_name);
+  const std::string line = error_line_with(glimra, named);
   EXPECT_NE(line.find(": " + sample.dir.path + "/TRIBBS/" + c.file + ": " + std::strerror(EACCES)),
             std::string::npos)
       << glimra.err;
-  EXPECT_EQ(line.find("delete GLIMRA.DAT") != std::string::npos, c.changes_before) << line;
+  EXPECT_EQ(line.find("delete GLIMRA.DAT"), std::string::npos) << line;
 
   const SNAPSHOT now = snapshot(bbs);
   FAULTS faults;
   check_ended_early(facts, now, faults);
   EXPECT_TRUE(faults.empty()) << faults.str();
-  if (!c.changes_before) EXPECT_EQ(now.users, facts.before.users);
-  else EXPECT_NE(now.users, facts.before.users);
+  EXPECT_EQ(now.users, facts.before.users);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyFile, ::testing::ValuesIn(read_only_cases),
@@ -341,6 +342,7 @@ struct LOCKED_CASE {
   int hold_ms;
   int exit_code;
   const char* words;
+  bool put_back = false;  // the run ends in a posting: its user is put back
 };
 
 const LOCKED_CASE locked_cases[] = {
@@ -348,7 +350,7 @@ const LOCKED_CASE locked_cases[] = {
     {"user_record_too_long", "MWORK/USERS.DAT", 1024, 0, true, 20000, 1,
      "stayed locked by another program"},
     {"conference_record_too_long", "MWORK/MCONF.DAT", 1024, 1, true, 20000, 1,
-     "MCONF.DAT stayed locked by another program"},
+     "MCONF.DAT stayed locked by another program", true},
     // The real figures: a lock of 2.5 s is waited out.
     {"user_record_waited_out", "MWORK/USERS.DAT", 1024, 0, false, 2500, 0, "Now Returning To:"},
     {"system_record_waited_out", "SYSDAT1.DAT", 4096, 1, false, 2500, 0, "Now Returning To:"},
@@ -382,12 +384,18 @@ TEST_P(LockedRecord, IsWaitedForThenNamed) {
   if (c.exit_code == 0) {
     EXPECT_EQ(glimra.out.find("Waiting for"), std::string::npos) << glimra.out;
   } else {
-    EXPECT_EQ(stress_row(glimra.out, 24).rfind(notice, 0), 0u) << glimra.out;
+    // The put-back's own read of the user record ends the wait's notice.
+    if (!c.put_back) {
+      EXPECT_EQ(stress_row(glimra.out, 24).rfind(notice, 0), 0u) << glimra.out;
+    }
     const std::string line = error_line_with(glimra, "stayed locked by another program");
     EXPECT_NE(line.find(sample.dir.path + "/TRIBBS/" + c.file +
                         ": another program held the record through every attempt"),
               std::string::npos)
         << glimra.err;
+    EXPECT_EQ(line.find("and has no message; the reports do not list the user") != std::string::npos,
+              c.put_back)
+        << line;
   }
   const SNAPSHOT now = snapshot(bbs);
   FAULTS faults;

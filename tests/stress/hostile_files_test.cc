@@ -128,9 +128,37 @@ struct FULL_DISK_CASE {
 };
 
 const FULL_DISK_CASE full_disk_cases[] = {
-    {"nothing_free", 0, false},
+    {"room_for_the_marker_alone", 1, false},
     {"room_for_the_marker_and_one_report", 2, true},
 };
+
+// No room for GLIMRA.DAT: nothing stops a second run this month, so the run
+// does nothing at all.
+TEST(FullDisk, NoRoomForTheMarkerEndsTheRunBeforeAnythingChanges) {
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  const std::string settings = read_file(bbs.glimra + "/GLIMRA.CFG");
+  const std::string body = read_file(bbs.glimra + "/GLIMRA.TXT");
+  SMALL_DISK disk(bbs.glimra);
+  if (!disk.mounted) GTEST_SKIP() << disk.why_not;
+  write_file(bbs.glimra + "/GLIMRA.CFG", settings);
+  write_file(bbs.glimra + "/GLIMRA.TXT", body);
+  ASSERT_TRUE(disk.fill_leaving(0));
+  const SNAPSHOT before = snapshot(bbs);
+  CHILD glimra = sample.run();
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  EXPECT_TRUE(contains(screen(glimra), "Unable to write GLIMRA.DAT, which marks the month as done."))
+      << glimra.out;
+  EXPECT_TRUE(contains(glimra.err, "Unable to write GLIMRA.DAT (it marks the month as done), so "
+                                   "nothing was changed"))
+      << glimra.err;
+  const SNAPSHOT after = snapshot(bbs);
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.hdr, before.hdr);
+  EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
+  EXPECT_FALSE(file_present(bbs.glimra + "/" + PLAIN));
+}
 
 class FullDisk : public ::testing::TestWithParam<FULL_DISK_CASE> {};
 

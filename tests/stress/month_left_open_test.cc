@@ -7,18 +7,24 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "e2e/e2e_bbs.h"
 #include "stress/stress_support.h"
 
 namespace {
 
-RUN_RESULT run_short_retry(const SMALL_BBS& bbs, const char* date = "1996-05-15 10:00:00") {
+// `shim`: settings of the file-system shim, preloaded when there are any.
+RUN_RESULT run_short_retry(const SMALL_BBS& bbs, const char* date = "1996-05-15 10:00:00",
+                           const std::map<std::string, std::string>& shim = {}) {
+  std::map<std::string, std::string> env = {{"GLIMRA_DRIVE_C", bbs.tree.root.path},
+                                            {"GLIMRA_PAUSE_SCALE", "0"},
+                                            {"GLIMRA_BBS", "Test BBS"},
+                                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  if (!shim.empty()) env["LD_PRELOAD"] = GLIMRA_FS_SHIM;
+  for (const auto& [k, v] : shim) env[k] = v;
   return run_program({"/usr/bin/faketime", "-f", date, GLIMRA_SHORT_RETRY_BIN}, bbs.tree.glimra,
-                     {{"GLIMRA_DRIVE_C", bbs.tree.root.path},
-                      {"GLIMRA_PAUSE_SCALE", "0"},
-                      {"GLIMRA_BBS", "Test BBS"},
-                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                     env);
 }
 
 struct MARKER {
@@ -112,25 +118,42 @@ TEST(MonthLeftOpen, EveryStartUpFailurePutsTheMarkerBackAsItWas) {
   }
 }
 
-// Once the pass has changed a user, or has gone through, the month stays
-// marked whatever ends the run.
+// Each user's level date and level: what a raise changes and a put-back
+// gives back (the write of either clears the record's unused bits as every
+// write does).
+std::string levels_of(const std::string& users) {
+  std::string levels;
+  for (size_t at = 0; at + 1024 <= users.size(); at += 1024)
+    levels += users.substr(at + 382, 9) + users.substr(at + 408, 2);
+  return levels;
+}
+
+// Once the pass has changed a user for good, or has gone through, the month
+// stays marked whatever ends the run; a user put back changed nothing.
 TEST(MonthLeftOpen, KeptOnceAUserWasChangedOrThePassWentThrough) {
   struct CASE {
     const char* name;
     const char* date;
     void (*prepare)(SMALL_BBS&);
+    std::map<std::string, std::string> shim;
     int exit_code;
     const char* marker;
     bool users_changed;
   } cases[] = {
-      // The first anniversary user's record is written, then the posting
-      // cannot open the conference's header file.
-      {"posting_fails_after_the_first_user", "1996-05-15 10:00:00",
-       [](SMALL_BBS& b) { make_dirs(b.mwork + "/M0001.HDR"); }, 1, "5", true},
-      {"display_report_not_moved", "1996-05-15 10:00:00",
-       [](SMALL_BBS& b) { std::filesystem::remove_all(b.tree.tribbs + "/DISPLAY"); }, 1, "5",
-       true},
-      {"nobody_to_raise_this_month", "1996-03-15 10:00:00", [](SMALL_BBS&) {}, 0, "3", false},
+      // The first anniversary user is raised and messaged; the second
+      // user's text cannot be synced, and that user is put back.
+      {"posting_fails_after_the_first_user", "1996-05-15 10:00:00", [](SMALL_BBS&) {},
+       {{"GLIMRA_SHIM_FAIL_SYNC", "M0001.TXT"}, {"GLIMRA_SHIM_SYNC_PASS", "1"}}, 1, "5", true},
+      // The first user's posting fails: put back, nobody changed.
+      {"posting_fails_at_the_first_user", "1996-05-15 10:00:00", [](SMALL_BBS&) {},
+       {{"GLIMRA_SHIM_FAIL_SYNC", "M0001.TXT"}}, 1, "4", false},
+      // Found before the pass: nobody changed.
+      {"header_file_a_directory", "1996-05-15 10:00:00",
+       [](SMALL_BBS& b) { make_dirs(b.mwork + "/M0001.HDR"); }, {}, 1, "4", false},
+      {"display_directory_missing", "1996-05-15 10:00:00",
+       [](SMALL_BBS& b) { std::filesystem::remove_all(b.tree.tribbs + "/DISPLAY"); }, {}, 1, "4",
+       false},
+      {"nobody_to_raise_this_month", "1996-03-15 10:00:00", [](SMALL_BBS&) {}, {}, 0, "3", false},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,9 +161,10 @@ TEST(MonthLeftOpen, KeptOnceAUserWasChangedOrThePassWentThrough) {
     c.prepare(bbs);
     set_marker(bbs, markers[1]);
     const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
-    RUN_RESULT result = run_short_retry(bbs, c.date);
+    RUN_RESULT result = run_short_retry(bbs, c.date, c.shim);
     EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
-    EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT") != users_before, c.users_changed);
+    EXPECT_EQ(levels_of(read_file(bbs.mwork + "/USERS.DAT")) != levels_of(users_before),
+              c.users_changed);
     EXPECT_EQ(read_file(bbs.tree.glimra + "/GLIMRA.DAT"), c.marker);
     EXPECT_FALSE(file_present(bbs.tree.glimra + "/GLIMRA.$$$"));
   }
