@@ -19,6 +19,8 @@
 //   GLIMRA_SHIM_FAIL_SYNC=END   fsync and fdatasync of a file whose name ends
 //                               in END fail with EIO, after the first
 //   GLIMRA_SHIM_SYNC_PASS=N     N of them (default 0) went through
+//   GLIMRA_SHIM_SYNC_FAILS=N    and only N fail (default: all), as a disk
+//                               that errs once
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
 #ifndef _GNU_SOURCE
@@ -122,7 +124,7 @@ bool fail_this_read(int fd, long long position) {
 }
 
 bool fail_this_sync(int fd) {
-  static long passed = 0;
+  static long passed = 0, failed = 0;
   const char* end = getenv("GLIMRA_SHIM_FAIL_SYNC");
   if (end == nullptr || end[0] == '\0') return false;
   char path[4096];
@@ -134,6 +136,9 @@ bool fail_this_sync(int fd) {
     ++passed;
     return false;
   }
+  const char* fails = getenv("GLIMRA_SHIM_SYNC_FAILS");
+  if (fails != nullptr && fails[0] != '\0' && failed >= atol(fails)) return false;
+  ++failed;
   errno = EIO;
   return true;
 }
