@@ -84,11 +84,11 @@ void check_writable_file(PREFLIGHT& found, const char* dos_path, int64_t room,
     return;
   }
   if (facts.exists && room > 0 && facts.size > MESSAGE_FILE_LIMIT - room) {
-    char reason[160];
-    std::snprintf(reason, sizeof reason,
-                  "it holds %" PRId64 " bytes, and one more message would take it past 2 GB",
+    char advice[160];
+    std::snprintf(advice, sizeof advice,
+                  "it holds %" PRId64 " bytes; let the BBS's message maintenance make it smaller",
                   facts.size);
-    add(found, dos_path, host, reason, "let the BBS's message maintenance make it smaller first");
+    add(found, dos_path, host, "it is too large for one more message (2 GB at most)", advice);
   }
 }
 
