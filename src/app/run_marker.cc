@@ -87,6 +87,9 @@ void check_run_marker(RunContext& run) {
   // Nothing else stops a second run this month from raising and messaging
   // the same users again: without the marker there is no run.
   if (!placed || !write_marker(marker_place, run.month)) {
+    // A replace can fail after its rename (the directory's sync): what the
+    // run says, nothing changed, must then be made true.
+    if (placed && old_marker.known) (void)whole_file_put_back(marker_place, old_marker);
     show_marker_unwritten();
     say_file_cause("Unable to write GLIMRA.DAT (it marks the month as done), so nothing was "
                    "changed",

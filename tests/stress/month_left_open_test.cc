@@ -170,6 +170,42 @@ TEST(MonthLeftOpen, KeptOnceAUserWasChangedOrThePassWentThrough) {
   }
 }
 
+// GLIMRA.DAT is all that stops a second run from raising and messaging the
+// same users again: when it cannot be written the run does nothing.
+TEST(MonthLeftOpen, AMarkerThatCannotBeWrittenEndsTheRunBeforeAnythingChanges) {
+  struct CASE {
+    const char* name;
+    const char* directory;  // made in Glimra's directory
+    std::map<std::string, std::string> shim;
+  } cases[] = {
+      {"marker_a_directory", "GLIMRA.DAT", {}},
+      {"temporary_a_directory", "GLIMRA.$$$", {}},
+      {"new_marker_not_synced", nullptr, {{"GLIMRA_SHIM_FAIL_SYNC", "GLIMRA.$$$"}}},
+      {"directory_not_synced", nullptr, {{"GLIMRA_SHIM_FAIL_SYNC", "/GLIMRA"}}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SMALL_BBS bbs;
+    set_marker(bbs, markers[1]);
+    if (c.directory != nullptr) {
+      unlink((bbs.tree.glimra + "/" + c.directory).c_str());
+      make_dirs(bbs.tree.glimra + "/" + c.directory);
+    }
+    const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
+    RUN_RESULT result = run_short_retry(bbs, "1996-05-15 10:00:00", c.shim);
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("glimra: Unable to write GLIMRA.DAT (it marks the month as done), "
+                              "so nothing was changed: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT"), users_before);
+    EXPECT_FALSE(file_present(bbs.tree.glimra + "/MAY.96")) << "a report was begun";
+    if (c.directory == nullptr || std::string(c.directory) != "GLIMRA.DAT") {
+      EXPECT_EQ(read_file(bbs.tree.glimra + "/GLIMRA.DAT"), "4");
+    }
+  }
+}
+
 // A temporary file that a kill left beside the marker, even a link to a file
 // elsewhere, is replaced, never written through.
 TEST(MonthLeftOpen, ALeftoverTemporaryFileIsNotFollowed) {
