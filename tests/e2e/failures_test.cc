@@ -1,7 +1,11 @@
 // The early ends of a run: what the sysop sees, the exit code, and what is
 // left on disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "e2e/e2e_support.h"
 
@@ -137,6 +141,42 @@ TEST(Failures, DisplayNameWithADirectoryIsRefused) {
   EXPECT_EQ(read_file(tree.tribbs + "/MWORK/USERS.DAT"), "precious");
 }
 
+// A name the BBS could never show: none at all, or a DOS device's, which a
+// node opening it would read or write as the device.
+TEST(Failures, DisplayNameEmptyOrADevicesIsRefusedBeforeAnythingIsWritten) {
+  struct CASE {
+    std::string rest;   // the settings from line 5 on
+    const char* shown;  // in the quotes of row 13
+  } cases[] = {
+      {"", ""},  // the file ends after line 4
+      {std::string("\0ANNIV.BBS\nY\n@X0E\n@X0B\n", 22), ""},  // cut empty by a NUL
+      {"NUL.BBS", "NUL.BBS"},
+      {"con.bbs", "con.bbs"},
+      {"AUX", "AUX"},
+      {"PRN.TXT", "PRN.TXT"},
+      {"COM1", "COM1"},
+      {"lpt9.bbs", "lpt9.bbs"},
+      {"CLOCK$.BBS", "CLOCK$.BBS"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.shown);
+    GLIMRA_TREE tree;
+    const std::string rest =
+        c.rest.empty() || c.rest[0] == '\0' ? c.rest : c.rest + "\nY\n@X0E\n@X0B\n";
+    tree.settings("C:\\TRIBBS\nY\n1\n20\n" + rest);
+    RUN_RESULT result = tree.run();
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_EQ(screen_row(result.out, 13).rfind("GLIMRA.CFG line 5: \"" + std::string(c.shown) + "\" is ", 0), 0u)
+        << result.out;
+    EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.CFG", "GLIMRA.TXT"}));
+    RUN_RESULT check = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {"--check"});
+    EXPECT_EQ(check.exit_code, 1) << check.out;
+    EXPECT_NE(check.out.find("[settings] GLIMRA.CFG line 5: \"" + std::string(c.shown) + "\" is "),
+              std::string::npos)
+        << check.out;
+  }
+}
+
 // The notice names the line that held the typo, not the later value its
 // rest was shifted into.
 TEST(Failures, SettingsNoticeUnderTheBanner) {
@@ -251,6 +291,22 @@ TEST(Arguments, AnswerToAFullStandardOutput) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "glimra: cannot write to standard output: No space left on device\n");
   }
+}
+
+// The run's last screen refused by standard output: exit code 1 alone would
+// leave a cron mail without a reason.
+TEST(Failures, ALastScreenStandardOutputRefusesIsSaidOnStandardError) {
+  if (!file_present("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+  GLIMRA_TREE tree;
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  RUN_RESULT result = run_glimra(tree.root.path, tree.glimra, "1996-05-15 10:00:00", {}, {}, full);
+  close(full);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("glimra: cannot write the last screen to standard output: " +
+                            std::string(std::strerror(ENOSPC)) + "\n"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST(Arguments, StartedOutsideEveryDrive) {
