@@ -52,7 +52,11 @@ char outcome[400];
 [[noreturn]] void end_failed_user(RunContext& run, const RAISE& raise, const REPORT_MARKS& marks,
                                   bool changed_before, const char* advice_before) {
   const PUT_BACK result = put_user_back(raise);
+  show_user_put_back(run.user_name, raise.level_before, result != PUT_BACK::failed);
   if (result == PUT_BACK::failed) {
+    // The raise may stand: the month stays marked, as after any changed user.
+    run.users_changed = true;
+    set_standing_advice("delete GLIMRA.DAT to run the month again");
     std::snprintf(outcome, sizeof outcome,
                   "%s (user %ld) may be left at level %d with no message: the raise could not "
                   "be undone; give the user level %d and level date %.8s again by hand",

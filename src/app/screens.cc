@@ -291,6 +291,17 @@ void show_returning(bool already_done, const char* bbs_name) {
   }
 }
 
+void show_user_put_back(const char* user_name, int level, bool undone) {
+  char line[SCREEN_COLUMNS + 1];
+  if (undone)
+    std::snprintf(line, sizeof line, "%.40s is back at level %d, with no message.", user_name,
+                  level);
+  else
+    std::snprintf(line, sizeof line, "%.30s may be left raised with no message (was level %d).",
+                  user_name, level);
+  write_aside(18, undone ? 11 : 12, line);
+}
+
 void show_lock_wait(const char* text) { write_aside(LOCK_WAIT_ROW, 14, text); }
 
 void clear_lock_wait() { write_aside(LOCK_WAIT_ROW, 7, ""); }

@@ -38,6 +38,9 @@ void show_closing_figures(const RunContext& run);
 void show_pass_stopped(const RunContext& run, const char* signal_name);
 void show_run_stopped(const char* signal_name, bool pass_done, bool already_done);
 void show_returning(bool already_done, const char* bbs_name);
+// Row 18, the cursor left where it was (the failure's words follow it): the
+// user whose message could not be posted, and whether the raise was undone.
+void show_user_put_back(const char* user_name, int level, bool undone);
 // Row 24, drawn and cleared without moving the cursor or changing the
 // colours the screen in progress relies on.
 void show_lock_wait(const char* text);

@@ -55,6 +55,35 @@ const FAILURE_CASE failure_cases[] = {
 
 std::string fault_list(const FAULTS& f) { return f.empty() ? "" : f.str(); }
 
+// Row n (from 1) of the screen snapshot.
+std::string screen_row(const std::string& out, int row) {
+  std::istringstream lines(out);
+  std::string line;
+  for (int i = 1; std::getline(lines, line); ++i)
+    if (i == row) return line;
+  return "";
+}
+
+std::vector<std::string> glimra_lines(const std::string& err) {
+  std::istringstream lines(err);
+  std::vector<std::string> found;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("glimra: ", 0) == 0) found.push_back(line);
+  return found;
+}
+
+CHILD run_with_shim(const BBS& bbs, const std::map<std::string, std::string>& shim) {
+  SPAWN_OPTIONS options;
+  options.cwd = bbs.glimra;
+  options.env = glimra_env(bbs);
+  if (!shim.empty()) options.env["LD_PRELOAD"] = GLIMRA_FS_SHIM;
+  options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  for (const auto& [k, v] : shim) options.env[k] = v;
+  CHILD glimra = spawn({GLIMRA_SHORT_RETRY_BIN}, options);
+  finish(glimra, 90);
+  return glimra;
+}
+
 // Every raised user has exactly one message of Glimra's, nobody else has one,
 // and nobody was raised but an anniversary user. Returns the raised users.
 std::set<int> check_raised_have_messages(const RUN_FACTS& facts, const SNAPSHOT& now, FAULTS& f) {
@@ -99,14 +128,7 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
                  {});
     ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
   }
-  SPAWN_OPTIONS options;
-  options.cwd = bbs.glimra;
-  options.env = glimra_env(bbs);
-  if (!c.shim.empty()) options.env["LD_PRELOAD"] = GLIMRA_FS_SHIM;
-  options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-  for (const auto& [k, v] : c.shim) options.env[k] = v;
-  CHILD glimra = spawn({GLIMRA_SHORT_RETRY_BIN}, options);
-  finish(glimra, 90);
+  CHILD glimra = run_with_shim(bbs, c.shim);
   if (c.held_end != nullptr) {
     kill(node.pid, SIGKILL);
     finish(node, 10);
@@ -122,13 +144,14 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
   EXPECT_EQ(raised, expected);
 
   // One line, and it names the user and what became of him.
-  std::istringstream lines(glimra.err);
-  std::vector<std::string> glimra_lines;
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("glimra: ", 0) == 0) glimra_lines.push_back(line);
-  ASSERT_EQ(glimra_lines.size(), 1u) << glimra.err;
-  const std::string& line = glimra_lines[0];
+  const std::vector<std::string> lines = glimra_lines(glimra.err);
+  ASSERT_EQ(lines.size(), 1u) << glimra.err;
+  const std::string& line = lines[0];
   if (!c.message_stands) {
+    EXPECT_EQ(screen_row(glimra.out, 18),
+              failing_user.name + " is back at level " + str(failing_user.level) +
+                  ", with no message.")
+        << glimra.out;
     EXPECT_NE(line.find(failing_user.name + " (user " + str(failing) + ") was put back to level " +
                         str(failing_user.level) + " and has no message; the reports do not list "
                         "the user"),
@@ -152,6 +175,33 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
   FAULTS rerun_faults;
   EXPECT_EQ(check_raised_have_messages(facts, snapshot(bbs), rerun_faults), facts.anniversary);
   EXPECT_TRUE(rerun_faults.empty()) << fault_list(rerun_faults);
+}
+
+// The disk refuses the put-back as well: the line says the raise may stand
+// and what to give back by hand, and the month stays marked.
+TEST(FailedPosting, APutBackThatFailsIsSaidWithWhatToGiveBack) {
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  const RUN_FACTS facts(bbs);
+  ASSERT_GE(facts.anniversary.size(), 2u);
+  const USER& second = facts.users[size_t(*std::next(facts.anniversary.begin()) - 1)];
+  CHILD glimra = run_with_shim(
+      bbs, {{"GLIMRA_SHIM_FAIL_SYNC", "USERS.DAT"}, {"GLIMRA_SHIM_SYNC_PASS", "1"}});
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  const std::vector<std::string> lines = glimra_lines(glimra.err);
+  ASSERT_EQ(lines.size(), 1u) << glimra.err;
+  EXPECT_NE(lines[0].find(second.name + " (user " + str(second.number) + ") may be left at level " +
+                          str(facts.settings.new_level) +
+                          " with no message: the raise could not be undone; give the user level " +
+                          str(second.level) + " and level date " + second.level_date +
+                          " again by hand; delete GLIMRA.DAT to run the month again"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(screen_row(glimra.out, 18), second.name + " may be left raised with no message (was level " +
+                                            str(second.level) + ").")
+      << glimra.out;
+  EXPECT_TRUE(file_present(bbs.glimra + "/GLIMRA.DAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Postings, FailedPosting, ::testing::ValuesIn(failure_cases),
