@@ -197,6 +197,7 @@ const READ_ONLY_CASE read_only_cases[] = {
     // Opened first by the first posting: found before the pass, so nobody
     // is raised without a message.
     {"header_file", "MWORK/M0001.HDR", true, ""},
+    {"text_file", "MWORK/M0001.TXT", true, ""},
 };
 
 class ReadOnlyFile : public ::testing::TestWithParam<READ_ONLY_CASE> {};
@@ -239,6 +240,35 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   check_ended_early(facts, now, faults);
   EXPECT_TRUE(faults.empty()) << faults.str();
   EXPECT_EQ(now.users, facts.before.users);
+}
+
+// MWORK that may not be written, and no message files yet: they could not be
+// created at the first posting, so the run does not begin the pass.
+TEST(ReadOnlyMessageDirectory, StopsTheRunBeforeAnyUserIsChanged) {
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  ASSERT_FALSE(file_present(bbs.txt(1)));
+  SPAWN_OPTIONS options;
+  std::string program = GLIMRA_SHORT_RETRY_BIN;
+  if (geteuid() == 0) {
+    program = hand_tree_to(sample.dir.path, GLIMRA_SHORT_RETRY_BIN, NOBODY);
+    ASSERT_NE(program, "");
+    options.uid = NOBODY;
+  }
+  ASSERT_EQ(chmod(bbs.mwork.c_str(), 0555), 0);
+  RUN_FACTS facts(bbs);
+  CHILD glimra = sample.run(program.c_str(), options);
+  chmod(bbs.mwork.c_str(), 0755);
+  if (glimra.exit_code == 125) GTEST_SKIP() << "cannot run as user " << NOBODY;
+  EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+  EXPECT_EQ(stress_row(glimra.out, 7),
+            "C:\\TRIBBS\\MWORK\\M0001.TXT: it cannot be created: permission denied")
+      << glimra.out;
+  EXPECT_NE(error_line_with(glimra, "nothing was changed and the month is left open"), "")
+      << glimra.err;
+  EXPECT_EQ(snapshot(bbs).users, facts.before.users);
+  EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyFile, ::testing::ValuesIn(read_only_cases),
