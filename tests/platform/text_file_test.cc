@@ -153,3 +153,29 @@ TEST_F(TextFile, FailedWriteIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows taken back after a user was put back: from the buffer, or cut off the
+// file when the buffer was written out between the mark and the cut.
+TEST_F(TextFile, CutBackTakesBackWhatWasWrittenAfterTheMark) {
+  struct CASE {
+    size_t before, after;
+  } cases[] = {{10, 20}, {4000, 300}, {0, 9000}, {5000, 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.after));
+    ASSERT_TRUE(text_open_write(*text, "OUT.TXT"));
+    text_write(*text, std::string(c.before, 'k').data(), c.before);
+    const long long mark = text_tell(*text);
+    EXPECT_EQ(mark, (long long)c.before);
+    text_write(*text, std::string(c.after, 'x').data(), c.after);
+    ASSERT_TRUE(text_cut_back(*text, mark));
+    text_puts(*text, "end\n");
+    ASSERT_TRUE(text_close(*text));
+    EXPECT_EQ(read_file(root + "/OUT.TXT"), std::string(c.before, 'k') + "end\r\n");
+  }
+  ASSERT_TRUE(text_open_write(*text, "OUT.TXT"));
+  EXPECT_FALSE(text_cut_back(*text, 1));  // past what was written
+}
+
+}  // namespace
