@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/put_back.h"
-
 #include "app/screens.h"
 #include "app/selection.h"
 #include "bbsdata/data_files.h"
@@ -45,7 +44,7 @@ bool take_back_rows(RunContext& run, const REPORT_MARKS& marks) {
 }
 
 // What became of a user whose raise or message failed, for the error line.
-char outcome[400];
+constinit char outcome[400] = "";
 
 // The run ends here: a user raised without his message would never be
 // selected again, so his raise is undone first, and the line says which.

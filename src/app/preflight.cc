@@ -103,7 +103,7 @@ void check_message_files(const RunContext& run, PREFLIGHT& found) {
     std::snprintf(name, sizeof name, "MWORK\\M%04d.%s", run.conference, file.extension);
     char path[DOS_PATH_SIZE];
     join_path(path, data_places.data_path, name);
-    if (path[0] == '\0') continue;  // the posting says why, as a start-up failure would
+    if (path[0] == '\0') continue;  // too long: join_path has said so through error_hook
     check_writable_file(found, path, file.room != 0 ? file.room : text_room,
                         "put the BBS's message file back in its place (a missing one is created)");
   }
