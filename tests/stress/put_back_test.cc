@@ -36,7 +36,11 @@ const FAILURE_CASE failure_cases[] = {
     // The conference counter is advanced, its sync fails: a number is skipped.
     {"counter_sync_at_the_second",
      {{"GLIMRA_SHIM_FAIL_SYNC", "MCONF.DAT"}, {"GLIMRA_SHIM_SYNC_PASS", "1"}}, nullptr, 0, 1, false},
-    // The raise itself does not reach the disk once; the put-back does.
+    // The raise itself does not reach the disk once; the put-back does. At
+    // the first user the month is then left open: no user write went through.
+    {"raise_sync_at_the_first",
+     {{"GLIMRA_SHIM_FAIL_SYNC", "USERS.DAT"}, {"GLIMRA_SHIM_SYNC_FAILS", "1"}}, nullptr, 0, 0,
+     false},
     {"raise_sync_at_the_second",
      {{"GLIMRA_SHIM_FAIL_SYNC", "USERS.DAT"},
       {"GLIMRA_SHIM_SYNC_PASS", "1"},
