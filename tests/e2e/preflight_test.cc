@@ -139,6 +139,28 @@ TEST_P(Preflight, EndsSoundOrWithNothingChangedAndCheckSaysTheSame) {
   EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
 }
 
+// GLIMRA.DAT is replaced by renaming GLIMRA.$$$ over it: a directory under
+// either name ends the run at the marker, and the look names it.
+TEST(PreflightMarker, ADirectoryInTheMarkersPlaceIsNamedByTheRunAndByCheck) {
+  for (const char* name : {"GLIMRA.DAT", "GLIMRA.$$$"}) {
+    SCOPED_TRACE(name);
+    SMALL_BBS bbs;
+    make_dirs(bbs.tree.glimra + "/" + name);
+    const std::string users = read_file(bbs.mwork + "/USERS.DAT");
+    RUN_RESULT check = run_glimra(bbs.tree.root.path, bbs.tree.glimra, "1996-05-15 10:00:00",
+                                  {"--check"}, {{"GLIMRA_BBS", "Test BBS"}});
+    EXPECT_EQ(check.exit_code, 1) << check.out;
+    EXPECT_NE(check.out.find(std::string("[pre-flight] C:\\GLIMRA\\") + name + ": " +
+                             bbs.tree.glimra + "/" + name + ": it is a directory, not a file"),
+              std::string::npos)
+        << check.out;
+    RUN_RESULT result = bbs.run();
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_EQ(screen_row(result.out, 8), "Unable to write GLIMRA.DAT, which marks the month as done.");
+    EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT"), users);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Preflight, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
