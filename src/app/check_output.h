@@ -6,6 +6,10 @@
 
 #include "app/check_report.h"
 
+// Whether the check ends with exit code 0: no problem, and with --strict no
+// warning either.
+bool check_passed(const CHECK_REPORT& report);
+
 std::string check_text(const CHECK_REPORT& report);
 std::string check_json(const CHECK_REPORT& report);
 
