@@ -484,6 +484,11 @@ void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool 
     a.writable = false;
     a.error = directory ? ENOTDIR : EISDIR;
   }
+  // The run makes no directory: one it needs must be there.
+  if (directory && !a.exists && a.error == 0) {
+    a.writable = false;
+    a.error = ENOENT;
+  }
   if (!a.writable) {
     char mode[16] = "";
     if (!a.owner.empty()) std::snprintf(mode, sizeof mode, "%04o", a.mode);

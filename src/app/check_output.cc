@@ -266,7 +266,7 @@ std::string check_text(const CHECK_REPORT& r) {
     const std::string stands = a.access.stands != nullptr ? std::string(a.access.stands) + " stands there; " : "";
     const char* owner = a.access.exists && !a.by_rename ? "owner " : "directory owner ";
     line(out, std::string(a.access.writable ? "ok     " : "FAILS  ") + place_text(a.place) + ": " +
-                  a.what + (a.access.exists ? "" : " (would be created)") +
+                  a.what + (a.access.exists || a.wants_directory ? "" : " (would be created)") +
                   (a.access.writable ? "" : " (" + stands + owner + a.access.owner + mode + ")"));
   }
   }
