@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -264,6 +265,44 @@ TEST(Check, ARunGoingOnIsNamed) {
       << facts.problems[0];
 }
 
+// Started from a directory on no drive, or with the BBS out of reach: what
+// could not be looked at is said once, with no figure for it, and the JSON
+// has null there (checked against the schema, whose enumerations hold no "").
+TEST(Check, WhatWasNotLookedAtIsSaidOnceAndHasNoFigures) {
+  CHECK_BBS bbs(6);
+  bbs.settings("1", "20");
+  const std::map<std::string, std::string> env = {{"GLIMRA_DRIVE_C", bbs.root},
+                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  const RUN_RESULT text = run_program({GLIMRA_BIN, "--check"}, bbs.temp.path, env);
+  const RUN_RESULT json = run_program({GLIMRA_BIN, "--check", "--json"}, bbs.temp.path, env);
+  EXPECT_EQ(text.exit_code, 1) << text.out;
+  EXPECT_EQ(json.exit_code, 1) << json.out;
+  expect_schema_valid(json.out);
+  EXPECT_NE(text.out.find("\nnot looked at: run marker, settings, message text, directories, "
+                          "conference, reports, data files, write access, record locks, users who "
+                          "would be selected (Glimra's own directory is on no drive)\n"),
+            std::string::npos)
+      << text.out;
+  for (const char* false_fact : {"month 0", "GLIMRA.DAT", "the marker", "would run as", "totals",
+                                 "\nSettings\n", "\nData files\n"})
+    EXPECT_EQ(text.out.find(false_fact), std::string::npos) << false_fact << "\n" << text.out;
+  for (const char* null_field :
+       {"\"marker\": null", "\"message_text\": {\"status\": null}", "\"user\": null",
+        "\"anniversaries\": null", "\"found\": null", "\"bbs_reached\": null"})
+    EXPECT_NE(json.out.find(null_field), std::string::npos) << null_field << "\n" << json.out;
+
+  std::filesystem::rename(bbs.tribbs, bbs.root + "/OLDBBS");
+  const FACTS facts = check_both(bbs, 1);
+  ASSERT_EQ(facts.problems.size(), 1u) << testing::PrintToString(facts.problems);
+  const RUN_RESULT away = bbs.check();
+  EXPECT_NE(away.out.find("\nnot looked at: data files, conference, record locks, users who would "
+                          "be selected (the BBS main directory was not reached)\n"),
+            std::string::npos)
+      << away.out;
+  EXPECT_EQ(away.out.find("\nData files\n"), std::string::npos) << away.out;
+  EXPECT_EQ(away.out.find("totals"), std::string::npos) << away.out;
+}
+
 // -n is --check; --json goes with it, in either order, and alone is a mistake.
 TEST(Check, ItsOptions) {
   CHECK_BBS bbs(6);
@@ -280,6 +319,9 @@ TEST(Check, ItsOptions) {
   RUN_RESULT alone = bbs.check({"--json"});
   EXPECT_EQ(alone.exit_code, 2);
   EXPECT_EQ(alone.err, "glimra: --json goes with --check; see glimra --help\n");
+  RUN_RESULT strict_alone = bbs.check({"--strict"});
+  EXPECT_EQ(strict_alone.exit_code, 2);
+  EXPECT_EQ(strict_alone.err, "glimra: --strict goes with --check; see glimra --help\n");
   EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
 }
 
