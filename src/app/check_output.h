@@ -1,5 +1,5 @@
 // glimra --check's two forms of one report: plain UTF-8 text, one section a
-// step, and one JSON object (the schema is in the README; "schema" says which).
+// step, and one JSON object (docs/glimra-check.schema.json; "schema" says which).
 #pragma once
 
 #include <string>
