@@ -103,6 +103,43 @@ const OUTCOME_CASE outcome_cases[] = {
      false, "M0001.TXT"},
     {"a directory where GLIMRA.DAT is written first",
      [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.$$$"); }, false, "GLIMRA."},
+    {"GLIMRA.DAT a directory", [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.DAT"); }, false,
+     "GLIMRA.DAT"},
+    {"message text file a link that leads nowhere",
+     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.TXT"); }, false, "M0001.TXT"},
+    {"message header file a link that leads nowhere",
+     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.HDR"); }, false, "M0001.HDR"},
+    {"MWORK not writable",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod(b.mwork.c_str(), 0555), 0);
+     },
+     false, "MWORK", true},
+    {"DISPLAY a file", [](CHECK_BBS& b) {
+       std::filesystem::remove_all(b.tribbs + "/DISPLAY");
+       write_file(b.tribbs + "/DISPLAY", "");
+     },
+     false, "DISPLAY"},
+    {"DISPLAY's ANNIV.BBS a directory",
+     [](CHECK_BBS& b) { make_dirs(b.tribbs + "/DISPLAY/ANNIV.BBS"); }, false, "ANNIV.BBS"},
+    {"DISPLAY's ANNIV.BBS a link",
+     [](CHECK_BBS& b) {
+       ASSERT_EQ(symlink("/etc/motd", (b.tribbs + "/DISPLAY/ANNIV.BBS").c_str()), 0);
+     },
+     false, "ANNIV.BBS"},
+    // The display report's name.
+    {"no display name", [](CHECK_BBS& b) {
+       write_file(b.glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n1\r\n20\r\n");
+     },
+     false, "line 5"},
+    {"display name NUL.BBS", [](CHECK_BBS& b) { b.settings("1", "20", "NUL.BBS"); }, false,
+     "NUL.BBS"},
+    {"display name AUX", [](CHECK_BBS& b) { b.settings("1", "20", "AUX"); }, false, "AUX"},
+    // A data path that leaves the BBS, where no SYSDAT1.DAT is.
+    {"data path of the drive root", [](CHECK_BBS& b) { write_sysdat2_path(b, "C:\\"); }, false,
+     "SYSDAT1.DAT"},
+    {"data path climbing out", [](CHECK_BBS& b) { write_sysdat2_path(b, "..\\"); }, false,
+     "SYSDAT1.DAT"},
 };
 
 class CheckOutcome : public testing::TestWithParam<OUTCOME_CASE> {};
@@ -127,6 +164,14 @@ TEST_P(CheckOutcome, TheLookForetellsTheRun) {
                        << testing::PrintToString(facts.problems);
   }
 
+  // What a failed run may leave: its two reports, nothing else.
+  const auto kept = [&run] {
+    auto tree = safe_tree(run.root);
+    tree.erase("/GLIMRA/MAY.96");
+    tree.erase("/GLIMRA/ANNIV.BBS");
+    return tree;
+  };
+  const auto before = kept();
   const std::string users = read_file(run.mwork + "/USERS.DAT");
   const RUN_RESULT r = run.run();
   EXPECT_EQ(r.exit_code, c.goes_through ? 0 : 1) << r.out << r.err;
@@ -136,6 +181,10 @@ TEST_P(CheckOutcome, TheLookForetellsTheRun) {
     EXPECT_FALSE(facts.users.empty());
   } else {
     EXPECT_TRUE(read_file(run.mwork + "/USERS.DAT") == users) << "a failed run changed users";
+    const auto after = kept();
+    for (const auto& [path, bytes] : after)
+      EXPECT_TRUE(before.count(path) == 1 && before.at(path) == bytes) << "a failed run left " << path;
+    for (const auto& [path, bytes] : before) EXPECT_EQ(after.count(path), 1u) << "a failed run removed " << path;
     EXPECT_NE(r.err.find(c.cause), std::string::npos) << "the run's cause line: " << r.err;
   }
 }
