@@ -40,6 +40,7 @@
 
 #include "bbsdata/io_shared.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,8 +113,8 @@ TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) 
 // The attempts a look may still make at one busy region: its waits together
 // last LOOK_WAIT_ROUNDS rounds.
 int look_attempts(int attempts) {
-  const int left = (retry_attempts() - 1) * LOOK_WAIT_ROUNDS - look_waits.slept;
-  return left + 1 < attempts ? (left < 0 ? 1 : left + 1) : attempts;
+  const int sleeps_left = (retry_attempts() - 1) * LOOK_WAIT_ROUNDS - look_waits.slept;
+  return std::clamp(sleeps_left + 1, 1, attempts);
 }
 
 // Locks [position, position + length) with the retry policy.
