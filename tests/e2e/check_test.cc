@@ -303,6 +303,47 @@ TEST(Check, WhatWasNotLookedAtIsSaidOnceAndHasNoFigures) {
   EXPECT_EQ(away.out.find("totals"), std::string::npos) << away.out;
 }
 
+// The README's table of --check --json fields and the schema name the same
+// fields: each top-level field has its row, and every field of the object (or
+// of the objects in the list) it holds is named in that row.
+TEST(Check, TheReadmeTableAgreesWithTheSchema) {
+  TEMP_DIR dir;
+  const char* script =
+      "import json, re, sys\n"
+      "schema = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+      "readme = open(sys.argv[2], encoding='utf-8').read()\n"
+      "start = readme.index('glimra --check --json')\n"
+      "rows, table = {}, False\n"
+      "for line in readme[start:].splitlines():\n"
+      "  if table and not line.startswith('|'): break\n"
+      "  table = line.startswith('|')\n"
+      "  m = re.match(r'^\\| `(\\w+)` \\| (.*) \\|$', line)\n"
+      "  if m: rows[m.group(1)] = m.group(2)\n"
+      "def fields(s):\n"
+      "  s = s.get('items', s)\n"
+      "  out = []\n"
+      "  for k, v in s.get('properties', {}).items():\n"
+      "    out.append(k)\n"
+      "    v = v.get('items', v)\n"
+      "    if 'properties' in v and k not in ('place', 'file', 'probed'):\n"
+      "      out += fields(v)\n"
+      "  return out\n"
+      "for name, sub in schema['properties'].items():\n"
+      "  if name not in rows: print('no row for', name); continue\n"
+      "  for f in fields(sub):\n"
+      "    if f not in ('dos', 'host') and not re.search(r'[`\"{ ]%s[`\",}]' % f, rows[name]):\n"
+      "      print('row', name, 'does not name', f)\n"
+      "for name in rows:\n"
+      "  if name not in schema['properties']: print('the schema has no', name)\n";
+  write_file(dir / "agree.py", script);
+  const RUN_RESULT r = run_program({"/usr/bin/python3", dir / "agree.py",
+                                    std::string(GLIMRA_SOURCE_DIR) + "/docs/glimra-check.schema.json",
+                                    std::string(GLIMRA_SOURCE_DIR) + "/README.md"},
+                                   dir.path, {});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // -n is --check; --json goes with it, in either order, and alone is a mistake.
 TEST(Check, ItsOptions) {
   CHECK_BBS bbs(6);
