@@ -2,6 +2,7 @@
 // samples made alike, and looked at on one (text and JSON) and run on the
 // other. The look's verdict is the run's outcome, and the reason it lists
 // names what the run's cause line names; a run that fails changed no user.
+// Both run under faketime, on 15 May 1996 (check_support.h).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // What the run accepts without stopping but the sysop should know: each kind
 // of warning in both forms of glimra --check, the verdict "would go through,
 // with N warnings" and exit 0, and exit 1 with --strict; the run itself goes
-// through.
+// through. Under faketime, on 15 May 1996 (check_support.h).
 #include <gtest/gtest.h>
 
 #include <string>
