@@ -17,6 +17,7 @@ enum OPTION_ID : int {
   OPTION_VERSION,
   OPTION_CHECK,
   OPTION_JSON,
+  OPTION_STRICT,
 };
 
 const option long_options[] = {
@@ -24,6 +25,7 @@ const option long_options[] = {
     {"version", no_argument, nullptr, OPTION_VERSION},
     {"check", no_argument, nullptr, OPTION_CHECK},
     {"json", no_argument, nullptr, OPTION_JSON},
+    {"strict", no_argument, nullptr, OPTION_STRICT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -67,6 +69,9 @@ ARGUMENTS read_arguments(int argc, char** argv) {
       case OPTION_JSON:
         arguments.json = true;
         break;
+      case OPTION_STRICT:
+        arguments.strict = true;
+        break;
       default:  // '?' or ':'
         say_refused(argv, id == ':');
         arguments.action = ARGUMENTS_ACTION::refused;
@@ -78,6 +83,9 @@ ARGUMENTS read_arguments(int argc, char** argv) {
     arguments.action = ARGUMENTS_ACTION::refused;
   } else if (arguments.json && arguments.action != ARGUMENTS_ACTION::check) {
     error_line("--json goes with --check; see glimra --help");
+    arguments.action = ARGUMENTS_ACTION::refused;
+  } else if (arguments.strict && arguments.action != ARGUMENTS_ACTION::check) {
+    error_line("--strict goes with --check; see glimra --help");
     arguments.action = ARGUMENTS_ACTION::refused;
   }
   return arguments;

@@ -12,7 +12,8 @@ enum class ARGUMENTS_ACTION {
 
 struct ARGUMENTS {
   ARGUMENTS_ACTION action = ARGUMENTS_ACTION::run;
-  bool json = false;  // --json, with --check
+  bool json = false;    // --json, with --check
+  bool strict = false;  // --strict, with --check: a warning fails it too
 };
 
 // Reads argv; a mistake is told in one line on standard error. The first

@@ -24,8 +24,10 @@
 #include "msgbase/conference.h"
 #include "msgbase/message_files.h"
 #include "platform/dos_paths.h"
+#include "platform/env_notices.h"
 #include "platform/host.h"
 #include "platform/lock_probe.h"
+#include "platform/pause.h"
 #include "platform/run_lock.h"
 #include "platform/text_file.h"
 #include "reports/display_move.h"
@@ -36,6 +38,8 @@ namespace {
 
 CHECK_REPORT* collecting = nullptr;
 const char* current_step = "";
+int not_waited_seen = 0;
+constexpr size_t HELD_NAMED = 3;  // records named of those not waited for
 
 void add_problem(const char* step, const char* text) {
   std::string line = text;
@@ -81,6 +85,17 @@ void collect_fatal(const char* format, ...) {
     line += noted_advice();
   }
   forget_cause();
+  // A record held after the look's waiting was spent: counted, and named
+  // with the first few, rather than one problem a record.
+  if (look_waits.not_waited > not_waited_seen) {
+    not_waited_seen = look_waits.not_waited;
+    CHECK_REPORT& r = *collecting;
+    if (r.held_not_waited++ == 0) r.held_not_waited_step = current_step;
+    if (r.held_not_waited_first.size() < HELD_NAMED) {
+      r.held_not_waited_first.push_back(line.substr(0, line.find(" stayed locked")));
+    }
+    return;
+  }
   add_problem(current_step, line.c_str());
 }
 
@@ -90,6 +105,31 @@ void warning(const char* format, ...) {
   va_start(args, format);
   collecting->warnings.push_back(formatted(format, args));
   va_end(args);
+}
+
+// "GLIMRA.TXT: 2 characters have no CP437 form and become "?": U+1F600 on
+// line 2, U+2014 on line 5"
+void warn_losses(const char* source, const CP437_LOSSES& lost, bool lines) {
+  if (lost.count == 0) return;
+  std::string text = std::string(source) + ": " + std::to_string(lost.count) +
+                     (lost.count == 1 ? " character has no CP437 form and becomes \"?\": "
+                                      : " characters have no CP437 form and become \"?\": ");
+  for (int i = 0; i < lost.count && i < CP437_LOSSES_KEPT; ++i) {
+    char one[48];
+    if (lines)
+      std::snprintf(one, sizeof one, "%sU+%04X on line %d", i > 0 ? ", " : "",
+                    unsigned(lost.code_point[i]), lost.line[i]);
+    else
+      std::snprintf(one, sizeof one, "%sU+%04X", i > 0 ? ", " : "", unsigned(lost.code_point[i]));
+    text += one;
+  }
+  if (lost.count > CP437_LOSSES_KEPT) text += ", ...";
+  collecting->warnings.push_back(text);
+}
+
+void not_looked(CHECK_REPORT& r, std::initializer_list<const char*> sections, const char* because) {
+  for (const char* section : sections)
+    if (r.looked_at(section)) r.not_looked_at.push_back({section, because});
 }
 
 CHECK_PLACE place_of(const char* dos_path) {
@@ -119,10 +159,21 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   current_step = "marker";
   std::string host_dir;
   int lock_error = 0;
-  if (current_directory_lock_state(host_dir, lock_error) == RUN_LOCK::busy)
-    problem("another glimra is running in %s (it holds the lock on that directory): a run "
-            "started now would be refused",
-            host_dir.c_str());
+  switch (current_directory_lock_state(host_dir, lock_error)) {
+    case RUN_LOCK::busy:
+      problem("another glimra is running in %s (it holds the lock on that directory): a run "
+              "started now would be refused",
+              host_dir.c_str());
+      break;
+    case RUN_LOCK::unsupported:
+      // The run says the same on standard error and goes on.
+      warning("%s cannot be locked (%s): a second glimra started there during the run would "
+              "not be refused",
+              host_dir.c_str(), std::strerror(lock_error));
+      break;
+    case RUN_LOCK::held:
+      break;
+  }
   set_today(run, local_time_now());
   r.today = run.today;
   r.month = run.month;
@@ -175,8 +226,14 @@ void look_at_settings(CHECK_REPORT& r, RunContext& run) {
   for (int n = 1; n <= SETTINGS_VALUES; ++n)
     r.settings.push_back({n, settings_value_name(n), notices.value_line[n - 1],
                           setting_value(run, n)});
-  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i)
+  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i) {
     r.notices.push_back(notices.line[i]);
+    // The run takes these values as the DOS program read them, and goes on.
+    collecting->warnings.push_back(notices.line[i]);
+  }
+  if (notices.count > SETTINGS_NOTICES_KEPT)
+    warning("GLIMRA.CFG: %d more notices", notices.count - SETTINGS_NOTICES_KEPT);
+  if (r.settings_found) warn_losses("GLIMRA.CFG", notices.lost, true);
   for (int i = 0; i < notices.unfit_count; ++i) {
     char text[160];
     settings_unfit_text(notices.unfit[i], text, sizeof text);
@@ -212,10 +269,15 @@ void look_at_body(CHECK_REPORT& r) {
   current_step = "message text";
   const CHECK_PLACE place = place_of("GLIMRA.TXT");
   switch (load_message_body("GLIMRA.TXT")) {
-    case BODY_STATUS::loaded:
+    case BODY_STATUS::loaded: {
       r.body_status = "loaded";
       r.body = message_body_facts;
+      // A blank line is stored as " ": nothing but blanks is an empty message.
+      r.body_empty = message_body[std::strspn(message_body, " \t\r\x1a")] == '\0';
+      if (r.body_empty) warning("GLIMRA.TXT holds no text: every anniversary message would be empty");
+      warn_losses("GLIMRA.TXT", r.body.lost, true);
       return;
+    }
     case BODY_STATUS::missing:
       r.body_status = "missing";
       problem("I can't find your GLIMRA.TXT file! (%s)", host_or_unknown(place));
@@ -231,6 +293,10 @@ void look_at_body(CHECK_REPORT& r) {
   }
 }
 
+// What only the BBS's data files tell.
+constexpr std::initializer_list<const char*> DATA_SECTIONS = {"data_files", "conference", "locks",
+                                                              "users"};
+
 bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
   current_step = "BBS";
   r.bbs_main = place_of(run.bbs_dir);
@@ -242,20 +308,26 @@ bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
       char cause[1024];
       bbs_dir_cause(run, facts.entered, facts.marker_error, cause, sizeof cause);
       problem("%s", cause);
+      not_looked(r, DATA_SECTIONS, "the BBS main directory was not reached");
       return false;
     }
     case BBS_ENTRY::work_dir_unusable:
       problem("The BBS main directory cannot be used: %s", dos_status_text(facts.work_dir));
+      not_looked(r, DATA_SECTIONS, "the BBS main directory cannot be used");
       return false;
   }
   r.bbs_reached = true;
   r.bbs_main = place_of(data_places.work_dir);
   const size_t before = r.problems.size();
   load_data_path();
-  if (r.problems.size() != before) return false;
+  if (r.problems.size() != before) {
+    not_looked(r, DATA_SECTIONS, "SYSDAT2.DAT could not be read");
+    return false;
+  }
   r.data = place_of(data_places.data_path);
   if (r.data.host.empty() || !dos_exists(data_places.data_path)) {
     problem("SYSDAT2.DAT names the data directory %s, which does not exist", data_places.data_path);
+    not_looked(r, DATA_SECTIONS, "the data directory was not found");
     return false;
   }
   return true;
@@ -303,7 +375,10 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
   } else {
     entry.records = datafile.is_open ? datafile.count() : 0;
   }
-  if (!entry.exists) warning("%s does not exist: the run would create it empty", datafile.path);
+  // A link that leads nowhere is no file the run can create: the access
+  // look names it.
+  if (!entry.exists && !host_write_access(entry.place.dos.c_str()).exists)
+    warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
   r.data_files.push_back(entry);
 }
 
@@ -321,7 +396,14 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
   mconf_file.file.close();
   header_file.open_default(run.conference);
   r.headers = header_file.file.is_open ? header_file.file.count() : 0;
+  // Found from here, the BBS main directory, as the pass finds them: a data
+  // path of "." names the MWORK beside SYSDAT2.DAT.
+  r.header_place = place_of(header_file.file.path);
   header_file.file.close();
+  STREAM text;
+  (void)open_message_text(text, int16_t(run.conference), "TXT");
+  stream_close(text);
+  r.text_place = place_of(text.path);
 }
 
 void look_at_sysop(CHECK_REPORT& r, const char* sender) {
@@ -382,7 +464,10 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
     r.problems[i].step = "locks";
     locks_fail = true;
   }
-  if (locks_fail) return;  // the run ends there; nothing was opened
+  if (locks_fail) {  // the run ends there; nothing was opened
+    not_looked(r, {"data_files", "conference", "users"}, "record locks do not work there");
+    return;
+  }
   add_data_file(r, "SYSDAT1.DAT", sysdat1_file.file);
   add_data_file(r, "MWORK\\USERS.DAT", users_file.file);
   add_data_file(r, "MWORK\\USERS.IDX", users_index.file);
@@ -397,24 +482,34 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   if (r.conference_valid) look_before_the_pass(run);
 }
 
-void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool directory) {
+void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool directory,
+                WRITE_KIND kind = WRITE_KIND::update) {
   CHECK_ACCESS entry;
   entry.what = what;
   entry.place = place_of(dos.c_str());
   entry.wants_directory = directory;
-  entry.access = host_write_access(entry.place.dos.c_str());
+  entry.by_rename = kind == WRITE_KIND::replace;
+  entry.access = host_write_access(entry.place.dos.c_str(), kind);
   WRITE_ACCESS& a = entry.access;
-  if (a.exists && a.is_directory != directory) {
+  if (a.exists && a.stands == nullptr && a.is_directory != directory) {
     a.writable = false;
     a.error = directory ? ENOTDIR : EISDIR;
+  }
+  // The run makes no directory: one it needs must be there.
+  if (directory && !a.exists && a.error == 0) {
+    a.writable = false;
+    a.error = ENOENT;
   }
   if (!a.writable) {
     char mode[16] = "";
     if (!a.owner.empty()) std::snprintf(mode, sizeof mode, "%04o", a.mode);
+    const bool of_directory = !a.exists || entry.by_rename;
+    const std::string reason = a.stands != nullptr ? std::string(a.stands) + " stands there"
+                                                   : std::strerror(a.error != 0 ? a.error : EACCES);
     problem("The run cannot write %s (%s), %s: %s; it runs as %s%s%s%s%s", entry.place.dos.c_str(),
-            host_or_unknown(entry.place), what, std::strerror(a.error != 0 ? a.error : EACCES),
-            r.running_user.c_str(), a.owner.empty() ? "" : ", ",
-            a.owner.empty() ? "" : (a.exists ? "owner " : "directory owner "), a.owner.c_str(),
+            host_or_unknown(entry.place), what, reason.c_str(), r.running_user.c_str(),
+            a.owner.empty() ? "" : ", ",
+            a.owner.empty() ? "" : (of_directory ? "directory owner " : "owner "), a.owner.c_str(),
             a.owner.empty() ? "" : (std::string(", mode ") + mode).c_str());
   }
   r.access.push_back(entry);
@@ -424,10 +519,15 @@ void look_at_access(CHECK_REPORT& r, const RunContext& run) {
   current_step = "access";
   r.running_user = host_running_user();
   const std::string home = run.home_dir;
-  add_access(r, "rewritten with this month", in_dir(home, "GLIMRA.DAT"), false);
-  add_access(r, "the plain report, created or emptied", r.plain_place.dos, false);
+  // A new GLIMRA.DAT is renamed over the old one: its directory is written.
+  add_access(r, "replaced with this month (a new file renamed over it)", in_dir(home, "GLIMRA.DAT"),
+             false, WRITE_KIND::replace);
+  if (!r.plain_place.dos.empty())
+    add_access(r, "the plain report, created or emptied", r.plain_place.dos, false,
+               WRITE_KIND::create);
   if (!r.display_place.dos.empty()) {
-    add_access(r, "the display report, created or emptied", r.display_place.dos, false);
+    add_access(r, "the display report, created or emptied", r.display_place.dos, false,
+               WRITE_KIND::create);
     if (r.display_moved && r.bbs_reached) {
       add_access(r, "the display report is moved from here", home, true);
       char dir[DOS_PATH_CHARS + 16];
@@ -443,14 +543,37 @@ void look_at_access(CHECK_REPORT& r, const RunContext& run) {
     if (file.name == "MWORK\\MCONF.DAT") what = "the conference's message counter advances";
     add_access(r, file.exists ? what : "created empty", file.place.dos, false);
   }
+  // Where the pass appends: the places were found from the BBS main directory.
   if (!r.selected.empty() && r.conference_valid) {
-    add_access(r, "a header is appended per message", header_file.file.path, false);
-    STREAM text;
-    current_step = "access";
-    (void)open_message_text(text, int16_t(run.conference), "TXT");
-    stream_close(text);
-    add_access(r, "a text is appended per message", text.path, false);
+    if (!r.header_place.dos.empty())
+      add_access(r, "a header is appended per message", r.header_place.dos, false);
+    if (!r.text_place.dos.empty())
+      add_access(r, "a text is appended per message", r.text_place.dos, false);
   }
+  // The pre-flight's own findings on the message files, DISPLAY and the
+  // marker are listed by its call in look_at_start_up.
+}
+
+
+// What the environment alone tells: the names, the clock, the notices.
+void look_at_identity(CHECK_REPORT& report, RunContext& run, char* sender, size_t sender_size) {
+  load_identity(run);
+  report.sysop_name = run.sysop_name;
+  report.bbs_name = run.bbs_name;
+  std::snprintf(sender, sender_size, "%s", run.sysop_name);
+  tidy_sender_name(sender);
+  report.sender_name = sender;
+  char scratch[sizeof run.sysop_name];
+  CP437_LOSSES lost;
+  identity_text(scratch, sizeof run.sysop_name, env_text("GLIMRA_SYSOP"), "", &lost);
+  warn_losses("GLIMRA_SYSOP", lost, false);
+  identity_text(scratch, sizeof run.bbs_name, env_text("GLIMRA_BBS"), "", &lost);
+  warn_losses("GLIMRA_BBS", lost, false);
+}
+
+void warn_env_notices() {
+  (void)pause_scale();  // read as the run's first pause reads it
+  for (int i = 0; i < env_notice_count(); ++i) warning("%s", env_notice_text(i));
 }
 
 }  // namespace
@@ -460,8 +583,25 @@ void look_at_start_up(CHECK_REPORT& report) {
   collecting = &report;
   look_only = 1;
   error_hook = collect_fatal;
+  env_notices_keep_only();  // listed as warnings, not said on standard error
 
   current_step = "start-up";
+  char sender[sizeof run.sysop_name];
+  std::string message;
+  if (!dos_init(message)) {
+    // The run says so and ends before it touches any file.
+    problem("%s", message.c_str());
+    look_at_identity(report, run, sender, sizeof sender);
+    set_today(run, local_time_now());
+    report.today = run.today;
+    report.month = run.month;
+    warn_env_notices();
+    not_looked(report, {"marker", "settings", "message_text", "directories", "conference", "reports",
+                        "data_files", "access", "locks", "users"},
+               "Glimra's own directory is on no drive");
+    collecting = nullptr;
+    return;
+  }
   const DOS_STATUS home = capture_home_dir(run.home_dir, run.home_drive);
   if (home != DOS_STATUS::ok) {
     problem("Glimra's own directory cannot be used: %s",
@@ -469,13 +609,8 @@ void look_at_start_up(CHECK_REPORT& report) {
                                          : dos_status_text(home));
   }
   report.start_up = place_of(run.home_dir[0] != '\0' ? run.home_dir : ".");
-  load_identity(run);
-  report.sysop_name = run.sysop_name;
-  report.bbs_name = run.bbs_name;
-  char sender[sizeof run.sysop_name];
-  std::memcpy(sender, run.sysop_name, sizeof sender);
-  tidy_sender_name(sender);
-  report.sender_name = sender;
+  look_at_identity(report, run, sender, sizeof sender);
+  warn_env_notices();
 
   look_at_marker(report, run);
   look_at_settings(report, run);
@@ -483,11 +618,26 @@ void look_at_start_up(CHECK_REPORT& report) {
     build_calendar(run);
     report.month_name = run.month_name;
     look_at_reports(report, run);
+  } else {
+    not_looked(report, {"reports"}, "the clock gives no date");
   }
   look_at_body(report);
   if (look_at_bbs(report, run)) look_at_data(report, run, sender);
+  // The run's pre-flight (what the pass and the move will need) is asked
+  // here, from the BBS main directory, as the run asks it before the pass.
   return_home(run.home_drive, run.home_dir);
   look_at_access(report, run);
   close_data_files();
+  if (report.held_not_waited > 0) {
+    std::string text = std::to_string(report.held_not_waited) +
+                       (report.held_not_waited == 1 ? " more record" : " more records") +
+                       " another program keeps locked " +
+                       (report.held_not_waited == 1 ? "was" : "were") +
+                       " not waited for (glimra --check waits one retry round in all): ";
+    for (size_t i = 0; i < report.held_not_waited_first.size(); ++i)
+      text += (i > 0 ? ", " : "") + report.held_not_waited_first[i];
+    if (size_t(report.held_not_waited) > report.held_not_waited_first.size()) text += ", ...";
+    add_problem(report.held_not_waited_step.c_str(), text.c_str());
+  }
   collecting = nullptr;
 }

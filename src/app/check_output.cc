@@ -1,5 +1,6 @@
 #include "app/check_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -27,6 +28,18 @@ std::string host_text(const std::string& text) {
     i += length;
   }
   return out;
+}
+
+std::string section_title(const std::string& section) {
+  static const char* const titles[][2] = {
+      {"marker", "run marker"},         {"settings", "settings"},
+      {"message_text", "message text"}, {"directories", "directories"},
+      {"conference", "conference"},     {"reports", "reports"},
+      {"data_files", "data files"},     {"access", "write access"},
+      {"locks", "record locks"},        {"users", "users who would be selected"}};
+  for (const auto& t : titles)
+    if (section == t[0]) return t[1];
+  return section;
 }
 
 std::string place_text(const CHECK_PLACE& place) {
@@ -66,11 +79,21 @@ std::string json_string(const std::string& utf8) {
   std::string out = "\"";
   for (unsigned char c : utf8) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escape[8];
@@ -134,122 +157,153 @@ std::string cp437_to_utf8(const std::string& text) {
   return out;
 }
 
+bool check_passed(const CHECK_REPORT& r) {
+  return r.problems.empty() && !(r.strict && !r.warnings.empty());
+}
+
 std::string check_text(const CHECK_REPORT& r) {
   std::string out = "glimra --check: what this month's run would do (nothing was changed)\n";
 
   heading(out, "Month and run marker");
-  line(out, "today " + r.today + ": month " + std::to_string(r.month) +
-                (r.month_name.empty() ? "" : " (" + r.month_name + ")"));
-  if (!r.marker_exists)
-    line(out, "GLIMRA.DAT: not there; the run would create it");
+  if (r.month >= 1 && r.month <= 12)
+    line(out, "today " + r.today + ": month " + std::to_string(r.month) +
+                  (r.month_name.empty() ? "" : " (" + r.month_name + ")"));
   else
-    line(out, "GLIMRA.DAT holds " + quoted(r.marker_holds) + " (month " +
-                  std::to_string(r.marker_month) + ")");
-  line(out, r.marker_lets_run ? "the marker lets the run start"
-                              : "the marker stops the run: this month was already processed");
-
-  heading(out, "Settings");
-  line(out, "GLIMRA.CFG: " + place_text(r.settings_place) + (r.settings_found ? "" : ": not found"));
-  for (const CHECK_SETTING& s : r.settings) {
-    char label[64];
-    if (s.line > 0)
-      std::snprintf(label, sizeof label, "line %-3d %-18s", s.line, s.name);
+    line(out, "today: the system clock gives no date");
+  if (r.looked_at("marker")) {
+    if (!r.marker_exists)
+      line(out, "GLIMRA.DAT: not there; the run would create it");
     else
-      std::snprintf(label, sizeof label, "(none)   %-18s", s.name);
-    line(out, label + cp437_to_utf8(s.value) + (s.line > 0 ? "" : " (default)"));
+      line(out, "GLIMRA.DAT holds " + quoted(r.marker_holds) + " (month " +
+                    std::to_string(r.marker_month) + ")");
+    line(out, r.marker_lets_run ? "the marker lets the run start"
+                                : "the marker stops the run: this month was already processed");
   }
-  for (const std::string& notice : r.notices) line(out, "notice: " + cp437_to_utf8(notice));
+
+  if (r.looked_at("settings")) {
+    heading(out, "Settings");
+    line(out,
+         "GLIMRA.CFG: " + place_text(r.settings_place) + (r.settings_found ? "" : ": not found"));
+    for (const CHECK_SETTING& s : r.settings) {
+      char label[64];
+      if (s.line > 0)
+        std::snprintf(label, sizeof label, "line %-3d %-18s", s.line, s.name);
+      else
+        std::snprintf(label, sizeof label, "(none)   %-18s", s.name);
+      line(out, label + cp437_to_utf8(s.value) + (s.line > 0 ? "" : " (default)"));
+    }
+    for (const std::string& notice : r.notices) line(out, "notice: " + cp437_to_utf8(notice));
+  }
 
   heading(out, "Identity");
   line(out, "sysop: " + quoted(r.sysop_name) + ", messages sent as " + quoted(r.sender_name));
   line(out, "BBS: " + quoted(r.bbs_name));
   if (!r.sysop_looked_up)
-    line(out, "whether the sysop is a user of the BBS: not known (the BBS's files were not reached)");
+    line(out,
+         "whether the sysop is a user of the BBS: not known (the BBS's files were not reached)");
   else if (r.sysop_user >= 0)
-    line(out, "the sysop is user " + std::to_string(r.sysop_user) + " of the BBS (" + r.sysop_index +
-                  "): each message raises the sender's posted count");
+    line(out, "the sysop is user " + std::to_string(r.sysop_user) + " of the BBS (" +
+                  r.sysop_index + "): each message raises the sender's posted count");
   else
-    line(out, "the sysop is not a user of the BBS (neither USERS.IDX nor ALIAS.IDX): the "
-              "sender's posted count is never raised");
+    line(out,
+         "the sysop is not a user of the BBS (neither USERS.IDX nor ALIAS.IDX): the "
+         "sender's posted count is never raised");
 
-  heading(out, "Message text");
-  if (r.body_status != "loaded") {
-    line(out, "GLIMRA.TXT: " + r.body_status);
-  } else {
-    line(out, "GLIMRA.TXT: " + plural(r.body.lines, "line", "lines") + ", " +
-                  plural(static_cast<long long>(r.body.characters), "character", "characters") +
-                  " as the message holds them" +
-                  (r.body.converted ? ", converted from UTF-8" : ""));
-    if (r.body.pieces > 0)
-      line(out, plural(r.body.pieces, "line is", "lines are") +
-                    " longer than 255 characters and taken in pieces");
-    if (r.body.lines_dropped) line(out, "dropped: the lines after the 200th");
-    if (r.body.size_dropped) line(out, "dropped: the lines that would pass 39,999 characters");
-    if (!r.body.lines_dropped && !r.body.size_dropped) line(out, "nothing dropped by the limits");
+  if (r.looked_at("message_text")) {
+    heading(out, "Message text");
+    if (r.body_status != "loaded") {
+      line(out, "GLIMRA.TXT: " + r.body_status);
+    } else {
+      line(out, "GLIMRA.TXT: " + plural(r.body.lines, "line", "lines") + ", " +
+                    plural(static_cast<long long>(r.body.characters), "character", "characters") +
+                    " as the message holds them" +
+                    (r.body.converted ? ", converted from UTF-8" : ""));
+      if (r.body.pieces > 0)
+        line(out, plural(r.body.pieces, "line is", "lines are") +
+                      " longer than 255 characters and taken in pieces");
+      if (r.body.lines_dropped) line(out, "dropped: the lines after the 200th");
+      if (r.body.size_dropped) line(out, "dropped: the lines that would pass 39,999 characters");
+      if (!r.body.lines_dropped && !r.body.size_dropped) line(out, "nothing dropped by the limits");
+    }
   }
 
-  heading(out, "Directories");
-  line(out, "start-up: " + place_text(r.start_up));
-  if (!r.bbs_main.dos.empty())
-    line(out, "BBS main: " + place_text(r.bbs_main) +
-                  (r.bbs_reached ? " (TTPROT.EXE found)" : " (not reached)"));
-  if (!r.data.dos.empty()) line(out, "data:     " + place_text(r.data));
+  if (r.looked_at("directories")) {
+    heading(out, "Directories");
+    line(out, "start-up: " + place_text(r.start_up));
+    if (!r.bbs_main.dos.empty())
+      line(out, "BBS main: " + place_text(r.bbs_main) +
+                    (r.bbs_reached ? " (TTPROT.EXE found)" : " (not reached)"));
+    if (!r.data.dos.empty()) line(out, "data:     " + place_text(r.data));
+  }
 
-  heading(out, "Conference");
-  if (!r.conference_checked) {
-    line(out, "conference " + std::to_string(r.conference) + ": not checked (the BBS's files were not reached)");
-  } else {
-    std::string text = "conference " + std::to_string(r.conference) + ": " +
-                       (r.conference_valid ? "valid" : "not valid") + "; this BBS has " +
-                       (r.conference_count > 0 ? "conferences 1 to " + std::to_string(r.conference_count)
-                                               : std::string("no conferences"));
+  if (r.looked_at("conference") && r.conference_checked) {
+    heading(out, "Conference");
+    std::string text =
+        "conference " + std::to_string(r.conference) + ": " +
+        (r.conference_valid ? "valid" : "not valid") + "; this BBS has " +
+        (r.conference_count > 0 ? "conferences 1 to " + std::to_string(r.conference_count)
+                                : std::string("no conferences"));
     line(out, text);
     if (r.conference_valid)
       line(out, plural(r.headers, "message", "messages") + " in it, the last numbered " +
                     std::to_string(r.last_message_number));
   }
 
-  heading(out, "Reports");
-  if (!r.plain_name.empty()) line(out, "plain report " + r.plain_name + ": " + place_text(r.plain_place));
-  if (r.display_name.empty()) {
-    line(out, "display report: none (line 5 names no file)");
-  } else if (!r.display_place.dos.empty()) {
-    line(out, "display report " + cp437_to_utf8(r.display_name) + ": " + place_text(r.display_place));
-    if (r.display_moved && !r.display_destination.dos.empty())
-      line(out, "then moved to " + place_text(r.display_destination));
+  if (r.looked_at("reports")) {
+    heading(out, "Reports");
+    if (!r.plain_name.empty())
+      line(out, "plain report " + r.plain_name + ": " + place_text(r.plain_place));
+    if (r.display_name.empty()) {
+      line(out, "display report: none (line 5 names no file)");
+    } else if (!r.display_place.dos.empty()) {
+      line(out,
+           "display report " + cp437_to_utf8(r.display_name) + ": " + place_text(r.display_place));
+      if (r.display_moved && !r.display_destination.dos.empty())
+        line(out, "then moved to " + place_text(r.display_destination));
+      else
+        line(out, "it stays there (line 6 turns the move off)");
+    }
+  }
+
+  if (r.looked_at("data_files")) {
+    heading(out, "Data files");
+    for (const CHECK_DATA_FILE& f : r.data_files)
+      line(out, f.name + ": " + place_text(f.place) + ": " +
+                    (f.exists ? plural(f.records, "record", "records") : "would be created"));
+  }
+
+  if (r.looked_at("access")) {
+    heading(out, "Write access");
+    line(out, "the run would run as " + r.running_user);
+    for (const CHECK_ACCESS& a : r.access) {
+      char mode[32] = "";
+      if (!a.access.writable && !a.access.owner.empty())
+        std::snprintf(mode, sizeof mode, ", mode %04o", a.access.mode);
+      const std::string stands =
+          a.access.stands != nullptr ? std::string(a.access.stands) + " stands there; " : "";
+      const char* owner = a.access.exists && !a.by_rename ? "owner " : "directory owner ";
+      line(out, std::string(a.access.writable ? "ok     " : "FAILS  ") + place_text(a.place) +
+                    ": " + a.what +
+                    (a.access.exists || a.wants_directory ? "" : " (would be created)") +
+                    (a.access.writable ? "" : " (" + stands + owner + a.access.owner + mode + ")"));
+    }
+  }
+
+  if (r.looked_at("locks")) {
+    heading(out, "Record locks");
+    if (r.locks == "not probed")
+      line(out, "not probed (no BBS data file was found)");
     else
-      line(out, "it stays there (line 6 turns the move off)");
+      line(out, "record locks " +
+                    std::string(r.locks == "work"          ? "work"
+                                : r.locks == "unsupported" ? "do not work"
+                                                           : "are not seen by a second opening") +
+                    " on the file system of " + place_text(r.locks_probed) +
+                    (r.locks_reason.empty() ? "" : ": " + r.locks_reason));
   }
 
-  heading(out, "Data files");
-  if (r.data_files.empty()) line(out, "not opened (the BBS's files were not reached)");
-  for (const CHECK_DATA_FILE& f : r.data_files)
-    line(out, f.name + ": " + place_text(f.place) + ": " +
-                  (f.exists ? plural(f.records, "record", "records") : "would be created"));
-
-  heading(out, "Write access");
-  line(out, "the run would run as " + r.running_user);
-  for (const CHECK_ACCESS& a : r.access) {
-    char mode[32] = "";
-    if (!a.access.writable && !a.access.owner.empty())
-      std::snprintf(mode, sizeof mode, ", mode %04o", a.access.mode);
-    line(out, std::string(a.access.writable ? "ok     " : "FAILS  ") + place_text(a.place) + ": " +
-                  a.what + (a.access.exists ? "" : " (would be created)") +
-                  (a.access.writable ? "" : " (owner " + a.access.owner + mode + ")"));
-  }
-
-  heading(out, "Record locks");
-  if (r.locks == "not probed")
-    line(out, "not probed (no BBS data file was reached)");
-  else
-    line(out, "record locks " + std::string(r.locks == "work" ? "work" : r.locks == "unsupported" ? "do not work" : "are not seen by a second opening") +
-                  " on the file system of " + place_text(r.locks_probed) +
-                  (r.locks_reason.empty() ? "" : ": " + r.locks_reason));
-
-  heading(out, "Users who would be selected");
-  if (!r.users_read) {
-    line(out, "not known (the BBS's files were not reached)");
-  } else {
+  if (r.looked_at("users") && r.users_read) {
+    heading(out, "Users who would be selected");
     for (const CHECK_USER& u : r.selected) {
       char row[64];
       std::snprintf(row, sizeof row, "%6d  ", static_cast<int>(u.number));
@@ -257,24 +311,44 @@ std::string check_text(const CHECK_REPORT& r) {
                     "  level " + std::to_string(u.level) + " -> " + std::to_string(u.new_level));
     }
     if (r.selected.empty()) line(out, "nobody");
-    line(out, "totals: " + plural(r.user_count, "user", "users") + ", last user number " +
-                  std::to_string(r.last_user) + ", " +
-                  plural(static_cast<long long>(r.selected.size()), "anniversary", "anniversaries") +
-                  ", " + plural(static_cast<long long>(r.selected.size()), "message", "messages"));
+    line(out,
+         "totals: " + plural(r.user_count, "user", "users") + ", last user number " +
+             std::to_string(r.last_user) + ", " +
+             plural(static_cast<long long>(r.selected.size()), "anniversary", "anniversaries") +
+             ", " + plural(static_cast<long long>(r.selected.size()), "message", "messages"));
+  }
+
+  // What was not looked at, said once for each reason.
+  std::vector<std::string> reasons;
+  for (const CHECK_NOT_LOOKED& n : r.not_looked_at)
+    if (std::find(reasons.begin(), reasons.end(), n.because) == reasons.end())
+      reasons.push_back(n.because);
+  for (const std::string& because : reasons) {
+    std::string names;
+    for (const CHECK_NOT_LOOKED& n : r.not_looked_at)
+      if (n.because == because) names += (names.empty() ? "" : ", ") + section_title(n.section);
+    out += "\nnot looked at: " + names + " (" + because + ")\n";
   }
 
   if (!r.warnings.empty()) {
-    heading(out, "Worth knowing");
+    heading(out, "Warnings");
     for (const std::string& w : r.warnings) line(out, cp437_to_utf8(w));
   }
 
   out += '\n';
   if (r.problems.empty()) {
-    out += "The run would go through.\n";
+    if (r.warnings.empty()) {
+      out += "The run would go through.\n";
+    } else {
+      out += "The run would go through, with " +
+             plural(static_cast<long long>(r.warnings.size()), "warning", "warnings") + ".\n";
+      if (r.strict) out += "  --strict: a warning fails the check (exit code 1)\n";
+    }
   } else {
-    out += "The run would not go through: " + plural(static_cast<long long>(r.problems.size()),
-                                                     "problem", "problems") + "\n";
-    for (const CHECK_PROBLEM& p : r.problems) line(out, "[" + p.step + "] " + cp437_to_utf8(p.text));
+    out += "The run would not go through: " +
+           plural(static_cast<long long>(r.problems.size()), "problem", "problems") + "\n";
+    for (const CHECK_PROBLEM& p : r.problems)
+      line(out, "[" + p.step + "] " + cp437_to_utf8(p.text));
   }
   return out;
 }
@@ -287,23 +361,33 @@ std::string check_json(const CHECK_REPORT& r) {
             return JSON_OBJECT().add("step", json_string(p.step)).add("text", bbs(p.text)).done();
           }));
   top.add("warnings", json_list(r.warnings, [](const std::string& w) { return bbs(w); }));
+  top.add("strict", flag(r.strict));
+  top.add("not_looked_at", json_list(r.not_looked_at, [](const CHECK_NOT_LOOKED& n) {
+            return json_string(n.section);
+          }));
 
-  top.add("month", JSON_OBJECT()
-                       .add("today", json_string(r.today))
-                       .add("month", number(r.month))
-                       .add("name", r.month_name.empty() ? "null" : json_string(r.month_name))
-                       .add("marker", JSON_OBJECT()
-                                          .add("exists", flag(r.marker_exists))
-                                          .add("holds", r.marker_exists ? bbs(r.marker_holds) : "null")
-                                          .add("month", r.marker_exists ? number(r.marker_month) : "null")
-                                          .add("lets_run", flag(r.marker_lets_run))
-                                          .done())
-                       .done());
+  const bool dated = r.month >= 1 && r.month <= 12;
+  top.add(
+      "month",
+      JSON_OBJECT()
+          .add("today", dated ? json_string(r.today) : "null")
+          .add("month", dated ? number(r.month) : "null")
+          .add("name", r.month_name.empty() ? "null" : json_string(r.month_name))
+          .add("marker", !r.looked_at("marker")
+                             ? "null"
+                             : JSON_OBJECT()
+                                   .add("exists", flag(r.marker_exists))
+                                   .add("holds", r.marker_exists ? bbs(r.marker_holds) : "null")
+                                   .add("month", r.marker_exists ? number(r.marker_month) : "null")
+                                   .add("lets_run", flag(r.marker_lets_run))
+                                   .done())
+          .done());
 
+  const bool configured = r.looked_at("settings");
   top.add("settings",
           JSON_OBJECT()
               .add("file", json_place(r.settings_place))
-              .add("found", flag(r.settings_found))
+              .add("found", configured ? flag(r.settings_found) : "null")
               .add("values", json_list(r.settings,
                                        [](const CHECK_SETTING& s) {
                                          return JSON_OBJECT()
@@ -316,55 +400,64 @@ std::string check_json(const CHECK_REPORT& r) {
               .add("notices", json_list(r.notices, [](const std::string& n) { return bbs(n); }))
               .done());
 
-  top.add("identity",
-          JSON_OBJECT()
-              .add("sysop", bbs(r.sysop_name))
-              .add("sender", bbs(r.sender_name))
-              .add("bbs", bbs(r.bbs_name))
-              .add("sysop_user", r.sysop_looked_up && r.sysop_user >= 0 ? number(r.sysop_user) : "null")
-              .add("sysop_index", r.sysop_index.empty() ? "null" : json_string(r.sysop_index))
-              .add("looked_up", flag(r.sysop_looked_up))
-              .done());
+  top.add(
+      "identity",
+      JSON_OBJECT()
+          .add("sysop", bbs(r.sysop_name))
+          .add("sender", bbs(r.sender_name))
+          .add("bbs", bbs(r.bbs_name))
+          .add("sysop_user", r.sysop_looked_up && r.sysop_user >= 0 ? number(r.sysop_user) : "null")
+          .add("sysop_index", r.sysop_index.empty() ? "null" : json_string(r.sysop_index))
+          .add("looked_up", flag(r.sysop_looked_up))
+          .done());
 
   JSON_OBJECT body;
-  body.add("status", json_string(r.body_status));
+  body.add("status", r.body_status.empty() ? "null" : json_string(r.body_status));
   if (r.body_status == "loaded") {
     body.add("lines", number(r.body.lines))
         .add("characters", number(static_cast<long long>(r.body.characters)))
         .add("long_lines", number(r.body.pieces))
         .add("lines_dropped", flag(r.body.lines_dropped))
         .add("size_dropped", flag(r.body.size_dropped))
-        .add("converted_from_utf8", flag(r.body.converted));
+        .add("converted_from_utf8", flag(r.body.converted))
+        .add("empty", flag(r.body_empty))
+        .add("characters_lost", number(r.body.lost.count));
   }
   top.add("message_text", body.done());
 
-  top.add("directories", JSON_OBJECT()
-                             .add("start_up", json_place(r.start_up))
-                             .add("bbs_main", json_place(r.bbs_main))
-                             .add("bbs_reached", flag(r.bbs_reached))
-                             .add("data", json_place(r.data))
-                             .done());
+  top.add("directories",
+          JSON_OBJECT()
+              .add("start_up", json_place(r.start_up))
+              .add("bbs_main", json_place(r.bbs_main))
+              .add("bbs_reached", r.looked_at("directories") ? flag(r.bbs_reached) : "null")
+              .add("data", json_place(r.data))
+              .done());
 
   top.add("conference",
           JSON_OBJECT()
-              .add("number", number(r.conference))
+              .add("number", configured ? number(r.conference) : "null")
               .add("checked", flag(r.conference_checked))
               .add("count", r.conference_checked ? number(r.conference_count) : "null")
               .add("valid", r.conference_checked ? flag(r.conference_valid) : "null")
               .add("messages", r.headers >= 0 ? number(r.headers) : "null")
-              .add("last_message_number", r.last_message_number >= 0 ? number(r.last_message_number) : "null")
+              .add("last_message_number",
+                   r.last_message_number >= 0 ? number(r.last_message_number) : "null")
               .done());
 
-  top.add("reports",
-          JSON_OBJECT()
-              .add("plain", JSON_OBJECT().add("name", json_string(r.plain_name)).add("place", json_place(r.plain_place)).done())
-              .add("display", JSON_OBJECT()
-                                  .add("name", bbs(r.display_name))
-                                  .add("place", json_place(r.display_place))
-                                  .add("moved", flag(r.display_moved))
-                                  .add("destination", json_place(r.display_destination))
-                                  .done())
-              .done());
+  top.add(
+      "reports",
+      JSON_OBJECT()
+          .add("plain", JSON_OBJECT()
+                            .add("name", r.plain_name.empty() ? "null" : json_string(r.plain_name))
+                            .add("place", json_place(r.plain_place))
+                            .done())
+          .add("display", JSON_OBJECT()
+                              .add("name", r.looked_at("reports") ? bbs(r.display_name) : "null")
+                              .add("place", json_place(r.display_place))
+                              .add("moved", r.looked_at("reports") ? flag(r.display_moved) : "null")
+                              .add("destination", json_place(r.display_destination))
+                              .done())
+          .done());
 
   top.add("data_files", json_list(r.data_files, [](const CHECK_DATA_FILE& f) {
             return JSON_OBJECT()
@@ -375,26 +468,35 @@ std::string check_json(const CHECK_REPORT& r) {
                 .done();
           }));
 
-  top.add("access", JSON_OBJECT()
-                        .add("user", json_string(r.running_user))
-                        .add("paths", json_list(r.access,
-                                                [](const CHECK_ACCESS& a) {
-                                                  return JSON_OBJECT()
-                                                      .add("what", json_string(a.what))
-                                                      .add("place", json_place(a.place))
-                                                      .add("directory", flag(a.wants_directory))
-                                                      .add("exists", flag(a.access.exists))
-                                                      .add("writable", flag(a.access.writable))
-                                                      .add("owner", a.access.owner.empty() ? "null" : json_string(a.access.owner))
-                                                      .add("mode", a.access.owner.empty() ? "null" : number(a.access.mode))
-                                                      .done();
-                                                }))
-                        .done());
+  top.add(
+      "access",
+      JSON_OBJECT()
+          .add("user", r.running_user.empty() ? "null" : json_string(r.running_user))
+          .add("paths",
+               json_list(r.access,
+                         [](const CHECK_ACCESS& a) {
+                           return JSON_OBJECT()
+                               .add("what", json_string(a.what))
+                               .add("place", json_place(a.place))
+                               .add("directory", flag(a.wants_directory))
+                               .add("by_rename", flag(a.by_rename))
+                               .add("stands", a.access.stands == nullptr
+                                                  ? "null"
+                                                  : json_string(a.access.stands))
+                               .add("exists", flag(a.access.exists))
+                               .add("writable", flag(a.access.writable))
+                               .add("owner",
+                                    a.access.owner.empty() ? "null" : json_string(a.access.owner))
+                               .add("mode", a.access.owner.empty() ? "null" : number(a.access.mode))
+                               .done();
+                         }))
+          .done());
 
   top.add("locks", JSON_OBJECT()
                        .add("state", json_string(r.locks))
                        .add("probed", json_place(r.locks_probed))
                        .add("reason", r.locks_reason.empty() ? "null" : json_string(r.locks_reason))
+                       .add("not_waited", number(r.held_not_waited))
                        .done());
 
   JSON_OBJECT users;
@@ -410,8 +512,9 @@ std::string check_json(const CHECK_REPORT& r) {
                   .add("new_level", number(u.new_level))
                   .done();
             }));
-  users.add("anniversaries", number(static_cast<long long>(r.selected.size())));
-  users.add("messages", number(static_cast<long long>(r.selected.size())));
+  const std::string selected = number(static_cast<long long>(r.selected.size()));
+  users.add("anniversaries", r.users_read ? selected : "null");
+  users.add("messages", r.users_read ? selected : "null");
   top.add("users", users.done());
   return top.done() + "\n";
 }

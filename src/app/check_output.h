@@ -1,10 +1,14 @@
 // glimra --check's two forms of one report: plain UTF-8 text, one section a
-// step, and one JSON object (the schema is in the README; "schema" says which).
+// step, and one JSON object (docs/glimra-check.schema.json; "schema" says which).
 #pragma once
 
 #include <string>
 
 #include "app/check_report.h"
+
+// Whether the check ends with exit code 0: no problem, and with --strict no
+// warning either.
+bool check_passed(const CHECK_REPORT& report);
 
 std::string check_text(const CHECK_REPORT& report);
 std::string check_json(const CHECK_REPORT& report);

@@ -11,9 +11,16 @@
 #include "platform/write_access.h"
 
 struct CHECK_PROBLEM {
-  std::string step;  // "marker", "settings", "message text", "BBS", "data files",
-                     // "conference", "access", "locks", "users"
+  std::string step;  // "start-up", "marker", "settings", "message text", "BBS",
+                     // "data files", "conference", "access", "locks", "users"
   std::string text;
+};
+
+// A part of the report that was not looked at, because an earlier step failed
+// the way the run would stop there.
+struct CHECK_NOT_LOOKED {
+  std::string section;  // its JSON key: "settings", "data_files", ...
+  std::string because;  // "the BBS main directory was not reached"
 };
 
 struct CHECK_SETTING {
@@ -40,6 +47,7 @@ struct CHECK_ACCESS {
   CHECK_PLACE place;
   WRITE_ACCESS access;
   bool wants_directory;
+  bool by_rename;     // replaced by a rename: the directory is what is written
 };
 
 struct CHECK_USER {
@@ -73,8 +81,9 @@ struct CHECK_REPORT {
   std::string sysop_index;  // "USERS.IDX", "ALIAS.IDX" or empty
 
   // Message text.
-  std::string body_status;  // "loaded", "missing", "unreadable", "no memory"
+  std::string body_status;  // "loaded", "missing", "unreadable", "no memory"; empty: not looked at
   BODY_FACTS body{};
+  bool body_empty = false;  // loaded, and nothing but blanks
 
   // Directories.
   CHECK_PLACE start_up, bbs_main, data;
@@ -87,6 +96,7 @@ struct CHECK_REPORT {
   bool conference_valid = false;
   int64_t last_message_number = -1;  // -1: not read
   int32_t headers = -1;              // records of its header file; -1: not read
+  CHECK_PLACE header_place, text_place;  // its message files, found from the BBS main directory
 
   // Reports.
   std::string plain_name;
@@ -103,6 +113,11 @@ struct CHECK_REPORT {
   std::string locks = "not probed";  // "work", "unsupported", "not seen", "not probed"
   CHECK_PLACE locks_probed;
   std::string locks_reason;
+  // Records another program kept locked after the look's one round of waiting
+  // was spent: named without a wait.
+  int held_not_waited = 0;
+  std::string held_not_waited_step;
+  std::vector<std::string> held_not_waited_first;
 
   // Users.
   bool users_read = false;
@@ -112,4 +127,12 @@ struct CHECK_REPORT {
 
   std::vector<std::string> warnings;  // what the run survives but the sysop should know
   std::vector<CHECK_PROBLEM> problems;
+  std::vector<CHECK_NOT_LOOKED> not_looked_at;
+  bool strict = false;  // --strict: a warning fails the check too
+
+  bool looked_at(const char* section) const {
+    for (const CHECK_NOT_LOOKED& n : not_looked_at)
+      if (n.section == section) return false;
+    return true;
+  }
 };

@@ -5,10 +5,11 @@
 #include "platform/host.h"
 #include "platform/utf8_to_cp437.h"
 
-void identity_text(char* out, size_t out_size, const char* value, const char* fallback) {
+void identity_text(char* out, size_t out_size, const char* value, const char* fallback,
+                   CP437_LOSSES* lost) {
   // The field's width counts CP437 characters, so the cut comes after the
   // conversion.
-  if (line_to_cp437(value, out, out_size) > 0) return;
+  if (line_to_cp437(value, out, out_size, lost) > 0) return;
   size_t n = std::strlen(fallback);
   if (n > out_size - 1) n = out_size - 1;
   std::memcpy(out, fallback, n);

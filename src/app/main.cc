@@ -15,8 +15,8 @@ namespace {
 const char* const help_lines[] = {
     "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS",
     "Usage: glimra                 start it from its own directory (with GLIMRA.CFG)",
-    "       glimra -n | --check [--json]   what this month's run would do, and",
-    "                      every reason it would fail; changes nothing",
+    "       glimra -n | --check [--json] [--strict]   what this month's run would",
+    "                      do, and every reason it would fail; changes nothing",
     "       glimra -h | --help | --version",
     "",
     "Once a month it lists the users who first called in this month and are below",
@@ -50,7 +50,8 @@ const char* const help_lines[] = {
     "  2  an argument glimra does not know; nothing was touched",
     "  128+N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP): in the",
     "     pass, after the user in hand, with both reports finished",
-    "With --check: 0 the run would go through, 1 it would not (every reason said).",
+    "With --check: 0 the run would go through, 1 it would not (every reason said);",
+    "with --strict also 1 when it would go through with warnings.",
 };
 
 // The answer to --help or --version. A full disk or a closed standard output
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     case ARGUMENTS_ACTION::help: answer(help_lines, sizeof help_lines / sizeof help_lines[0]);
     case ARGUMENTS_ACTION::version: answer(version_lines, 1);
     case ARGUMENTS_ACTION::refused: program_exit(EXIT_USAGE);
-    case ARGUMENTS_ACTION::check: run_check(arguments.json);
+    case ARGUMENTS_ACTION::check: run_check(arguments.json, arguments.strict);
     case ARGUMENTS_ACTION::run: break;
   }
   start_monthly_run();

@@ -216,9 +216,9 @@ void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices) {
   }
 }
 
-SCANNER scanner_over_settings_text(char* text, size_t length, bool cut) {
+SCANNER scanner_over_settings_text(char* text, size_t length, bool cut, CP437_LOSSES* lost) {
   if (cut) length = utf8_whole_length(text, length);
-  length = text_to_cp437(text, length);
+  length = text_to_cp437(text, length, lost);
   return scanner_over_text(text, length);
 }
 
@@ -238,7 +238,7 @@ bool read_settings(RunContext& run, SETTINGS_NOTICES& notices, HOST_FILE* failed
     return false;
   }
   (void)text_close(file);
-  SCANNER in = scanner_over_settings_text(text, length, length == sizeof text);
+  SCANNER in = scanner_over_settings_text(text, length, length == sizeof text, &notices.lost);
   scan_settings(in, run, notices);
   return true;
 }

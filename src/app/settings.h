@@ -4,6 +4,7 @@
 #include "app/run_context.h"
 #include "app/text_scan.h"
 #include "platform/host_file.h"
+#include "platform/utf8_to_cp437.h"
 
 constexpr int SETTINGS_VALUES = 8;
 constexpr int SETTINGS_NOTICES_KEPT = 16;
@@ -26,6 +27,7 @@ struct SETTINGS_NOTICES {
   int count;                        // every notice, also those not kept
   SETTINGS_UNFIT unfit[2];
   int unfit_count;
+  CP437_LOSSES lost;                // characters without a CP437 form, each now '?'
 };
 
 // The name a notice gives value n (1 to 8): "conference", "new level", ...
@@ -44,7 +46,8 @@ constexpr size_t SETTINGS_READ_LIMIT = 64 * 1024;
 // The settings text as the scans take it: judged UTF-8 or CP437 as a whole
 // and converted in place, so the field widths count CP437 characters. `cut`:
 // the read limit, not the file's end, stopped the text.
-SCANNER scanner_over_settings_text(char* text, size_t length, bool cut);
+SCANNER scanner_over_settings_text(char* text, size_t length, bool cut,
+                                   CP437_LOSSES* lost = nullptr);
 
 // Opens GLIMRA.CFG in the current directory and scans it; false when it
 // cannot be opened or read (`failed`, when given, gets the failing call's

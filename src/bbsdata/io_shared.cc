@@ -40,6 +40,7 @@
 
 #include "bbsdata/io_shared.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,7 @@ int16_t share_loaded = 0;
 int16_t hold_lock = 0;
 LOCK_WAIT_HOOK lock_wait_hook = nullptr;
 int16_t look_only = 0;
+LOOK_WAITS look_waits;
 
 namespace {
 
@@ -108,14 +110,25 @@ TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) 
   return TAKE::failed;
 }
 
+// The attempts a look may still make at one busy region: its waits together
+// last LOOK_WAIT_ROUNDS rounds.
+int look_attempts(int attempts) {
+  const int sleeps_left = (retry_attempts() - 1) * LOOK_WAIT_ROUNDS - look_waits.slept;
+  return std::clamp(sleeps_left + 1, 1, attempts);
+}
+
 // Locks [position, position + length) with the retry policy.
 TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
-  const int attempts = stream.no_wait ? 1 : retry_attempts();
+  int attempts = stream.no_wait ? 1 : retry_attempts();
+  const bool spent = look_only != 0 && attempts > 1 && look_attempts(attempts) == 1;
+  if (look_only != 0) attempts = look_attempts(attempts);
   for (int attempt = 1;; ++attempt) {
     TAKE take = try_lock(stream, position, length, exclusive);
     if (take == TAKE::locked) lock_had();
+    if (take == TAKE::busy && spent) ++look_waits.not_waited;
     if (take != TAKE::busy || attempt >= attempts) return take;
     plain_sleep(io_retry.interval_ms);
+    if (look_only != 0) ++look_waits.slept;
     lock_waited(stream, position, length, io_retry.interval_ms);
   }
 }
@@ -239,7 +252,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   stream.sharing = sharing;
   // One loop for both: a deny-write file that another program holds is a
   // refused open, waited for as long as any other.
-  const int attempts = retry_attempts();
+  const int attempts = look_only != 0 ? look_attempts(retry_attempts()) : retry_attempts();
   OPEN_STATUS status = OPEN_STATUS::refused;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     status = host_open(stream.file, path, mode);
@@ -263,7 +276,9 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
       lock_waited(stream, 0, 0, io_retry.interval_ms);
       continue;
     }
+    if (look_only != 0 && attempt + 1 == attempts) break;  // a look never sleeps in vain
     plain_sleep(io_retry.interval_ms);
+    if (look_only != 0) ++look_waits.slept;
   }
   if (status != OPEN_STATUS::ok) return status;
   stream.is_open = true;

@@ -61,9 +61,20 @@ extern RETRY_POLICY io_retry;
 extern int16_t share_loaded;  // region locks work on this host
 extern int16_t hold_lock;     // the next locked_read keeps its region locked
 // Look only (glimra --check): every open is read-only and deny-none, nothing
-// missing is created, and a busy record is waited for one round of io_retry,
-// not DATAFILE_LOCK_ROUNDS. detect_share() probes with read-only opens.
+// missing is created, and a busy record is waited for one round of io_retry
+// at most, not DATAFILE_LOCK_ROUNDS (LOOK_WAIT_ROUNDS below). detect_share()
+// probes with read-only opens.
 extern int16_t look_only;
+
+// Looking only, all the lock waits of one look together sleep at most this
+// many rounds of io_retry, however many regions are busy: once that is spent,
+// a busy region is tried once and not waited for.
+constexpr int LOOK_WAIT_ROUNDS = 1;
+struct LOOK_WAITS {
+  int slept = 0;       // retry sleeps so far
+  int not_waited = 0;  // busy regions given up on at once, the waits spent
+};
+extern LOOK_WAITS look_waits;
 
 // dest (82 bytes) := base, "\" unless base ends in one, name. A result longer
 // than 80 characters ends the program through error_hook naming it.

@@ -100,7 +100,7 @@ BODY_STATUS load_message_body(const char* file_name, HOST_FILE* failed) {
   if (cut) length = utf8_whole_length(file_text, length);
   facts.converted = is_utf8_text(file_text, length);
   // Converted before the lines are measured: the limits count CP437 characters.
-  length = text_to_cp437(file_text, length);
+  length = text_to_cp437(file_text, length, &facts.lost);
 
   size_t body_length = 0;
   int lines = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/host_file.h"
+#include "platform/utf8_to_cp437.h"
 
 constexpr size_t MESSAGE_BODY_SIZE = 40000;
 
@@ -26,6 +27,7 @@ struct BODY_FACTS {
   bool lines_dropped;     // the file went on after the 200th line
   bool size_dropped;      // a line did not fit the 39,999 characters and ended the body
   bool converted;         // the file was UTF-8, converted to CP437
+  CP437_LOSSES lost;      // its characters without a CP437 form, each now '?'
 };
 extern BODY_FACTS message_body_facts;
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/env_notices.h"
 #include "platform/host.h"
 #include "platform/stop_signals.h"
 
@@ -24,18 +25,15 @@ bool scale_read = false;
 
 void warn_bad_scale(const char* text) {
   // The value is outside input: shown with its control bytes made harmless.
-  char line[160] = "glimra: GLIMRA_PAUSE_SCALE=\"";
+  char line[160] = "GLIMRA_PAUSE_SCALE=\"";
   size_t used = strlen(line);
   for (size_t i = 0; text[i] != '\0' && i < 40; ++i) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
     line[used++] = (byte >= 32 && byte < 127) ? static_cast<char>(byte) : '?';
   }
-  const char* tail = "\" is not a non-negative number; pauses keep their full length\n";
-  size_t tail_length = strlen(tail);
-  memcpy(line + used, tail, tail_length);
-  used += tail_length;
-  ssize_t ignored = write(2, line, used);
-  (void)ignored;
+  line[used] = '\0';
+  strcat(line, "\" is not a non-negative number; pauses keep their full length");
+  env_notice(line);
 }
 
 void sleep_milliseconds(double milliseconds) {

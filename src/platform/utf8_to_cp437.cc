@@ -123,6 +123,15 @@ int next_character(const unsigned char* s, size_t n, size_t& used) {
   return NO_FORM;
 }
 
+void note_loss(CP437_LOSSES* losses, int line, const unsigned char* s, size_t n) {
+  if (losses == nullptr) return;
+  if (losses->count < CP437_LOSSES_KEPT) {
+    losses->line[losses->count] = line;
+    losses->code_point[losses->count] = decode(s, n).value;
+  }
+  ++losses->count;
+}
+
 size_t byte_order_mark_length(const unsigned char* s, size_t n) {
   CODE first = decode(s, n);
   return first.length > 0 && first.value == BYTE_ORDER_MARK ? first.length : 0;
@@ -173,22 +182,27 @@ size_t utf8_whole_length(const char* bytes, size_t length) {
   return length;
 }
 
-size_t text_to_cp437(char* bytes, size_t length) {
+size_t text_to_cp437(char* bytes, size_t length, CP437_LOSSES* losses) {
+  if (losses != nullptr) *losses = CP437_LOSSES{};
   if (!is_utf8_text(bytes, length)) return length;
   auto* s = reinterpret_cast<unsigned char*>(bytes);
   size_t in = byte_order_mark_length(s, length), out = 0;
+  int line = 1;
   // Every character takes at least one byte and gives exactly one, so the
   // output never overtakes the input.
   while (in < length) {
     size_t used = 0;
     int form = next_character(s + in, length - in, used);
+    if (form == NO_FORM) note_loss(losses, line, s + in, length - in);
+    if (s[in] == '\n') ++line;
     s[out++] = static_cast<unsigned char>(form == NO_FORM ? '?' : form);
     in += used;
   }
   return out;
 }
 
-size_t line_to_cp437(const char* value, char* out, size_t out_size) {
+size_t line_to_cp437(const char* value, char* out, size_t out_size, CP437_LOSSES* losses) {
+  if (losses != nullptr) *losses = CP437_LOSSES{};
   if (out_size == 0) return 0;
   const size_t line = value == nullptr ? 0 : std::strcspn(value, "\r\n");
   const auto* s = reinterpret_cast<const unsigned char*>(value);
@@ -201,6 +215,7 @@ size_t line_to_cp437(const char* value, char* out, size_t out_size) {
     while (in < line && n + 1 < out_size) {
       size_t used = 0;
       int form = next_character(s + in, line - in, used);
+      if (form == NO_FORM) note_loss(losses, 1, s + in, line - in);
       out[n++] = static_cast<char>(form == NO_FORM ? '?' : form);
       in += used;
     }

@@ -22,13 +22,24 @@
 // text cut short by a read limit.
 [[nodiscard]] size_t utf8_whole_length(const char* bytes, size_t length);
 
+// The characters a conversion had to write as '?': how many, and the first
+// few with the line (from 1, counted by LF) they stood on.
+constexpr int CP437_LOSSES_KEPT = 4;
+struct CP437_LOSSES {
+  int count;
+  int line[CP437_LOSSES_KEPT];
+  uint32_t code_point[CP437_LOSSES_KEPT];  // a lone combining mark, or a letter with marks: its first
+};
+
 // Converts bytes in place when is_utf8_text holds, dropping a byte-order mark
-// at the start; returns the new length, never more than the old one.
-[[nodiscard]] size_t text_to_cp437(char* bytes, size_t length);
+// at the start; returns the new length, never more than the old one. `losses`,
+// when given, is filled anew.
+[[nodiscard]] size_t text_to_cp437(char* bytes, size_t length, CP437_LOSSES* losses = nullptr);
 
 // out := the first line of value (up to CR or LF), converted as above and cut
 // to out_size - 1 CP437 characters; returns its length.
-size_t line_to_cp437(const char* value, char* out, size_t out_size);
+size_t line_to_cp437(const char* value, char* out, size_t out_size,
+                     CP437_LOSSES* losses = nullptr);
 
 // A host file name in CP437: true when the name is UTF-8 by the rule above
 // and every character of it has a CP437 form (so the DOS name leads back to

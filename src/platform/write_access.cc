@@ -27,6 +27,33 @@ void describe_owner(WRITE_ACCESS& access, const struct stat& st) {
   access.mode = unsigned(st.st_mode & 07777);
 }
 
+const char* special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "not a regular file";
+}
+
+// Whether a new entry can be made in (or renamed into) the directory that
+// holds path; owner and mode are the directory's.
+void directory_access(WRITE_ACCESS& access, const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) {
+    access.error = errno;
+    return;
+  }
+  describe_owner(access, st);
+  if (!S_ISDIR(st.st_mode)) {
+    access.error = ENOTDIR;
+    return;
+  }
+  access.writable = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (!access.writable) access.error = errno;
+}
+
 FILE_KIND file_kind_of(mode_t mode) {
   if (S_ISREG(mode)) return FILE_KIND::regular;
   if (S_ISDIR(mode)) return FILE_KIND::directory;
@@ -39,40 +66,61 @@ FILE_KIND file_kind_of(mode_t mode) {
 
 }  // namespace
 
-WRITE_ACCESS host_write_access(const char* dos_path) {
+WRITE_ACCESS host_write_access(const char* dos_path, WRITE_KIND kind) {
   WRITE_ACCESS access;
   if (dos_to_host(dos_path, access.host_path) != DOS_STATUS::ok) {
     access.host_path.clear();
     access.error = ENAMETOOLONG;
     return access;
   }
-  struct stat st;
-  if (stat(access.host_path.c_str(), &st) == 0) {
-    access.exists = true;
-    access.is_directory = S_ISDIR(st.st_mode);
-    describe_owner(access, st);
-    // A directory is written to by creating, renaming and removing in it.
-    const int wanted = access.is_directory ? (W_OK | X_OK) : W_OK;
-    access.writable = faccessat(AT_FDCWD, access.host_path.c_str(), wanted, AT_EACCESS) == 0;
-    if (!access.writable) access.error = errno;
-    return access;
-  }
-  if (errno != ENOENT) {
+  const char* path = access.host_path.c_str();
+  struct stat link;
+  const bool named = lstat(path, &link) == 0;
+  if (!named && errno != ENOENT) {
     access.error = errno;
     return access;
   }
-  const std::string::size_type slash = access.host_path.rfind('/');
-  const std::string dir = slash == 0 ? "/" : access.host_path.substr(0, slash);
-  if (stat(dir.c_str(), &st) != 0) {
-    access.error = errno;
+  if (!named) {
+    directory_access(access, access.host_path);
     return access;
   }
+  access.exists = true;
+  struct stat st = link;
+  const bool is_link = S_ISLNK(link.st_mode);
+  if (is_link && kind != WRITE_KIND::replace && stat(path, &st) != 0) {
+    // The run's open would find it missing, and its create would meet the link.
+    describe_owner(access, link);
+    access.stands = "a link that leads nowhere";
+    access.error = ELOOP;
+    return access;
+  }
+  if (kind == WRITE_KIND::create && is_link) {
+    describe_owner(access, link);
+    access.stands = "a link";
+    access.error = ELOOP;
+    return access;
+  }
+  if (kind == WRITE_KIND::replace) {
+    // rename() puts a new file in place of whatever is there but a directory.
+    access.is_directory = S_ISDIR(link.st_mode);
+    if (access.is_directory) {
+      describe_owner(access, link);
+      access.error = EISDIR;
+      return access;
+    }
+    directory_access(access, access.host_path);
+    return access;
+  }
+  access.is_directory = S_ISDIR(st.st_mode);
   describe_owner(access, st);
-  if (!S_ISDIR(st.st_mode)) {
-    access.error = ENOTDIR;
+  if (!access.is_directory && !S_ISREG(st.st_mode)) {
+    access.stands = special_kind(st.st_mode);
+    access.error = EINVAL;
     return access;
   }
-  access.writable = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  // A directory is written to by creating, renaming and removing in it.
+  const int wanted = access.is_directory ? (W_OK | X_OK) : W_OK;
+  access.writable = faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0;
   if (!access.writable) access.error = errno;
   return access;
 }

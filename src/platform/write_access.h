@@ -15,14 +15,25 @@ struct WRITE_ACCESS {
   // not: its directory exists and a file can be created there.
   bool writable = false;
   int error = 0;          // the system's reason when not writable
+  // What stands at the name when it is neither a regular file nor a
+  // directory the run can use ("a FIFO", "a link that leads nowhere", ...).
+  const char* stands = nullptr;
   // Of the file, or of the directory that would hold the new file.
   std::string owner;      // user name (or number) and group
   unsigned mode = 0;      // permission bits
 };
 
-// The effective user's rights (as open() would judge them), a read-only
-// mount included.
-WRITE_ACCESS host_write_access(const char* dos_path);
+// How the run will write the name.
+enum class WRITE_KIND {
+  update,   // opened for update, created when missing: a link is followed
+  create,   // created or emptied by an open that never follows a link
+  replace,  // a new file renamed over it: the directory is written, not the file
+};
+
+// The effective user's rights (as open() and rename() would judge them), a
+// read-only mount included. Only a regular file can be updated or created;
+// a directory is asked for as a directory (`exists`, `is_directory`).
+WRITE_ACCESS host_write_access(const char* dos_path, WRITE_KIND kind = WRITE_KIND::update);
 
 // What stands at a DOS path, asked without opening it: the name itself (a
 // link not followed) and, for a link, what it leads to.

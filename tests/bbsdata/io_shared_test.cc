@@ -139,6 +139,31 @@ TEST_F(SharedIoTest, ATransferWaitsForANodeThatLetsGo) {
   EXPECT_EQ(read_file(host()), "01ab456789abcdef");
 }
 
+// Looking only, every wait together lasts one round: the first busy region
+// is waited for, later ones are tried once and counted.
+TEST_F(SharedIoTest, ALookWaitsOneRoundInAll) {
+  io_retry = {4, 1};
+  look_only = 1;
+  look_waits = LOOK_WAITS();
+  ASSERT_EQ(shared_open(stream, dos().c_str(), "rb", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(host(), 0, 0, -1));
+  char buffer[4];
+  for (int64_t at : {0, 4, 8}) {
+    ASSERT_TRUE(stream_seek(stream, at));
+    EXPECT_EQ(locked_read(buffer, 4, 1, stream), 0u) << at;
+    EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy) << at;
+  }
+  EXPECT_EQ(look_waits.slept, 3) << "one round: 4 attempts, 3 sleeps";
+  EXPECT_EQ(look_waits.not_waited, 2);
+  node.stop();
+  ASSERT_TRUE(stream_seek(stream, 0));
+  EXPECT_EQ(locked_read(buffer, 4, 1, stream), 1u) << "a free region is had without a wait";
+  EXPECT_EQ(look_waits.not_waited, 2);
+  look_only = 0;
+  look_waits = LOOK_WAITS();
+}
+
 TEST_F(SharedIoTest, ReadOnlyStreamsLockSharedWritableOnesExclusive) {
   struct CASE { const char* mode; short node_lock; bool moves; } cases[] = {
       {"rb", F_RDLCK, true},

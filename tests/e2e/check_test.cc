@@ -11,131 +11,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/check_support.h"
 #include "e2e/e2e_support.h"
 #include "support/support.h"
 #include "tools/bbs_files.h"
 
 namespace {
-
-const char* const MAY_1996 = "1996-05-15 10:00:00";
-constexpr uid_t NOBODY = 65534;
-
-bool tool_present(const char* path) { return access(path, X_OK) == 0; }
-
-// A sample BBS (glimra-bbs init) under C: = root, Glimra's directory C:\GLIMRA,
-// made in May 1996 so that it holds May anniversaries.
-struct CHECK_BBS {
-  TEMP_DIR temp;
-  std::string root = temp / "c";
-  std::string glimra = root + "/GLIMRA";
-  std::string tribbs = root + "/TRIBBS";
-  std::string mwork = tribbs + "/MWORK";
-
-  explicit CHECK_BBS(int users = 30, int seed = 7) {
-    make_dirs(root);
-    RUN_RESULT made = run_program({"/usr/bin/faketime", "-f", MAY_1996, GLIMRA_BBS_BIN, "init", root,
-                                   "--users", std::to_string(users), "--conferences", "2", "--seed",
-                                   std::to_string(seed)},
-                                  root,
-                                  {{"GLIMRA_DRIVE_C", root}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
-    EXPECT_EQ(made.exit_code, 0) << made.err;
-  }
-  void settings(const std::string& conference, const std::string& level,
-                const std::string& display = "ANNIV.BBS") const {
-    write_file(glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n" + conference + "\r\n" + level +
-                                           "\r\n" + display + "\r\nY\r\n@X0E\r\n@X0B\r\n");
-  }
-  RUN_RESULT check(const std::vector<std::string>& arguments = {"--check"}) const {
-    return run_glimra(root, glimra, MAY_1996, arguments);
-  }
-  RUN_RESULT run() const { return run_glimra(root, glimra, MAY_1996); }
-};
-
-// The facts both forms must agree on, one line each.
-struct FACTS {
-  bool would_run = false;
-  std::vector<std::string> problems;  // "[step] text"
-  std::vector<std::string> users;     // "number name first-call level new-level"
-  std::string totals;                 // "users anniversaries messages"
-};
-
-FACTS facts_of_text(const std::string& text) {
-  FACTS f;
-  std::istringstream in(text);
-  std::string line;
-  bool in_problems = false;
-  const std::regex user(R"(^ +(\d+)  (.*)  first call (\S*)  level (-?\d+) -> (-?\d+)$)");
-  const std::regex totals(R"(^  totals: (\d+) users?, last user number \d+, (\d+) anniversar(?:y|ies), (\d+) messages?$)");
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (line == "The run would go through.") f.would_run = true;
-    if (line.rfind("The run would not go through:", 0) == 0) in_problems = true;
-    if (in_problems && line.rfind("  [", 0) == 0) f.problems.push_back(line.substr(2));
-    if (std::regex_match(line, m, user))
-      f.users.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() + " " +
-                        m[5].str());
-    if (std::regex_match(line, m, totals))
-      f.totals = m[1].str() + " " + m[2].str() + " " + m[3].str();
-  }
-  return f;
-}
-
-// The JSON through Python's own parser: proof that it parses, and the same
-// facts read from it.
-FACTS facts_of_json(const std::string& json, std::string& error) {
-  TEMP_DIR dir;
-  write_file(dir / "check.json", json);
-  const char* script =
-      "import json, sys\n"
-      "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-      "print('would_run', int(d['would_run']))\n"
-      "for p in d['problems']: print('problem [%s] %s' % (p['step'], p['text']))\n"
-      "u = d['users']\n"
-      "for s in u['selected']: print('user %d %s %s %d %d' % (s['number'], s['name'], "
-      "s['first_call_date'], s['level'], s['new_level']))\n"
-      "if u['read']: print('totals %d %d %d' % (u['count'], u['anniversaries'], u['messages']))\n";
-  write_file(dir / "facts.py", script);
-  RUN_RESULT r = run_program({"/usr/bin/python3", dir / "facts.py", dir / "check.json"}, dir.path, {});
-  FACTS f;
-  if (r.exit_code != 0) {
-    error = "python3: " + r.err;
-    return f;
-  }
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line == "would_run 1") f.would_run = true;
-    if (line.rfind("problem ", 0) == 0) f.problems.push_back(line.substr(8));
-    if (line.rfind("user ", 0) == 0) f.users.push_back(line.substr(5));
-    if (line.rfind("totals ", 0) == 0) f.totals = line.substr(7);
-  }
-  return f;
-}
-
-// Runs both forms, each must change nothing; returns the facts they agree on.
-FACTS check_both(const CHECK_BBS& bbs, int expected_exit) {
-  const TREE_BYTES before = tree_bytes(bbs.root);
-  RUN_RESULT text = bbs.check({"--check"});
-  RUN_RESULT json = bbs.check({"--check", "--json"});
-  EXPECT_EQ(text.exit_code, expected_exit) << text.out << text.err;
-  EXPECT_EQ(json.exit_code, expected_exit) << json.out << json.err;
-  EXPECT_EQ(tree_bytes(bbs.root), before) << "--check changed the tree";
-  FACTS from_text = facts_of_text(text.out);
-  std::string error;
-  FACTS from_json = facts_of_json(json.out, error);
-  EXPECT_EQ(error, "") << json.out;
-  EXPECT_EQ(from_json.would_run, from_text.would_run);
-  EXPECT_EQ(from_json.problems, from_text.problems) << text.out;
-  EXPECT_EQ(from_json.users, from_text.users);
-  EXPECT_EQ(from_json.totals, from_text.totals);
-  EXPECT_EQ(from_text.would_run, expected_exit == 0) << text.out;
-  return from_text;
-}
 
 // The users whose level a run changed, as "number name first-call old new".
 std::vector<std::string> raised_users(const std::string& before, const std::string& after) {
@@ -281,9 +168,12 @@ TEST_P(CheckFailure, IsListedWithItsReasonAndTheRunFailsThereToo) {
   ASSERT_EQ(facts.problems.size(), c.problems.size()) << testing::PrintToString(facts.problems);
   for (size_t i = 0; i < c.problems.size(); ++i)
     EXPECT_EQ(facts.problems[i].rfind(c.problems[i], 0), 0u) << facts.problems[i];
-  // The real run stops too: it never reaches the end of its pass.
+  // The real run stops too, exit 1, before it changes a user.
+  const std::string users = read_file(bbs.mwork + "/USERS.DAT");
   RUN_RESULT run = bbs.run();
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
   EXPECT_NE(screen_row(run.out, 7), "Working   Done!") << run.out;
+  EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT"), users);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CheckFailure, testing::ValuesIn(failure_cases),
@@ -375,6 +265,85 @@ TEST(Check, ARunGoingOnIsNamed) {
       << facts.problems[0];
 }
 
+// Started from a directory on no drive, or with the BBS out of reach: what
+// could not be looked at is said once, with no figure for it, and the JSON
+// has null there (checked against the schema, whose enumerations hold no "").
+TEST(Check, WhatWasNotLookedAtIsSaidOnceAndHasNoFigures) {
+  CHECK_BBS bbs(6);
+  bbs.settings("1", "20");
+  const std::map<std::string, std::string> env = {{"GLIMRA_DRIVE_C", bbs.root},
+                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  const RUN_RESULT text = run_program({GLIMRA_BIN, "--check"}, bbs.temp.path, env);
+  const RUN_RESULT json = run_program({GLIMRA_BIN, "--check", "--json"}, bbs.temp.path, env);
+  EXPECT_EQ(text.exit_code, 1) << text.out;
+  EXPECT_EQ(json.exit_code, 1) << json.out;
+  expect_schema_valid(json.out);
+  EXPECT_NE(text.out.find("\nnot looked at: run marker, settings, message text, directories, "
+                          "conference, reports, data files, write access, record locks, users who "
+                          "would be selected (Glimra's own directory is on no drive)\n"),
+            std::string::npos)
+      << text.out;
+  for (const char* false_fact : {"month 0", "GLIMRA.DAT", "the marker", "would run as", "totals",
+                                 "\nSettings\n", "\nData files\n"})
+    EXPECT_EQ(text.out.find(false_fact), std::string::npos) << false_fact << "\n" << text.out;
+  for (const char* null_field :
+       {"\"marker\": null", "\"message_text\": {\"status\": null}", "\"user\": null",
+        "\"anniversaries\": null", "\"found\": null", "\"bbs_reached\": null"})
+    EXPECT_NE(json.out.find(null_field), std::string::npos) << null_field << "\n" << json.out;
+
+  std::filesystem::rename(bbs.tribbs, bbs.root + "/OLDBBS");
+  const FACTS facts = check_both(bbs, 1);
+  ASSERT_EQ(facts.problems.size(), 1u) << testing::PrintToString(facts.problems);
+  const RUN_RESULT away = bbs.check();
+  EXPECT_NE(away.out.find("\nnot looked at: data files, conference, record locks, users who would "
+                          "be selected (the BBS main directory was not reached)\n"),
+            std::string::npos)
+      << away.out;
+  EXPECT_EQ(away.out.find("\nData files\n"), std::string::npos) << away.out;
+  EXPECT_EQ(away.out.find("totals"), std::string::npos) << away.out;
+}
+
+// The README's table of --check --json fields and the schema name the same
+// fields: each top-level field has its row, and every field of the object (or
+// of the objects in the list) it holds is named in that row.
+TEST(Check, TheReadmeTableAgreesWithTheSchema) {
+  TEMP_DIR dir;
+  const char* script =
+      "import json, re, sys\n"
+      "schema = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+      "readme = open(sys.argv[2], encoding='utf-8').read()\n"
+      "start = readme.index('glimra --check --json')\n"
+      "rows, table = {}, False\n"
+      "for line in readme[start:].splitlines():\n"
+      "  if table and not line.startswith('|'): break\n"
+      "  table = line.startswith('|')\n"
+      "  m = re.match(r'^\\| `(\\w+)` \\| (.*) \\|$', line)\n"
+      "  if m: rows[m.group(1)] = m.group(2)\n"
+      "def fields(s):\n"
+      "  s = s.get('items', s)\n"
+      "  out = []\n"
+      "  for k, v in s.get('properties', {}).items():\n"
+      "    out.append(k)\n"
+      "    v = v.get('items', v)\n"
+      "    if 'properties' in v and k not in ('place', 'file', 'probed'):\n"
+      "      out += fields(v)\n"
+      "  return out\n"
+      "for name, sub in schema['properties'].items():\n"
+      "  if name not in rows: print('no row for', name); continue\n"
+      "  for f in fields(sub):\n"
+      "    if f not in ('dos', 'host') and not re.search(r'[`\"{ ]%s[`\",}]' % f, rows[name]):\n"
+      "      print('row', name, 'does not name', f)\n"
+      "for name in rows:\n"
+      "  if name not in schema['properties']: print('the schema has no', name)\n";
+  write_file(dir / "agree.py", script);
+  const RUN_RESULT r = run_program({"/usr/bin/python3", dir / "agree.py",
+                                    std::string(GLIMRA_SOURCE_DIR) + "/docs/glimra-check.schema.json",
+                                    std::string(GLIMRA_SOURCE_DIR) + "/README.md"},
+                                   dir.path, {});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // -n is --check; --json goes with it, in either order, and alone is a mistake.
 TEST(Check, ItsOptions) {
   CHECK_BBS bbs(6);
@@ -391,6 +360,9 @@ TEST(Check, ItsOptions) {
   RUN_RESULT alone = bbs.check({"--json"});
   EXPECT_EQ(alone.exit_code, 2);
   EXPECT_EQ(alone.err, "glimra: --json goes with --check; see glimra --help\n");
+  RUN_RESULT strict_alone = bbs.check({"--strict"});
+  EXPECT_EQ(strict_alone.exit_code, 2);
+  EXPECT_EQ(strict_alone.err, "glimra: --strict goes with --check; see glimra --help\n");
   EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
 }
 

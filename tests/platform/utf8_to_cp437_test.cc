@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -116,6 +118,47 @@ TEST(Utf8ToCp437, WholeLengthDropsOnlyACutSequence) {
       {"a\xF0\x9F\x8E\x89", 5}, {"", 0},          {"\x94", 1},
   };
   for (const CASE& c : cases) EXPECT_EQ(utf8_whole_length(c.in.data(), c.in.size()), c.whole) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+// What became '?': counted, with its line and code point, only for characters
+// the code page lacks, never for a '?' that was there or for CP437 bytes.
+TEST(Utf8ToCp437, NamesTheCharactersItCouldNotKeep) {
+  struct CASE {
+    const char* name;
+    std::string in;
+    int count;
+    std::vector<std::pair<int, uint32_t>> first;  // line, code point
+  } cases[] = {
+      {"ASCII with its own question mark", "Why?\nBecause.\n", 0, {}},
+      {"CP437 bytes taken as they are", "Gr\x84" "\xE1" "e\n", 0, {}},
+      {"letters the code page has", "p\xC3\xA5 \xC3\xA5r\n", 0, {}},
+      {"an emoji and a dash on their lines",
+       "Hello\n\xF0\x9F\x8E\x89 party\nA \xE2\x80\x94 B\n", 2, {{2, 0x1F389}, {3, 0x2014}}},
+      {"a lone combining mark", "\xCC\x88x\n", 1, {{1, 0x0308}}},
+      {"more than are kept", "\xE2\x80\x94\n\xE2\x80\x94\n\xE2\x80\x94\n\xE2\x80\x94\n\xE2\x80\x94\n", 5,
+       {{1, 0x2014}, {2, 0x2014}, {3, 0x2014}, {4, 0x2014}}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.in;
+    CP437_LOSSES lost;
+    lost.count = -1;
+    (void)text_to_cp437(text.data(), text.size(), &lost);
+    EXPECT_EQ(lost.count, c.count);
+    for (size_t i = 0; i < c.first.size(); ++i) {
+      EXPECT_EQ(lost.line[i], c.first[i].first) << i;
+      EXPECT_EQ(lost.code_point[i], c.first[i].second) << i;
+    }
+  }
+  char out[16];
+  CP437_LOSSES lost;
+  EXPECT_EQ(line_to_cp437("Joe \xF0\x9F\x98\x80\nsecond \xE2\x80\x94", out, sizeof out, &lost), 5u);
+  EXPECT_EQ(lost.count, 1) << "only the first line is taken";
+  EXPECT_EQ(lost.code_point[0], 0x1F600u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <map>
 #include <string>
 
 #include "stress/stress_support.h"
@@ -33,6 +34,46 @@ TEST(CheckHeld, ARecordANodeHoldsIsNamedAndTheLookGoesOn) {
       << r.out;
   // The users after it were still read.
   EXPECT_NE(r.out.find("  totals: 6 users, last user number 6, "), std::string::npos) << r.out;
+}
+
+// A node holding the whole user file (l_start 0, l_len 0): the look waits
+// one round for the first record, then names the others held without a wait,
+// and says how many.
+TEST(CheckHeld, AWholeFileHeldIsWaitedForOnceInAll) {
+  TEMP_DIR temp;
+  const std::string root = temp / "c";
+  make_dirs(root);
+  constexpr int USERS = 40;
+  ASSERT_EQ(make_sample(root, USERS, 2, 1), "");
+  LOCK_HOLDER node;
+  ASSERT_TRUE(node.start(root + "/TRIBBS/MWORK/USERS.DAT", 0, 0, -1));
+  const std::map<std::string, std::string> env = {{"GLIMRA_DRIVE_C", root},
+                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  RUN_RESULT text = run_program({GLIMRA_SHORT_RETRY_BIN, "--check"}, root + "/GLIMRA", env);
+  RUN_RESULT json = run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
+  node.stop();
+  EXPECT_EQ(text.exit_code, 1) << text.out << text.err;
+  // One record waited for and named, every other one counted.
+  size_t named = 0;
+  for (size_t at = 0; (at = text.out.find("  [users] Record ", at)) != std::string::npos; ++at) ++named;
+  EXPECT_EQ(named, 1u) << text.out;
+  EXPECT_NE(text.out.find("  [users] Record 1 of C:\\TRIBBS\\MWORK\\USERS.DAT stayed locked by "
+                          "another program"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  [users] " + std::to_string(USERS - 1) +
+                          " more records another program keeps locked were not waited for "
+                          "(glimra --check waits one retry round in all): Record 2 of "
+                          "C:\\TRIBBS\\MWORK\\USERS.DAT, Record 3 of "),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  totals: " + std::to_string(USERS) + " users, last user number " +
+                          std::to_string(USERS) + ", "),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(json.exit_code, 1) << json.err;
+  EXPECT_NE(json.out.find("\"not_waited\": " + std::to_string(USERS - 1) + "}"), std::string::npos)
+      << json.out;
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// glimra --check against the run itself: each case is made twice, on two
+// samples made alike, and looked at on one (text and JSON) and run on the
+// other. The look's verdict is the run's outcome, and the reason it lists
+// names what the run's cause line names; a run that fails changed no user.
+// Both run under faketime, on 15 May 1996 (check_support.h).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/check_support.h"
+#include "support/support.h"
+
+namespace {
+
+struct OUTCOME_CASE {
+  const char* name;
+  void (*make)(CHECK_BBS&);  // the case, on a sample already set up
+  bool goes_through;         // the run's outcome
+  // Named by a listed problem of the look and by the run's standard error.
+  const char* cause;
+  bool as_nobody = false;    // look and run as the BBS's user, not root
+};
+
+void dangle(const std::string& path) {
+  unlink(path.c_str());
+  ASSERT_EQ(symlink("GONE.DAT", path.c_str()), 0) << path;
+}
+
+void write_sysdat2_path(const CHECK_BBS& bbs, const std::string& path) {
+  std::string record = read_file(bbs.tribbs + "/SYSDAT2.DAT");
+  record.replace(0, 81, path + std::string(81 - path.size(), '\0'));
+  write_file(bbs.tribbs + "/SYSDAT2.DAT", record);
+}
+
+const OUTCOME_CASE outcome_cases[] = {
+    {"sample", [](CHECK_BBS&) {}, true, nullptr},
+    // The run replaces GLIMRA.DAT by a rename: its directory is what it writes.
+    {"marker owned by root in a directory the user writes",
+     [](CHECK_BBS& b) {
+       write_file(b.glimra + "/GLIMRA.DAT", "4");
+       b.hand_to_nobody();
+       ASSERT_EQ(lchown((b.glimra + "/GLIMRA.DAT").c_str(), 0, 0), 0);
+       ASSERT_EQ(chmod((b.glimra + "/GLIMRA.DAT").c_str(), 0644), 0);
+     },
+     true, nullptr, true},
+    // MWORK beside SYSDAT2.DAT, as the run finds it from the BBS main directory.
+    {"data path of dot", [](CHECK_BBS& b) { write_sysdat2_path(b, "."); }, true, nullptr},
+    {"USERS.DAT a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.DAT"); },
+     false, "USERS.DAT"},
+    {"USERS.IDX a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.IDX"); },
+     false, "USERS.IDX"},
+    {"ALIAS.IDX a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/ALIAS.IDX"); },
+     false, "ALIAS.IDX"},
+    {"USERS.SPM a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.SPM"); },
+     false, "USERS.SPM"},
+    {"USERS.SPF a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.SPF"); },
+     false, "USERS.SPF"},
+    {"FAREA.DAT a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/FAREA.DAT"); },
+     false, "FAREA.DAT"},
+    {"plain report a FIFO",
+     [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.glimra + "/MAY.96").c_str(), 0644), 0); }, false,
+     "MAY.96"},
+    {"plain report a device",
+     [](CHECK_BBS& b) {
+       if (mknod((b.glimra + "/MAY.96").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+         ASSERT_EQ(symlink("/dev/null", (b.glimra + "/MAY.96").c_str()), 0);
+       }
+     },
+     false, "MAY.96"},
+    {"plain report a link to a file",
+     [](CHECK_BBS& b) {
+       write_file(b.glimra + "/OLD.96", "last year\r\n");
+       ASSERT_EQ(symlink("OLD.96", (b.glimra + "/MAY.96").c_str()), 0);
+     },
+     false, "MAY.96"},
+    {"display report a FIFO",
+     [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.glimra + "/ANNIV.BBS").c_str(), 0644), 0); }, false,
+     "ANNIV.BBS"},
+    // What the run's pre-flight finds before the first user is raised.
+    {"message text file not writable", [](CHECK_BBS& b) {
+       write_file(b.mwork + "/M0001.TXT", "");
+       write_file(b.mwork + "/M0001.HDR", "");
+       b.hand_to_nobody();
+       ASSERT_EQ(lchown((b.mwork + "/M0001.TXT").c_str(), 0, 0), 0);
+       ASSERT_EQ(chmod((b.mwork + "/M0001.TXT").c_str(), 0644), 0);
+     },
+     false, "M0001.TXT", true},
+    {"DISPLAY missing", [](CHECK_BBS& b) { std::filesystem::remove_all(b.tribbs + "/DISPLAY"); },
+     false, "DISPLAY"},
+    {"DISPLAY's ANNIV.BBS a FIFO",
+     [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.tribbs + "/DISPLAY/ANNIV.BBS").c_str(), 0644), 0); },
+     false, "ANNIV.BBS"},
+    {"message text file of 2 GiB",
+     [](CHECK_BBS& b) {
+       const std::string path = b.mwork + "/M0001.TXT";
+       write_file(path, "");
+       ASSERT_EQ(truncate(path.c_str(), off_t(2) << 30), 0);  // sparse
+     },
+     false, "M0001.TXT"},
+    {"a directory where GLIMRA.DAT is written first",
+     [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.$$$"); }, false, "GLIMRA."},
+    {"GLIMRA.DAT a directory", [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.DAT"); }, false,
+     "GLIMRA.DAT"},
+    {"message text file a link that leads nowhere",
+     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.TXT"); }, false, "M0001.TXT"},
+    {"message header file a link that leads nowhere",
+     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.HDR"); }, false, "M0001.HDR"},
+    {"MWORK not writable",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod(b.mwork.c_str(), 0555), 0);
+     },
+     false, "MWORK", true},
+    {"DISPLAY a file", [](CHECK_BBS& b) {
+       std::filesystem::remove_all(b.tribbs + "/DISPLAY");
+       write_file(b.tribbs + "/DISPLAY", "");
+     },
+     false, "DISPLAY"},
+    {"DISPLAY's ANNIV.BBS a directory",
+     [](CHECK_BBS& b) { make_dirs(b.tribbs + "/DISPLAY/ANNIV.BBS"); }, false, "ANNIV.BBS"},
+    {"DISPLAY's ANNIV.BBS a link",
+     [](CHECK_BBS& b) {
+       ASSERT_EQ(symlink("/etc/motd", (b.tribbs + "/DISPLAY/ANNIV.BBS").c_str()), 0);
+     },
+     false, "ANNIV.BBS"},
+    // The display report's name.
+    {"no display name", [](CHECK_BBS& b) {
+       write_file(b.glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n1\r\n20\r\n");
+     },
+     false, "line 5"},
+    {"display name NUL.BBS", [](CHECK_BBS& b) { b.settings("1", "20", "NUL.BBS"); }, false,
+     "NUL.BBS"},
+    {"display name AUX", [](CHECK_BBS& b) { b.settings("1", "20", "AUX"); }, false, "AUX"},
+    // A data path that leaves the BBS, where no SYSDAT1.DAT is.
+    {"data path of the drive root", [](CHECK_BBS& b) { write_sysdat2_path(b, "C:\\"); }, false,
+     "SYSDAT1.DAT"},
+    {"data path climbing out", [](CHECK_BBS& b) { write_sysdat2_path(b, "..\\"); }, false,
+     "SYSDAT1.DAT"},
+};
+
+class CheckOutcome : public testing::TestWithParam<OUTCOME_CASE> {};
+
+TEST_P(CheckOutcome, TheLookForetellsTheRun) {
+  const OUTCOME_CASE& c = GetParam();
+  if (c.as_nobody && geteuid() != 0) GTEST_SKIP() << "needs root to run as the BBS's user";
+  if (c.as_nobody && !tool_present("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  CHECK_BBS looked(12, 5), run(12, 5);
+  looked.settings("1", "20");
+  run.settings("1", "20");
+  c.make(looked);
+  c.make(run);
+  if (HasFatalFailure()) return;
+
+  const FACTS facts = check_both(looked, c.goes_through ? 0 : 1);
+  if (!c.goes_through) {
+    ASSERT_FALSE(facts.problems.empty());
+    bool named = false;
+    for (const std::string& p : facts.problems) named = named || p.find(c.cause) != std::string::npos;
+    EXPECT_TRUE(named) << "no problem names " << c.cause << ": "
+                       << testing::PrintToString(facts.problems);
+  }
+
+  // What a failed run may leave: its two reports, nothing else.
+  const auto kept = [&run] {
+    auto tree = safe_tree(run.root);
+    tree.erase("/GLIMRA/MAY.96");
+    tree.erase("/GLIMRA/ANNIV.BBS");
+    return tree;
+  };
+  const auto before = kept();
+  const std::string users = read_file(run.mwork + "/USERS.DAT");
+  const RUN_RESULT r = run.run();
+  EXPECT_EQ(r.exit_code, c.goes_through ? 0 : 1) << r.out << r.err;
+  if (c.goes_through) {
+    EXPECT_TRUE(read_file(run.mwork + "/USERS.DAT") != users) << "the sample's anniversaries were not raised";
+    // The users the look named are the users the run raised.
+    EXPECT_FALSE(facts.users.empty());
+  } else {
+    EXPECT_TRUE(read_file(run.mwork + "/USERS.DAT") == users) << "a failed run changed users";
+    const auto after = kept();
+    for (const auto& [path, bytes] : after)
+      EXPECT_TRUE(before.count(path) == 1 && before.at(path) == bytes) << "a failed run left " << path;
+    for (const auto& [path, bytes] : before) EXPECT_EQ(after.count(path), 1u) << "a failed run removed " << path;
+    EXPECT_NE(r.err.find(c.cause), std::string::npos) << "the run's cause line: " << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckOutcome, testing::ValuesIn(outcome_cases),
+                         [](const testing::TestParamInfo<OUTCOME_CASE>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+}  // namespace
