@@ -76,21 +76,20 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --install $(BUILD) --strip
 	printf '%s' "$(DESTDIR)" > $(BUILD)/install_destdir.txt
 
+# DESTDIR goes by the environment: an empty argument would make cmake warn.
 uninstall:
-	cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt "$$(cat $(BUILD)/install_destdir.txt 2>/dev/null)"
+	DESTDIR="$$(cat $(BUILD)/install_destdir.txt 2>/dev/null)" cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt
 
-# The Debian package, from a Release build of the programs alone in
-# build-package/ (installed under /usr) with Debian's hardening flags:
-# build-package/glimra_1.0_<arch>.deb.
+# The Debian package, built the Debian way (debian/, dpkg-buildpackage) from a
+# copy of the sources in build-package/glimra-1.0, so the tree itself stays
+# clean; the package lands in build-package/: glimra_1.0_<arch>.deb.
 PACKAGE_BUILD ?= build-package
-BUILDFLAGS = command -v dpkg-buildflags > /dev/null && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_SOURCES := CMakeLists.txt Makefile LICENSE README.md ARCHITECTURE.md cmake debian docs packaging src tools
 package:
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DGLIMRA_DEBIAN=ON -DGLIMRA_TESTS=OFF -DGLIMRA_WERROR=$(WERROR) \
-	  "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)" > /dev/null
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	rm -rf $(PACKAGE_BUILD) && mkdir -p $(PACKAGE_BUILD)/glimra-1.0
+	tar -cf - $(PACKAGE_SOURCES) | tar -C $(PACKAGE_BUILD)/glimra-1.0 -xf -
+	cd $(PACKAGE_BUILD)/glimra-1.0 && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@echo "Package: $$(ls $(abspath $(PACKAGE_BUILD))/glimra_*.deb)"
 
 # libFuzzer targets with ASan and UBSan in build-fuzz/, each run for
 # FUZZ_SECONDS; any crash, leak, timeout or out-of-memory fails. New inputs go
