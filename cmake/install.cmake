@@ -1,7 +1,7 @@
 # What `make install` and the Debian package put on the machine: both
 # programs, both man pages, the systemd service and timer, the environment
-# file the service reads, and the documents (README, GLIMRA.DOC, the JSON
-# Schemas in docs/). `cmake --install --strip` (what `make install` runs)
+# file the service reads, and the documents (README, GLIMRA.DOC, and
+# docs/: the JSON Schemas, the reference page). `cmake --install --strip` (what `make install` runs)
 # strips the programs; install_manifest.txt in the build directory then lists
 # every file, for `make uninstall`.
 
@@ -40,8 +40,8 @@ install(FILES packaging/default-glimra DESTINATION ${GLIMRA_DEFAULT_DIR} RENAME 
         COMPONENT settings)
 
 install(FILES docs/glimra.1 docs/glimra-bbs.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-file(GLOB json_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.json)
-install(FILES README.md docs/GLIMRA.DOC ${json_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB page_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.json ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES README.md docs/GLIMRA.DOC ${page_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Removes exactly the files the last install listed, under the DESTDIR in
 # effect; directories stay, as they may hold other software's files.
