@@ -22,9 +22,9 @@ bool host_absolute_path(const char* path, std::string& out) {
     size_t slash = whole.find('/', at);
     if (slash == std::string::npos) slash = whole.size();
     std::string part = whole.substr(at, slash - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
+    // ".." is kept: taking it away lexically would name a directory the
+    // host does not reach when the one before it is missing or a link.
+    if (!part.empty() && part != ".") {
       parts.push_back(part);
     }
     at = slash + 1;

@@ -4,9 +4,9 @@
 
 #include <string>
 
-// The path made absolute against the working directory (lexically: "." and
-// ".." parts and repeated or trailing slashes taken out). False when the
-// working directory cannot be read.
+// The path made absolute against the working directory, "." parts and
+// repeated or trailing slashes taken out (".." kept). False when the working
+// directory cannot be read.
 bool host_absolute_path(const char* path, std::string& out);
 
 // True when something (a directory or not) stands at the path.
