@@ -68,7 +68,7 @@ demo: $(BUILD)/CMakeCache.txt
 	@cd $(DEMO)/GLIMRA && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" GLIMRA_BBS="Glimra Demo BBS" \
 	  $(BIN)/glimra; code=$$?; echo; echo "glimra exit code: $$code"; \
 	  echo "Reports: $$(cd $(DEMO) && ls GLIMRA/*.[0-9][0-9] TRIBBS/DISPLAY/* | sed 's|^|$(BUILD)/demo/|' | paste -sd' ')"; \
-	  echo 'The messages it posted: GLIMRA_DRIVE_C=$$PWD/$(BUILD)/demo $(BUILD)/glimra-bbs messages $(BUILD)/demo/TRIBBS 1'
+	  echo "The messages it posted: GLIMRA_DRIVE_C=$(DEMO) $(BIN)/glimra-bbs messages $(DEMO)/TRIBBS 1"
 
 # Only the programs are built, and they are installed stripped; DESTDIR is
 # honoured. $(BUILD)/install_manifest.txt then lists every file installed
