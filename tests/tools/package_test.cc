@@ -112,6 +112,14 @@ TEST_F(PACKAGE, FieldsAndFiles) {
   TEMP_DIR control;
   ASSERT_EQ(run_program({"/usr/bin/dpkg-deb", "--control", deb, control.path}, "", {}).exit_code, 0);
   EXPECT_EQ(read_file(control / "conffiles"), "/etc/default/glimra\n");
+  // No unit is started by an install or upgrade (no systemd runs here to show
+  // it, so the scripts are read): the service would run the month before the
+  // sysop set its directory.
+  const std::string postinst = read_file(control / "postinst");
+  EXPECT_NE(postinst.find("deb-systemd-helper update-state 'glimra.timer'"), std::string::npos)
+      << postinst;
+  EXPECT_EQ(postinst.find("deb-systemd-invoke"), std::string::npos) << postinst;
+  EXPECT_EQ(postinst.find("systemctl start"), std::string::npos) << postinst;
   // The MIT licence, in Debian's machine-readable form.
   const std::string copyright = read_file(root + "/usr/share/doc/glimra/copyright");
   EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0), 0u);
