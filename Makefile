@@ -29,8 +29,12 @@ build: $(BUILD)/CMakeCache.txt
 
 check: check-plain check-sanitize
 
+# ctest shows no passing or skipped test's output: each skipped test is listed
+# after the run with its reason, then counted.
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS) --test-dir
+SKIPPED = awk -f cmake/skipped_tests.awk
 check-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	@$(CTEST) $(BUILD); status=$$?; $(SKIPPED) $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The sanitizer build uses the default compiler (g++ on Debian).
 $(SANITIZE_BUILD)/CMakeCache.txt:
@@ -38,8 +42,8 @@ $(SANITIZE_BUILD)/CMakeCache.txt:
 
 check-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(CTEST) $(SANITIZE_BUILD); status=$$?; $(SKIPPED) $(SANITIZE_BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The build a packager makes (Release, -O3) with COMPILER (g++ or clang++), in
 # build-release-COMPILER/, and every test on it: CI runs it with both.
@@ -49,22 +53,22 @@ check-release:
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(COMPILER) \
 	  -DGLIMRA_WERROR=ON > /dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
-	ctest --test-dir $(RELEASE_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	@$(CTEST) $(RELEASE_BUILD); status=$$?; $(SKIPPED) $(RELEASE_BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # A fresh sample BBS in build/demo with C: mapped to it, and the real run on it
-# with its real pauses.
+# with its real pauses; it ends with Glimra's last screen and, below it, the
+# exit code and where to look next.
 DEMO := $(abspath $(BUILD))/demo
+BIN := $(abspath $(BUILD))
 demo: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target glimra glimra-bbs
-	rm -rf $(DEMO) && mkdir -p $(DEMO)
-	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" $(abspath $(BUILD))/glimra-bbs init $(DEMO)
-	cd $(DEMO)/GLIMRA && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" GLIMRA_BBS="Glimra Demo BBS" \
-	  $(abspath $(BUILD))/glimra; echo "glimra exit code: $$?"
+	@cmake --build $(BUILD) -j $(JOBS) --target glimra glimra-bbs
+	@rm -rf $(DEMO) && mkdir -p $(DEMO)
+	@cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" $(BIN)/glimra-bbs init $(DEMO)
 	@echo
-	@echo "Reports: $$(ls $(DEMO)/GLIMRA | grep -v '^GLIMRA\.' | sed 's|^|$(DEMO)/GLIMRA/|' | tr '\n' ' ')"
-	@echo "Display report in the BBS: $$(ls $(DEMO)/TRIBBS/DISPLAY/* 2>/dev/null)"
-	@echo
-	cd $(DEMO) && GLIMRA_DRIVE_C=$(DEMO) $(abspath $(BUILD))/glimra-bbs messages $(DEMO)/TRIBBS 1
+	@cd $(DEMO)/GLIMRA && GLIMRA_DRIVE_C=$(DEMO) GLIMRA_SYSOP="Demo Sysop" GLIMRA_BBS="Glimra Demo BBS" \
+	  $(BIN)/glimra; code=$$?; echo; echo "glimra exit code: $$code"; \
+	  echo "Reports: $$(cd $(DEMO) && ls GLIMRA/*.[0-9][0-9] TRIBBS/DISPLAY/* | sed 's|^|$(BUILD)/demo/|' | paste -sd' ')"; \
+	  echo "The messages it posted: GLIMRA_DRIVE_C=$(DEMO) $(BIN)/glimra-bbs messages $(DEMO)/TRIBBS 1"
 
 # Only the programs are built, and they are installed stripped; DESTDIR is
 # honoured. $(BUILD)/install_manifest.txt then lists every file installed
@@ -76,21 +80,20 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --install $(BUILD) --strip
 	printf '%s' "$(DESTDIR)" > $(BUILD)/install_destdir.txt
 
+# DESTDIR goes by the environment: an empty argument would make cmake warn.
 uninstall:
-	cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt "$$(cat $(BUILD)/install_destdir.txt 2>/dev/null)"
+	DESTDIR="$$(cat $(BUILD)/install_destdir.txt 2>/dev/null)" cmake -P cmake/uninstall.cmake $(BUILD)/install_manifest.txt
 
-# The Debian package, from a Release build of the programs alone in
-# build-package/ (installed under /usr) with Debian's hardening flags:
-# build-package/glimra_1.0_<arch>.deb.
+# The Debian package, built the Debian way (debian/, dpkg-buildpackage) from a
+# copy of the sources in build-package/glimra-1.0, so the tree itself stays
+# clean; the package lands in build-package/: glimra_1.0_<arch>.deb.
 PACKAGE_BUILD ?= build-package
-BUILDFLAGS = command -v dpkg-buildflags > /dev/null && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_SOURCES := CMakeLists.txt Makefile LICENSE README.md ARCHITECTURE.md cmake debian docs packaging src tools
 package:
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DGLIMRA_DEBIAN=ON -DGLIMRA_TESTS=OFF -DGLIMRA_WERROR=$(WERROR) \
-	  "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)" > /dev/null
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	rm -rf $(PACKAGE_BUILD) && mkdir -p $(PACKAGE_BUILD)/glimra-1.0
+	tar -cf - $(PACKAGE_SOURCES) | tar -C $(PACKAGE_BUILD)/glimra-1.0 -xf -
+	cd $(PACKAGE_BUILD)/glimra-1.0 && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@echo "Package: $$(ls $(abspath $(PACKAGE_BUILD))/glimra_*.deb)"
 
 # libFuzzer targets with ASan and UBSan in build-fuzz/, each run for
 # FUZZ_SECONDS; any crash, leak, timeout or out-of-memory fails. New inputs go

@@ -1,23 +1,27 @@
 # What `make install` and the Debian package put on the machine: both
-# programs, both man pages, the systemd service and timer, and the
-# environment file the service reads. `cmake --install --strip` (what
-# `make install` runs) strips the programs; install_manifest.txt in the build
-# directory then lists every file, for `make uninstall`.
+# programs, both man pages, the systemd service and timer, the environment
+# file the service reads, and the documents (README, GLIMRA.DOC, and
+# docs/: the JSON Schemas, the reference page). `cmake --install --strip` (what `make install` runs)
+# strips the programs; install_manifest.txt in the build directory then lists
+# every file, for `make uninstall`.
 
-option(GLIMRA_DEBIAN "Install as a Debian package lays it out: man pages and changelog compressed, a copyright file, settings in /etc" OFF)
-
-# Every destination is relative to the prefix, so that `cmake --install
-# --prefix` puts nothing outside it; only a Debian package, installed under
-# /usr, keeps its settings in /etc. The unit names the program and the
-# settings file by the prefix the tree was configured with (`make install`
-# configures it with PREFIX).
-set(GLIMRA_UNIT_DIR lib/systemd/system)
-if(GLIMRA_DEBIAN)
-  set(GLIMRA_DEFAULT_DIR /etc/default)
-else()
-  set(GLIMRA_DEFAULT_DIR ${CMAKE_INSTALL_SYSCONFDIR}/default)
+# GNUInstallDirs turns the prefix into Debian's places: /usr gives /etc, and
+# /opt/glimra gives /etc/opt/glimra, as the FHS asks. The environment file is
+# installed to the very path the unit names, so the two agree for every
+# prefix.
+# The unit directory follows the prefix unless given (debian/rules gives
+# one); empty is "follow", so a later PREFIX is followed too.
+set(GLIMRA_SYSTEMD_UNIT_DIR "" CACHE PATH "Where the systemd service and timer go (default PREFIX/lib/systemd/system)")
+set(unit_dir lib/systemd/system)
+if(GLIMRA_SYSTEMD_UNIT_DIR)
+  set(unit_dir ${GLIMRA_SYSTEMD_UNIT_DIR})
 endif()
-set(GLIMRA_DEFAULT_FILE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/glimra)
+set(GLIMRA_DEFAULT_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default)
+set(GLIMRA_DEFAULT_FILE ${GLIMRA_DEFAULT_DIR}/glimra)
+
+# The line of a missing GLIMRA.CFG names where its guide is installed.
+set_property(SOURCE src/app/settings.cc APPEND PROPERTY
+             COMPILE_DEFINITIONS GLIMRA_DOC_DIR="${CMAKE_INSTALL_FULL_DOCDIR}")
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -29,32 +33,15 @@ endif()
 
 configure_file(packaging/glimra.service.in glimra.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/glimra.service packaging/glimra.timer
-        DESTINATION ${GLIMRA_UNIT_DIR})
-install(FILES packaging/default-glimra DESTINATION ${GLIMRA_DEFAULT_DIR} RENAME glimra)
+        DESTINATION ${unit_dir})
+# Its own component: it lies outside the prefix, so an install to another
+# --prefix (the tests') leaves it out with `--component Unspecified`.
+install(FILES packaging/default-glimra DESTINATION ${GLIMRA_DEFAULT_DIR} RENAME glimra
+        COMPONENT settings)
 
-set(man_pages ${PROJECT_SOURCE_DIR}/docs/glimra.1 ${PROJECT_SOURCE_DIR}/docs/glimra-bbs.1)
-if(GLIMRA_DEBIAN)
-  # Debian's layout: gzip -9n, so the package holds no time stamp.
-  find_program(GZIP gzip REQUIRED)
-  set(docs_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/glimra)
-  set(compressed)
-  foreach(source ${man_pages} ${PROJECT_SOURCE_DIR}/packaging/changelog)
-    get_filename_component(name ${source} NAME)
-    set(target ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
-    add_custom_command(OUTPUT ${target} DEPENDS ${source}
-                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed
-                       COMMAND ${GZIP} -9nc ${source} > ${target} VERBATIM)
-    list(APPEND compressed ${target})
-  endforeach()
-  add_custom_target(glimra_compressed_docs ALL DEPENDS ${compressed})
-  install(FILES ${PROJECT_BINARY_DIR}/compressed/glimra.1.gz
-                ${PROJECT_BINARY_DIR}/compressed/glimra-bbs.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz packaging/copyright
-          DESTINATION ${docs_dir})
-else()
-  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+install(FILES docs/glimra.1 docs/glimra-bbs.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+file(GLOB page_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.json ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES README.md docs/GLIMRA.DOC ${page_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Removes exactly the files the last install listed, under the DESTDIR in
 # effect; directories stay, as they may hold other software's files.

@@ -35,23 +35,24 @@ void full_dos_name(const char* dos_name, char (&full)[DOS_PATH_CHARS + 1]) {
 
 }  // namespace
 
-void say_file_cause(const char* words, const char* dos_name, int error) {
+void say_file_cause(const char* words, const char* dos_name, int error, const char* advice) {
   char full[DOS_PATH_CHARS + 1];
   full_dos_name(dos_name, full);
   char explained[600];
   explain_dos_path(dos_name, error, explained, sizeof explained);
-  error_line("%s: %s%s%s", words, full, joiner(explained), explained);
+  error_line("%s: %s%s%s%s", words, full, joiner(explained), explained, advice);
 }
 
-void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& failed) {
+void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& failed,
+                    const char* advice) {
   if (failed.kind == FILE_KIND::regular) {
-    say_file_cause(words, dos_name, failed.last_errno);
+    say_file_cause(words, dos_name, failed.last_errno, advice);
     return;
   }
   char full[DOS_PATH_CHARS + 1];
   full_dos_name(dos_name, full);
-  error_line("%s: %s, which is %s: %s; put a plain text file there and run Glimra again", words,
-             full, host_path_for(dos_name).c_str(), host_failure_text(failed));
+  error_line("%s: %s, which is %s: %s; put a plain text file there and run Glimra again%s", words,
+             full, host_path_for(dos_name).c_str(), host_failure_text(failed), advice);
 }
 
 void bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error, char* out,

@@ -11,10 +11,12 @@
 // "<words>: C:\GLIMRA\GLIMRA.CFG is /srv/glimra/GLIMRA.CFG: <reason>", for a
 // file of the program's own named as in the current directory. `error` is the
 // errno of the call that failed (0: the file is looked at now).
-void say_file_cause(const char* words, const char* dos_name, int error);
+// `advice` (if any) ends the line: where to read up on the file.
+void say_file_cause(const char* words, const char* dos_name, int error, const char* advice = "");
 // The same for an open that was refused: what stands there when it is not a
 // regular file (a FIFO, a device, a directory), else the open's reason.
-void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& failed);
+void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& failed,
+                    const char* advice = "");
 
 // Which cause kept the run from the BBS main directory: settings line 1
 // empty or unusable, its drive not mapped, a component missing, not a

@@ -248,7 +248,8 @@ void load_settings(RunContext& run) {
   HOST_FILE failed;
   if (!read_settings(run, notices, &failed)) {
     show_settings_missing();
-    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed);
+    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed,
+                   "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
     returning_exit(EXIT_NOT_DONE);
   }
   for (int i = 0; i < notices.count && i < 2; ++i) show_settings_notice(i, notices.line[i]);

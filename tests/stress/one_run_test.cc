@@ -60,7 +60,8 @@ TEST(OneRun, TwinStartsLeaveOneRunAndWholeReports) {
       EXPECT_EQ(messaged[facts.users[size_t(u - 1)].name], 1) << "user " << u;
     for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
       const std::string name = entry.path().filename().string();
-      if (name == "GLIMRA.CFG" || name == "GLIMRA.TXT" || name == "GLIMRA.DAT") continue;
+      if (name == "GLIMRA.CFG" || name == "GLIMRA.TXT" || name == "GLIMRA.DAT" || name == "GLIMRA.DOC")
+        continue;
       const std::string report = read_file(entry.path().string());
       EXPECT_EQ(lines_holding(report, "T O T A L"), 1) << name << ":\n" << report;
     }

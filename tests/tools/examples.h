@@ -70,3 +70,70 @@ inline std::string active_lines(const std::string& text) {
     if (!line.empty() && line[0] != '#') out += line + "\n";
   return out;
 }
+
+// The text of every fenced block of `info` ("```sh"), in order, each without
+// its fences and without the indent the block has inside a numbered list.
+inline std::vector<std::string> fenced_blocks(const std::string& markdown, const std::string& info) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(markdown);
+  std::string line, block;
+  size_t indent = 0;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    const size_t first = line.find_first_not_of(' ');
+    const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+    if (!inside && trimmed == "```" + info) {
+      inside = true;
+      indent = first;
+      block.clear();
+    } else if (inside && trimmed == "```") {
+      inside = false;
+      blocks.push_back(block);
+    } else if (inside) {
+      block += (line.size() >= indent ? line.substr(indent) : trimmed) + "\n";
+    }
+  }
+  return blocks;
+}
+
+// The lines of the README's ```sh blocks, as a sysop would type them.
+inline std::vector<std::string> readme_commands() {
+  std::vector<std::string> commands;
+  for (const std::string& block : fenced_blocks(source_file("README.md"), "sh")) {
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) commands.push_back(line);
+  }
+  return commands;
+}
+
+// The README's command that starts with `head`; empty when there is none.
+inline std::string readme_command(const std::string& head) {
+  for (const std::string& command : readme_commands())
+    if (command.compare(0, head.size(), head) == 0) return command;
+  return "";
+}
+
+// `command` given to /bin/sh -c in a private mount namespace, after each
+// {host directory or file, place} of `binds` was bound over its place: the
+// README's own paths (/srv/bbs, /etc/default) stood in for by a test's
+// files, and nothing outside them touched. Needs root.
+inline RUN_RESULT run_with_binds(const std::vector<std::pair<std::string, std::string>>& binds,
+                                 const std::string& command,
+                                 const std::map<std::string, std::string>& env, int timeout = 120) {
+  std::string script;
+  std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private",
+                                   "/bin/sh", "-c", "", "sh"};
+  int n = 0;
+  for (const auto& [from, place] : binds) {
+    script += "mount --bind \"${" + std::to_string(n + 1) + "}\" \"${" + std::to_string(n + 2) +
+              "}\" && ";
+    argv.push_back(from);
+    argv.push_back(place);
+    n += 2;
+  }
+  script += "cd / && exec /bin/sh -c \"${" + std::to_string(n + 1) + "}\"";
+  argv.push_back(command);
+  argv[6] = script;
+  return run_program(argv, "", env, timeout);
+}

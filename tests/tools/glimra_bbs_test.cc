@@ -108,6 +108,10 @@ TEST_F(SAMPLE, InitMakesEveryFileAtItsSize) {
   std::string greeting = read_file(dir + "/GLIMRA/GLIMRA.TXT");
   EXPECT_GE(lines_of(greeting).size(), 3u);
   EXPECT_NE(greeting.find("anniversary"), std::string::npos);
+  // The sysop's guide, as docs/ has it, saved as a DOS text file.
+  std::string guide = read_file(GLIMRA_SOURCE_DIR "/docs/GLIMRA.DOC");
+  for (size_t at = 0; (at = guide.find('\n', at)) != std::string::npos; at += 2) guide.insert(at, "\r");
+  EXPECT_EQ(read_file(dir + "/GLIMRA/GLIMRA.DOC"), guide);
 
   std::string mconf = read_file(mwork + "/MCONF.DAT");
   for (int c = 1; c <= 3; ++c) {
@@ -446,6 +450,47 @@ TEST(GLIMRA_BBS, InitIntoANewDirectoryUnderTheMapping) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(text_at(read_file(temp / "fresh/TRIBBS/SYSDAT2.DAT"), 0, 81), "C:\\fresh\\TRIBBS\\");
   EXPECT_EQ(lines_of(read_file(temp / "fresh/GLIMRA/GLIMRA.CFG"))[0], "C:\\fresh\\TRIBBS");
+}
+
+// DIR that is itself a drive's mapping, not there yet: the mapping cannot be
+// read without it, so init makes it (and the directories above it) first;
+// any other missing or unusable mapping is refused as before, making nothing.
+TEST(GLIMRA_BBS, InitMakesTheMappedDirectoryItIsGiven) {
+  struct CASE {
+    const char* name;
+    const char* mapping;  // GLIMRA_DRIVE_C under the test's directory
+    const char* dir;      // init's DIR, relative to the test's directory unless absolute
+    bool made;
+  };
+  const CASE cases[] = {
+      {"two_levels_missing", "srv/bbs", "{t}/srv/bbs", true},
+      {"spelled_otherwise", "srv/bbs", "{t}/srv/.//bbs/", true},
+      {"through_a_missing_directory", "srv/bbs", "{t}/srv/x/../bbs", false},
+      {"relative_dir", "srv/bbs", "srv/bbs", true},
+      {"mapping_elsewhere", "srv/other", "{t}/srv/bbs", false},
+      {"mapping_is_a_file", "file", "{t}/file", false},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEMP_DIR temp;
+    write_file(temp / "file", "not a directory");
+    std::string dir = c.dir;
+    if (dir.rfind("{t}", 0) == 0) dir = temp.path + dir.substr(3);
+    RUN_RESULT r = run_program({GLIMRA_BBS_BIN, "init", dir}, temp.path,
+                               {{"GLIMRA_DRIVE_C", temp / c.mapping},
+                                {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    if (c.made) {
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(lines_of(read_file(temp / "srv/bbs/GLIMRA/GLIMRA.CFG"))[0], "C:\\TRIBBS");
+      EXPECT_TRUE(file_present(temp / "srv/bbs/GLIMRA/GLIMRA.DOC"));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_NE(r.err.find("not an absolute path to an existing directory"), std::string::npos)
+          << r.err;
+      EXPECT_EQ(names_in(temp.path), std::set<std::string>{"file"});
+    }
+  }
 }
 
 // DIR is a host path whatever the working directory: the commands work from a

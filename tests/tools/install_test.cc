@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "examples.h"
 #include "support/support.h"
 
 namespace {
@@ -61,55 +62,97 @@ TEST(Install, ProgramsAndManPagesUnderThePrefix) {
   }
 }
 
-TEST(Install, MakeInstallBuildsOnlyWhatItInstallsAndUninstallTakesItAway) {
+// Where `make install` puts each file for a prefix: GNUInstallDirs' places,
+// so /usr keeps its settings in /etc and /opt/glimra in /etc/opt/glimra.
+struct PREFIX_CASE {
+  const char* prefix;
+  const char* settings;  // the environment file, which the unit must name
+};
+const PREFIX_CASE prefix_cases[] = {
+    {"/usr", "/etc/default/glimra"},
+    {"/usr/local", "/usr/local/etc/default/glimra"},
+    {"/opt/glimra", "/etc/opt/glimra/default/glimra"},
+};
+
+std::set<std::string> installed_files(const std::string& prefix, const std::string& settings) {
+  std::set<std::string> files = {prefix + "/bin/glimra",
+                                 prefix + "/bin/glimra-bbs",
+                                 prefix + "/share/man/man1/glimra.1",
+                                 prefix + "/share/man/man1/glimra-bbs.1",
+                                 prefix + "/lib/systemd/system/glimra.service",
+                                 prefix + "/lib/systemd/system/glimra.timer",
+                                 prefix + "/share/doc/glimra/README.md",
+                                 prefix + "/share/doc/glimra/GLIMRA.DOC",
+                                 settings};
+  // Whatever docs/ holds of JSON Schemas and pages goes with them.
+  if (DIR* docs = opendir(GLIMRA_SOURCE_DIR "/docs")) {
+    while (dirent* entry = readdir(docs)) {
+      std::string name = entry->d_name;
+      auto ends = [&](const std::string& tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+      };
+      if (ends(".json") || ends(".md")) files.insert(prefix + "/share/doc/glimra/" + name);
+    }
+    closedir(docs);
+  }
+  return files;
+}
+
+// One build directory for the three prefixes, as a user who changes PREFIX
+// reuses it: each install follows the new prefix, and `make uninstall`
+// removes exactly that install, without a warning.
+TEST(Install, EachPrefixGetsUnitsThatNameItsOwnFilesAndUninstallTakesThemAway) {
   TEMP_DIR temp;
-  const std::string build = temp / "build", dest = temp / "dest";
+  const std::string build = temp / "build";
   const std::map<std::string, std::string> env = {{"HOME", temp.path}};
-  // A prefix that holds nothing on a real machine: whatever goes wrong with
-  // DESTDIR, no real file is touched.
-  ASSERT_FALSE(file_present("/glimra-prefix"));
-  RUN_RESULT install = run_program({"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, "install",
-                                    "BUILD=" + build, "PREFIX=/glimra-prefix", "DESTDIR=" + dest,
-                                    "JOBS=2"},
-                                   "", env, 1200);
-  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  for (const PREFIX_CASE& c : prefix_cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::string dest = temp / ("dest" + std::string(c.prefix));
+    RUN_RESULT install = run_program({"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, "install",
+                                      "BUILD=" + build, std::string("PREFIX=") + c.prefix,
+                                      "DESTDIR=" + dest, "JOBS=4"},
+                                     "", env, 1200);
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    EXPECT_EQ(files_under(dest), installed_files(c.prefix, c.settings));
 
-  const std::set<std::string> expected = {
-      "/glimra-prefix/bin/glimra", "/glimra-prefix/bin/glimra-bbs",
-      "/glimra-prefix/share/man/man1/glimra.1", "/glimra-prefix/share/man/man1/glimra-bbs.1",
-      "/glimra-prefix/lib/systemd/system/glimra.service", "/glimra-prefix/lib/systemd/system/glimra.timer",
-      "/glimra-prefix/etc/default/glimra"};
-  EXPECT_EQ(files_under(dest), expected);
-  // The unit names the program and the environment file where they went.
-  const std::string service = read_file(dest + "/glimra-prefix/lib/systemd/system/glimra.service");
-  EXPECT_NE(service.find("\nExecStart=/glimra-prefix/bin/glimra\n"), std::string::npos) << service;
-  EXPECT_NE(service.find("\nEnvironmentFile=/glimra-prefix/etc/default/glimra\n"), std::string::npos)
-      << service;
+    // The unit names the program and the environment file where they went.
+    const std::string service =
+        read_file(dest + c.prefix + "/lib/systemd/system/glimra.service");
+    const std::string program = unit_value(service, "ExecStart");
+    const std::string settings = unit_value(service, "EnvironmentFile");
+    EXPECT_EQ(program, std::string(c.prefix) + "/bin/glimra");
+    EXPECT_EQ(settings, c.settings);
+    EXPECT_TRUE(file_present(dest + program)) << program;
+    EXPECT_TRUE(file_present(dest + settings)) << settings;
+    // The line of a missing GLIMRA.CFG names the guide where it went.
+    TEMP_DIR empty;
+    RUN_RESULT missing = run_program({dest + program}, empty.path,
+                                     {{"GLIMRA_DRIVE_C", empty.path}, {"GLIMRA_PAUSE_SCALE", "0"}});
+    EXPECT_NE(missing.err.find(std::string(c.prefix) + "/share/doc/glimra/GLIMRA.DOC says what goes in it"),
+              std::string::npos)
+        << missing.err;
 
-  EXPECT_TRUE(file_present(build + "/glimra"));
-  EXPECT_FALSE(file_present(build + "/tests/test_tools_install_test")) << "the tests were built";
-  if (file_present("/usr/bin/readelf")) {
-    for (const char* program : {"/glimra-prefix/bin/glimra", "/glimra-prefix/bin/glimra-bbs"}) {
+    EXPECT_FALSE(file_present(build + "/tests/test_tools_install_test")) << "the tests were built";
+    if (file_present("/usr/bin/readelf")) {
       RUN_RESULT sections = run_program({"/usr/bin/readelf", "-S", dest + program}, "", {});
       EXPECT_EQ(sections.exit_code, 0) << sections.err;
       EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program << " is not stripped";
     }
+
+    // Another program's file in the same directories stays.
+    write_file(dest + c.prefix + "/bin/other", "not ours");
+    RUN_RESULT uninstall = run_program(
+        {"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, "uninstall", "BUILD=" + build}, "", env);
+    EXPECT_EQ(uninstall.exit_code, 0) << uninstall.out << uninstall.err;
+    EXPECT_EQ(uninstall.err.find("Warning"), std::string::npos) << uninstall.err;
+    EXPECT_EQ(files_under(dest), std::set<std::string>{std::string(c.prefix) + "/bin/other"});
   }
 
-  // Another program's file in the same directories stays.
-  write_file(dest + "/glimra-prefix/bin/other", "not ours");
+  // Nothing installed any more: said, not a silent success.
   RUN_RESULT uninstall = run_program(
       {"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, "uninstall", "BUILD=" + build}, "", env);
-  EXPECT_EQ(uninstall.exit_code, 0) << uninstall.out << uninstall.err;
-  EXPECT_EQ(files_under(dest), std::set<std::string>{"/glimra-prefix/bin/other"});
-  EXPECT_FALSE(file_present("/glimra-prefix"));
-
-  // Nothing installed any more: said, not a silent success.
-  uninstall = run_program(
-      {"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, "uninstall", "BUILD=" + build}, "", env);
   EXPECT_NE(uninstall.exit_code, 0);
-  EXPECT_NE(uninstall.err.find("nothing to uninstall"), std::string::npos)
-      << uninstall.err;
+  EXPECT_NE(uninstall.err.find("nothing to uninstall"), std::string::npos) << uninstall.err;
 }
 
 }  // namespace

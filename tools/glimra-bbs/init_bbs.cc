@@ -143,7 +143,7 @@ int init_bbs(const INIT_OPTIONS& options) {
   std::printf("Made a sample BBS in %s\n", options.host_dir);
   std::printf("  BBS main directory  %s  (%d users, %d conferences)\n",
               shown_text(main_dir).utf8.c_str(), options.users, options.conferences);
-  std::printf("  program directory   %s  (GLIMRA.CFG, GLIMRA.TXT)\n",
+  std::printf("  program directory   %s  (GLIMRA.CFG, GLIMRA.TXT, GLIMRA.DOC)\n",
               shown_text(program_dir).utf8.c_str());
   std::printf("  %d anniversary user%s in %s %d below level %d\n", anniversaries,
               anniversaries == 1 ? "" : "s", month_names[today.month - 1], today.year,

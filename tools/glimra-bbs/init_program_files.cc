@@ -1,6 +1,7 @@
 #include "init_program_files.h"
 
 #include "bbs_place.h"
+#include "glimra_doc.h"
 #include "platform/text_file.h"
 #include "tool_errors.h"
 
@@ -52,6 +53,9 @@ void fill_settings(TEXT_FILE& file, const void* context) {
 
 void fill_greeting(TEXT_FILE& file, const void*) { text_puts(file, greeting); }
 
+// A DOS text file, as the DOS program's own guide was.
+void fill_guide(TEXT_FILE& file, const void*) { text_puts(file, glimra_doc_text); }
+
 }  // namespace
 
 bool write_program_files(const char* program_dir, const char* main_dir, int16_t new_level) {
@@ -60,5 +64,7 @@ bool write_program_files(const char* program_dir, const char* main_dir, int16_t 
   if (!join_dos(path, program_dir, "GLIMRA.CFG")) return false;
   if (!write_text(path, "the settings", fill_settings, &settings)) return false;
   if (!join_dos(path, program_dir, "GLIMRA.TXT")) return false;
-  return write_text(path, "the message text", fill_greeting, nullptr);
+  if (!write_text(path, "the message text", fill_greeting, nullptr)) return false;
+  if (!join_dos(path, program_dir, "GLIMRA.DOC")) return false;
+  return write_text(path, "the sysop's guide", fill_guide, nullptr);
 }

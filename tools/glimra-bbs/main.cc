@@ -10,6 +10,7 @@
 #include "bbs_place.h"
 #include "help_texts.h"
 #include "init_bbs.h"
+#include "mapped_dir.h"
 #include "platform/exit_codes.h"
 #include "sample_people.h"
 #include "tool_errors.h"
@@ -167,8 +168,9 @@ int run_command(const COMMAND& command, int argc, char** argv) {
     return usage_error(command.name, "init needs a directory");
   if (operands != command.operands) return usage_error(command.name, "%s", command.operand_text);
 
-  if (!start_drive_mapping()) return TOOL_FAILED;
   char** operand = argv + optind;
+  if (command.id == COMMAND_ID::init && !make_mapped_dir(operand[0])) return TOOL_FAILED;
+  if (!start_drive_mapping()) return TOOL_FAILED;
   switch (command.id) {
     case COMMAND_ID::init:
       init.host_dir = operand[0];
