@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,8 +124,9 @@ struct CHILD {
 
 using ENV = std::vector<std::pair<const char*, const char*>>;  // null value: unset
 
-// Runs body in a child whose standard output is a pipe or a pseudo-terminal.
-CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
+// Runs body in a child whose standard output is a pipe or a pseudo-terminal:
+// an xterm of 80x25 unless env and the size say otherwise.
+CHILD run_child(bool terminal, const ENV& env, void (*body)(), int columns = 80, int rows = 25) {
   CHILD result;
   int read_fd = -1, write_fd = -1;
   if (terminal) {
@@ -136,6 +138,10 @@ CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
     tcgetattr(write_fd, &raw);
     cfmakeraw(&raw);  // the bytes exactly as the program wrote them
     tcsetattr(write_fd, TCSANOW, &raw);
+    winsize size = {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(write_fd, TIOCSWINSZ, &size);
   } else {
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -149,6 +155,8 @@ CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
     dup2(write_fd, 1);
     close(write_fd);
     close(read_fd);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
     for (const auto& [name, value] : env) {
       if (value == nullptr) {
         unsetenv(name);
