@@ -208,14 +208,22 @@ void con_printf(const char* format, ...) {
 }
 
 void con_flush() {
-  if (drawn()) {
-    terminal_render(console.term, console.screen);
-    terminal_flush(console.term);
-  } else if (console.mode == CONSOLE_MODE::lines && console.started) {
-    // The program writes downwards: the rows above the cursor are done.
-    line_mode_settle(console.lines, console.screen, console.screen.row - 1);
-  }
+  if (!drawn()) return;
+  terminal_render(console.term, console.screen);
+  terminal_flush(console.term);
 }
+
+namespace {
+
+// A screen is written downwards and each of its screens stays up for a
+// pause: at a pause, the rows above the cursor are done. (A flush between
+// pauses, for a notice on row 24, says nothing of the rows.)
+void lines_at_pause() {
+  if (console.mode == CONSOLE_MODE::lines && console.started)
+    line_mode_settle(console.lines, console.screen, console.screen.row - 1);
+}
+
+}  // namespace
 
 void con_tone(int hertz, int milliseconds) {
   (void)hertz;  // a terminal has one bell; its pitch is not ours to set
@@ -223,13 +231,13 @@ void con_tone(int hertz, int milliseconds) {
     terminal_render(console.term, console.screen);
     terminal_bell(console.term);
     terminal_flush(console.term);
-  } else {
-    con_flush();  // a line-mode terminal gets no bell, as a log gets none
   }
+  lines_at_pause();  // no bell there, as a log gets none
   scaled_pause(milliseconds);
 }
 
 void con_pause(int milliseconds) {
   con_flush();
+  lines_at_pause();
   scaled_pause(milliseconds);
 }
