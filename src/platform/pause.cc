@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error_line.h"
 #include "platform/host.h"
 #include "platform/stop_signals.h"
 
@@ -24,18 +25,17 @@ bool scale_read = false;
 
 void warn_bad_scale(const char* text) {
   // The value is outside input: shown with its control bytes made harmless.
-  char line[160] = "glimra: GLIMRA_PAUSE_SCALE=\"";
-  size_t used = strlen(line);
+  char shown[41];
+  size_t used = 0;
   for (size_t i = 0; text[i] != '\0' && i < 40; ++i) {
     unsigned char byte = static_cast<unsigned char>(text[i]);
-    line[used++] = (byte >= 32 && byte < 127) ? static_cast<char>(byte) : '?';
+    shown[used++] = (byte >= 32 && byte < 127) ? static_cast<char>(byte) : '?';
   }
-  const char* tail = "\" is not a non-negative number; pauses keep their full length\n";
-  size_t tail_length = strlen(tail);
-  memcpy(line + used, tail, tail_length);
-  used += tail_length;
-  ssize_t ignored = write(2, line, used);
-  (void)ignored;
+  shown[used] = '\0';
+  // Through the cause lines, so a log has it after the screen, with them.
+  error_line("GLIMRA_PAUSE_SCALE=\"%s\" is not a non-negative number; pauses keep their full "
+             "length",
+             shown);
 }
 
 void sleep_milliseconds(double milliseconds) {
