@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/error_line.h"
+#include "platform/fitted_text.h"
 #include "platform/host.h"
 #include "platform/path_cause.h"
 
@@ -35,6 +36,21 @@ void write_cause_line(const char* words) {
   const char* extra = standing_advice != nullptr ? standing_advice : "";
   error_line("%s%s%s%s%s%s%s", head, cause[0] ? ": " : "", cause, advice[0] ? "; " : "", advice,
              extra[0] ? "; " : "", extra);
+}
+
+// As the console writes it when it fits the rest of the row; a longer one
+// (a long path in it) is broken between words from the cursor down, never
+// through a word at the right edge.
+void show_at_cursor(const char* text) {
+  const SCREEN& screen = console_screen();
+  size_t length = strlen(text);
+  while (length > 0 && text[length - 1] == '\n') --length;
+  const bool one_row = memchr(text, '\n', length) == nullptr && memchr(text, '\r', length) == nullptr;
+  if (one_row && length <= size_t(SCREEN_COLUMNS - screen.column + 1)) {
+    con_write(text);
+    return;
+  }
+  con_write_fitted(screen.column, screen.row, SCREEN_ROWS - screen.row, text);
 }
 
 }  // namespace
@@ -80,7 +96,7 @@ void fatal_error(const char* format, ...) {
     vsnprintf(buffer, size, format, args);  // a longer message is cut
     va_end(args);
   }
-  con_write(buffer);
+  show_at_cursor(buffer);
   write_cause_line(buffer);
   forget_cause();
   if (buffer != fallback) free(buffer);
