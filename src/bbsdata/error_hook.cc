@@ -50,7 +50,11 @@ void show_at_cursor(const char* text) {
     con_write(text);
     return;
   }
-  con_write_fitted(screen.column, screen.row, SCREEN_ROWS - screen.row, text);
+  // Too near the right edge for words: from the start of the next row.
+  constexpr int NARROW = 20;
+  const bool narrow = SCREEN_COLUMNS - screen.column + 1 < NARROW && screen.row < SCREEN_ROWS;
+  const int column = narrow ? 1 : screen.column, row = narrow ? screen.row + 1 : screen.row;
+  con_write_fitted(column, row, SCREEN_ROWS - row + 1, text);
 }
 
 }  // namespace

@@ -9,9 +9,16 @@
 
 int con_write_fitted(int column, int row, int rows, const char* text) {
   if (column < 1 || column > SCREEN_COLUMNS || row < 1 || row > SCREEN_ROWS) return 1;
-  if (rows > SCREEN_ROWS - row + 1) rows = SCREEN_ROWS - row + 1;
-  // The last column of the last row would scroll the screen.
-  const int width = SCREEN_COLUMNS - column + 1 - (row + rows - 1 == SCREEN_ROWS ? 1 : 0);
+  // The last row is kept out of it: its last column would scroll the
+  // screen. Text that starts there gets that row, one column short.
+  const bool last_row = row == SCREEN_ROWS;
+  if (rows > SCREEN_ROWS - row) rows = last_row ? 1 : SCREEN_ROWS - row;
+  const int width = SCREEN_COLUMNS - column + 1 - (last_row ? 1 : 0);
+  if (width <= 3) {  // no room for words: as the console wraps it
+    con_goto(column, row);
+    con_write(text);
+    return 1;
+  }
   LINE_PIECE pieces[SCREEN_ROWS];
   const int used = break_lines(text, width, rows, pieces);
   for (int i = 0; i < used; ++i) {
