@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/console_mode.h"
 #include "platform/error_line.h"
 #include "platform/host.h"
 #include "platform/line_mode.h"
@@ -171,8 +172,6 @@ void console_reset() {
 }
 
 const SCREEN& console_screen() { return console.screen; }
-
-CONSOLE_MODE console_mode() { return console.mode; }
 
 void con_clear() {
   // A new screen: what the old one still held is final.

@@ -8,7 +8,6 @@
 // output as UTF-8 text when the program exits, whatever the exit.
 #pragma once
 
-#include "platform/console_mode.h"
 #include "platform/screen.h"
 
 // The program's console. Before console_start (in tests) it is the model
@@ -21,7 +20,6 @@ void console_start();  // once, first thing in main
 [[nodiscard]] bool console_finish();
 const SCREEN& console_screen();
 void console_reset();         // back to a blank screen, attribute 7, cursor home
-CONSOLE_MODE console_mode();
 void con_clear();
 void con_goto(int column, int row);
 void con_foreground(int colour);
