@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,52 @@ TEST(LineBreaks, NoWordIsLostOrBroken) {
       joined += (joined.empty() ? "" : " ") + row;
     }
     EXPECT_EQ(joined, text);
+  }
+}
+
+// Random words, paths and blanks at every width: nothing lost, nothing past
+// the width, and a row ends inside a word only after a separator or when the
+// word is longer than a row.
+TEST(LineBreaks, RandomTextsKeepEveryCharacterAndBreakOnlyWhereAllowed) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const uint32_t words = 1 + next(30);
+    for (uint32_t w = 0; w < words; ++w) {
+      const uint32_t kind = next(10);
+      const uint32_t length = kind == 0 ? 60 + next(120) : 1 + next(12);
+      for (uint32_t i = 0; i < length; ++i)
+        text += kind < 3 && next(6) == 0 ? '/' : char('a' + next(26));
+      text += next(8) == 0 ? "\n" : next(4) == 0 ? "  " : " ";
+    }
+    const int width = 4 + int(next(77));
+    SCOPED_TRACE(testing::Message() << "width " << width << ": " << text);
+    LINE_PIECE pieces[512];
+    const int count = break_lines(text.c_str(), width, 512, pieces);
+    size_t covered = 0;
+    for (int i = 0; i < count; ++i) {
+      const LINE_PIECE& piece = pieces[i];
+      ASSERT_FALSE(piece.more);
+      ASSERT_LE(piece.length, size_t(width));
+      ASSERT_GE(piece.start, covered);
+      for (size_t k = covered; k < piece.start; ++k) ASSERT_TRUE(is_blank(text[k])) << k;
+      const size_t end = piece.start + piece.length;
+      if (i + 1 < count && end < text.size() && !is_blank(text[end])) {
+        // Inside a word: after a separator, or a word no row could hold.
+        size_t word_start = end, word_end = end;
+        while (word_start > 0 && !is_blank(text[word_start - 1])) --word_start;
+        while (word_end < text.size() && !is_blank(text[word_end])) ++word_end;
+        ASSERT_TRUE(text[end - 1] == '/' || word_end - word_start > size_t(width))
+            << "broken inside a word at " << end;
+      }
+      covered = end;
+    }
+    for (size_t k = covered; k < text.size(); ++k) ASSERT_TRUE(is_blank(text[k])) << k;
   }
 }
 
