@@ -46,10 +46,12 @@ void lock_wait_text(const LOCK_WAIT& wait, char* out, size_t out_size) {
   if (fits("Waiting for %s, held by another program: %lld s", region, seconds, out, out_size))
     return;
   if (fits("Waiting for %s: %lld s", region, seconds, out, out_size)) return;
-  // The end of the path names the file: keep it, drop the start.
+  // The end of the path names the file: keep it, drop whole directories
+  // from the start.
   const char* path = wait.path;
   const size_t length = std::strlen(path);
   for (size_t cut = 1; cut < length; ++cut) {
+    if (path[cut] != '\\' && path[cut] != '/') continue;
     char shortened[100];
     std::snprintf(shortened, sizeof shortened, "...%s", path + cut);
     region_text(wait, shortened, region, sizeof region);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/fitted_text.h"
 
 namespace {
 
@@ -56,11 +57,11 @@ void show_banner(const RunContext& run) {
   con_write(run.bbs_name);
 }
 
-void show_settings_notice(int index, const char* text) {
+void show_settings_notice(int index, int count, const char* text) {
   con_background(0);
   con_foreground(12);
-  con_goto(1, 2 + index);
-  con_printf("%.80s", text);
+  // Rows 2 and 3 between them: a lone notice may take both.
+  con_write_fitted(1, 2 + index, count == 1 ? 2 : 1, text);
 }
 
 void show_already_processed() {
@@ -98,46 +99,45 @@ void show_settings_missing() {
 void show_settings_unfit(int line, const char* what, const char* number) {
   con_background(0);
   con_foreground(11);
-  con_goto(1, 14);
   const bool long_number = std::strlen(number) > 10;
-  con_printf("GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.", line, what,
-             long_number ? 7 : 10, number, long_number ? "..." : "");
+  con_printf_fitted(1, 14, 2, "GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.",
+                    line, what, long_number ? 7 : 10, number, long_number ? "..." : "");
 }
 
 void show_display_name_refused(const char* display_file, const char* reason) {
   con_background(0);
   con_foreground(12);
-  con_goto(1, 13);
-  con_printf("GLIMRA.CFG line 5: \"%.14s\" %s.", display_file, reason);
-  write_at(1, 14, 11, "The display report needs a plain file name such as ANNIV.BBS; no report");
-  con_goto(1, 15);
-  con_write("was written.");
+  const int used = con_printf_fitted(1, 13, 2, "GLIMRA.CFG line 5: \"%.14s\" %s.", display_file, reason);
+  con_foreground(11);
+  con_write_fitted(1, 13 + used, 3,
+                   "The display report needs a plain file name such as ANNIV.BBS; no report was "
+                   "written.");
 }
 
 void show_home_dir_unusable(const char* reason) {
-  write_at(1, 7, 12, "Glimra's own directory cannot be used as a DOS directory:");
-  write_at(1, 8, 12, reason);
-  write_at(1, 9, 12, "Nothing was done.");
+  con_foreground(12);
+  int row = 7;
+  row += con_write_fitted(1, row, 2, "Glimra's own directory cannot be used as a DOS directory:");
+  row += con_write_fitted(1, row, 3, reason);
+  con_write_fitted(1, row, 1, "Nothing was done.");
 }
 
 void show_report_uncreated(const char* file_name, const char* reason) {
-  char line[SCREEN_COLUMNS + 1];
-  std::snprintf(line, sizeof line, "Unable to create %.14s: %s", file_name, reason);
   con_background(0);
-  write_at(1, 13, 12, line);
-  write_at(1, 14, 11, "No report was written and nothing was changed.");
+  con_foreground(12);
+  const int used = con_printf_fitted(1, 13, 3, "Unable to create %.14s: %s", file_name, reason);
+  con_foreground(11);
+  con_write_fitted(1, 13 + used, 1, "No report was written and nothing was changed.");
 }
 
 void show_report_unwritten(int row, const char* file_name, const char* reason) {
-  char line[SCREEN_COLUMNS + 1];
-  std::snprintf(line, sizeof line, "Unable to write %.14s whole: %s", file_name, reason);
-  write_at(1, row, 12, line);
+  con_foreground(12);
+  con_printf_fitted(1, row, 1, "Unable to write %.14s whole: %s", file_name, reason);
 }
 
 void show_display_not_moved(const char* file_name) {
-  char line[SCREEN_COLUMNS + 1];
-  std::snprintf(line, sizeof line, "%.14s was not moved: the BBS keeps its last copy.", file_name);
-  write_at(1, 21, 12, line);
+  con_foreground(12);
+  con_printf_fitted(1, 21, 1, "%.14s was not moved: the BBS keeps its last copy.", file_name);
 }
 
 void show_body_missing() {
@@ -172,8 +172,7 @@ void show_bbs_dir_missing() {
 
 void show_work_dir_unusable(const char* reason) {
   con_foreground(12);
-  con_goto(1, 12);
-  con_printf("The BBS main directory cannot be used: %s", reason);
+  con_printf_fitted(1, 12, 3, "The BBS main directory cannot be used: %s", reason);
 }
 
 void show_pass_unready(const char* words, int problems) {

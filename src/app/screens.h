@@ -7,7 +7,7 @@
 #include "app/run_context.h"
 
 void show_banner(const RunContext& run);
-void show_settings_notice(int index, const char* text);  // rows 2 and 3
+void show_settings_notice(int index, int count, const char* text);  // rows 2 and 3
 void show_already_processed();
 void show_already_running();
 void show_marker_unwritten();

@@ -252,7 +252,8 @@ void load_settings(RunContext& run) {
                    "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
     returning_exit(EXIT_NOT_DONE);
   }
-  for (int i = 0; i < notices.count && i < 2; ++i) show_settings_notice(i, notices.line[i]);
+  const int shown = notices.count < 2 ? notices.count : 2;
+  for (int i = 0; i < shown; ++i) show_settings_notice(i, shown, notices.line[i]);
   if (notices.unfit_count == 0) return;
 
   const SETTINGS_UNFIT& first = notices.unfit[0];

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos_paths.h"
 #include "platform/error_line.h"
+#include "platform/fitted_text.h"
 #include "platform/host.h"
 #include "platform/stop_signals.h"
 
@@ -14,7 +15,7 @@ void start_monthly_run() {
   stop_signals_start();
   std::string message;
   if (!dos_init(message)) {
-    con_write(message.c_str());
+    con_write_fitted(1, 1, SCREEN_ROWS - 1, message.c_str());
     error_line("%s", message.c_str());
     program_exit(EXIT_NOT_DONE);
   }

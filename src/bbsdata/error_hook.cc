@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/error_line.h"
+#include "platform/fitted_text.h"
 #include "platform/host.h"
 #include "platform/path_cause.h"
 
@@ -59,6 +60,25 @@ void hold_error(const char* format, ...) {
   forget_cause();
 }
 
+// As the console writes it when it fits the rest of the row; a longer one
+// (a long path in it) is broken between words from the cursor down, never
+// through a word at the right edge.
+void show_at_cursor(const char* text) {
+  const SCREEN& screen = console_screen();
+  size_t length = strlen(text);
+  while (length > 0 && text[length - 1] == '\n') --length;
+  const bool one_row = memchr(text, '\n', length) == nullptr && memchr(text, '\r', length) == nullptr;
+  if (one_row && length <= size_t(SCREEN_COLUMNS - screen.column + 1)) {
+    con_write(text);
+    return;
+  }
+  // Too near the right edge for words: from the start of the next row.
+  constexpr int NARROW = 20;
+  const bool narrow = SCREEN_COLUMNS - screen.column + 1 < NARROW && screen.row < SCREEN_ROWS;
+  const int column = narrow ? 1 : screen.column, row = narrow ? screen.row + 1 : screen.row;
+  con_write_fitted(column, row, SCREEN_ROWS - row + 1, text);
+}
+
 }  // namespace
 
 void note_cause(const char* format, ...) {
@@ -106,7 +126,7 @@ void end_held_error(const char* outcome) {
   stop_holding_fatal_errors();
   std::memcpy(cause, held_cause, sizeof cause);
   std::memcpy(advice, held_advice, sizeof advice);
-  con_write(held_message);
+  show_at_cursor(held_message);
   write_cause_line(held_message, outcome);
   forget_cause();
   program_exit(EXIT_NOT_DONE);
@@ -125,7 +145,7 @@ void fatal_error(const char* format, ...) {
     vsnprintf(buffer, size, format, args);  // a longer message is cut
     va_end(args);
   }
-  con_write(buffer);
+  show_at_cursor(buffer);
   write_cause_line(buffer, nullptr);
   forget_cause();
   if (buffer != fallback) free(buffer);

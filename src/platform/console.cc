@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,23 +15,30 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/console_mode.h"
 #include "platform/error_line.h"
 #include "platform/host.h"
+#include "platform/line_mode.h"
 #include "platform/locale_utf8.h"
 #include "platform/pause.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
 
 namespace {
 
 struct CONSOLE {
   bool started = false;
-  bool finished = false;
-  bool terminal = false;
+  // Set before the last output starts, so a signal then does not repeat it.
+  volatile sig_atomic_t finished = false;
+  CONSOLE_MODE mode = CONSOLE_MODE::snapshot;
   SCREEN screen;
   TERMINAL term;
+  LINE_MODE lines;
 };
 
 constinit CONSOLE console;
+
+bool drawn() { return console.mode == CONSOLE_MODE::colour || console.mode == CONSOLE_MODE::plain; }
 
 // An exit that did not come through program_exit (a plain exit()) still
 // leaves its screen.
@@ -45,22 +53,43 @@ bool same_file(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
-// Ctrl-C, a hang-up or a kill of the run on a terminal: give the terminal
-// back its plain colours on a line of its own, then end as the signal would
-// have. Only write() here: the handler may interrupt anything.
-void restore_terminal_and_die(int signal_number) {
-  static const char reset[] = "\x1b[0m\r\n";
-  ssize_t written = write(1, reset, sizeof reset - 1);
-  (void)written;
+// 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
+using SNAPSHOT_TEXT = char[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
+
+// Ctrl-C, a hang-up or a kill of the run: what the screen holds so far (a
+// terminal given back its plain colours on a line of its own; a log the
+// screen as it stands), then the cause lines kept for after it, then the end
+// the signal would have brought. Only write() and plain memory work here:
+// the handler may interrupt anything.
+void leave_and_die(int signal_number) {
+  if (!console.finished) {
+    console.finished = true;
+    if (console.mode == CONSOLE_MODE::colour) {
+      static const char reset[] = "\x1b[0m\r\n";
+      ssize_t written = write(1, reset, sizeof reset - 1);
+      (void)written;
+    } else if (console.mode == CONSOLE_MODE::plain) {
+      ssize_t written = write(1, "\r\n", 2);
+      (void)written;
+    } else if (console.mode == CONSOLE_MODE::lines) {
+      line_mode_settle(console.lines, console.screen, SCREEN_ROWS);
+    } else {
+      static SNAPSHOT_TEXT text;
+      screen_snapshot(console.screen, text, sizeof text);
+      int error = print_to_output(text);
+      (void)error;
+    }
+  }
+  write_held_error_lines_now();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
-void restore_terminal_on_signals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+void leave_on_signals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {
     struct sigaction action = {};
-    action.sa_handler = restore_terminal_and_die;
-    sigemptyset(&action.sa_mask);
+    action.sa_handler = leave_and_die;
+    sigfillset(&action.sa_mask);  // one of them at a time
     struct sigaction previous = {};
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
@@ -69,18 +98,45 @@ void restore_terminal_on_signals() {
   }
 }
 
+// Rows a scroll is about to take off the top are final: out with them first.
+void lines_before_scroll(const SCREEN& screen) {
+  if (&screen != &console.screen) return;
+  line_mode_settle(console.lines, screen, SCREEN_ROWS);
+}
+
+CONSOLE_FACTS facts_of_output() {
+  CONSOLE_FACTS facts;
+  facts.terminal = isatty(1) == 1;
+  if (!facts.terminal) return facts;
+  facts.term = env_text("TERM");
+  facts.no_color = env_text("NO_COLOR");
+  facts.terminfo = terminfo_lookup(facts.term);
+  struct winsize size = {};
+  if (ioctl(1, TIOCGWINSZ, &size) == 0) {
+    facts.columns = size.ws_col;
+    facts.rows = size.ws_row;
+  }
+  return facts;
+}
+
 }  // namespace
 
 void console_start() {
   if (console.started) return;
   console.started = true;
-  console.terminal = isatty(1) == 1;
-  if (console.terminal) {
-    console.term.fd = 1;
-    console.term.utf8 = locale_is_utf8();
-    restore_terminal_on_signals();
-    if (same_file(1, 2)) hold_error_lines();
-  }
+  // Once: a window resized during the run keeps the way it was shown.
+  console.mode = choose_console_mode(facts_of_output());
+  const bool utf8 = console.mode != CONSOLE_MODE::snapshot && locale_is_utf8();
+  console.term.fd = 1;
+  console.term.utf8 = utf8;
+  console.term.colour = console.mode == CONSOLE_MODE::colour;
+  console.lines.fd = 1;
+  console.lines.utf8 = utf8;
+  if (console.mode == CONSOLE_MODE::lines) console.screen.before_scroll = lines_before_scroll;
+  // A log gets the screen first, then why; a terminal keeps standard error
+  // off the screen being drawn.
+  if (console.mode == CONSOLE_MODE::snapshot || same_file(1, 2)) hold_error_lines();
+  leave_on_signals();
   pause_scale();  // a bad setting is reported now, not in the middle of a screen
   atexit(console_at_exit);
 }
@@ -88,19 +144,30 @@ void console_start() {
 bool console_finish() {
   if (!console.started || console.finished) return true;
   console.finished = true;
-  if (console.terminal) {
-    terminal_finish(console.term, console.screen);
-    release_error_lines();
-    return !console.term.broken;
+  bool shown = true;
+  switch (console.mode) {
+    case CONSOLE_MODE::colour:
+    case CONSOLE_MODE::plain:
+      terminal_finish(console.term, console.screen);
+      shown = !console.term.broken;
+      break;
+    case CONSOLE_MODE::lines:
+      line_mode_settle(console.lines, console.screen, SCREEN_ROWS);
+      shown = !console.lines.broken;
+      break;
+    case CONSOLE_MODE::snapshot: {
+      static SNAPSHOT_TEXT text;
+      screen_snapshot(console.screen, text, sizeof(text));
+      const int error = print_to_output(text);
+      shown = error == 0 || error == EPIPE;
+      // The exit code alone would leave a cron mail or a log with no reason.
+      if (!shown)
+        error_line("cannot write the last screen to standard output: %s", std::strerror(error));
+      break;
+    }
   }
-  // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
-  char text[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
-  screen_snapshot(console.screen, text, sizeof(text));
-  const int error = print_to_output(text);
-  if (error == 0 || error == EPIPE) return true;
-  // The exit code alone would leave a cron mail or a log with no reason.
-  error_line("cannot write the last screen to standard output: %s", std::strerror(error));
-  return false;
+  release_error_lines();
+  return shown;
 }
 
 void console_reset() {
@@ -109,11 +176,15 @@ void console_reset() {
 
 const SCREEN& console_screen() { return console.screen; }
 
-bool console_is_terminal() { return console.terminal; }
-
 void con_clear() {
+  // A new screen: what the old one still held is final.
+  if (console.mode == CONSOLE_MODE::lines) {
+    line_mode_settle(console.lines, console.screen, SCREEN_ROWS);
+    console.lines.written = 0;
+    memset(console.lines.shown, ' ', sizeof console.lines.shown);
+  }
   screen_clear(console.screen);
-  if (console.terminal) terminal_clear(console.term, console.screen.attr);
+  if (drawn()) terminal_clear(console.term, console.screen.attr);
 }
 
 void con_goto(int column, int row) { screen_goto(console.screen, column, row); }
@@ -139,22 +210,36 @@ void con_printf(const char* format, ...) {
 }
 
 void con_flush() {
-  if (!console.terminal) return;
+  if (!drawn()) return;
   terminal_render(console.term, console.screen);
   terminal_flush(console.term);
 }
 
+namespace {
+
+// A screen is written downwards and each of its screens stays up for a
+// pause: at a pause, the rows above the cursor are done. (A flush between
+// pauses, for a notice on row 24, says nothing of the rows.)
+void lines_at_pause() {
+  if (console.mode == CONSOLE_MODE::lines && console.started)
+    line_mode_settle(console.lines, console.screen, console.screen.row - 1);
+}
+
+}  // namespace
+
 void con_tone(int hertz, int milliseconds) {
   (void)hertz;  // a terminal has one bell; its pitch is not ours to set
-  if (console.terminal) {
+  if (drawn()) {
     terminal_render(console.term, console.screen);
     terminal_bell(console.term);
     terminal_flush(console.term);
   }
+  lines_at_pause();  // no bell there, as a log gets none
   scaled_pause(milliseconds);
 }
 
 void con_pause(int milliseconds) {
   con_flush();
+  lines_at_pause();
   scaled_pause(milliseconds);
 }

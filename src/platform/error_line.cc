@@ -1,7 +1,9 @@
 #include "platform/error_line.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -18,7 +20,10 @@ constinit const char* program = "glimra";
 // Constant-initialised: the console may start before any constructor runs.
 constinit bool holding = false;
 constinit char held[16 * 1024] = {};
-constinit size_t held_length = 0;
+// What a signal handler may write: the length is published after the bytes
+// and taken (exchanged with 0) by whoever writes them.
+constinit std::atomic<size_t> held_length{0};
+static_assert(std::atomic<size_t>::is_always_lock_free);
 
 // A reader that has gone away (EPIPE) chose not to read: not a loss.
 bool write_whole(int fd, const char* text, size_t left) {
@@ -55,13 +60,20 @@ void error_line(const char* format, ...) {
   at += linux_text(text, line + at, sizeof line - at - 1);
   line[at++] = '\n';
   if (holding) {
-    if (held_length + at <= sizeof held) {
-      memcpy(held + held_length, line, at);
-      held_length += at;
-    } else {
-      lost = true;
+    // Blocked while the kept lines grow, so a handler never sees half a line.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    const size_t length = held_length.load();
+    const bool room = length + at <= sizeof held;
+    if (room) {
+      memcpy(held + length, line, at);
+      held_length.store(length + at);
     }
-    return;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (room) return;
+    release_error_lines();
+    holding = true;
   }
   if (!write_whole(2, line, at)) lost = true;
 }
@@ -70,6 +82,11 @@ void hold_error_lines() { holding = true; }
 
 void release_error_lines() {
   holding = false;
-  if (held_length > 0 && !write_whole(2, held, held_length)) lost = true;
-  held_length = 0;
+  const size_t length = held_length.exchange(0);
+  if (length > 0 && !write_whole(2, held, length)) lost = true;
+}
+
+void write_held_error_lines_now() {
+  const size_t length = held_length.exchange(0);
+  if (length > 0) (void)write_whole(2, held, length);
 }

@@ -15,11 +15,17 @@ void error_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool error_line_lost();
 
 // While the console draws on the terminal that standard error also shows,
-// lines are kept back (written in the middle of the screen they would tear
-// it) and written when the console has left the terminal. Released, the
-// kept lines are written and count as lost when that fails.
+// or keeps the screen for a log, lines are kept back (written in the middle
+// of the screen they would tear it; in a log they would come before the
+// screen they explain) and written when the console has left the terminal or
+// written the screen. Released, the kept lines are written and count as lost
+// when that fails. A line that finds no room left is written at once, with
+// those kept before it: out of place rather than lost.
 void hold_error_lines();
 void release_error_lines();
+// The kept lines, now, for a signal that ends the program: only write(),
+// and each line written once whoever comes first.
+void write_held_error_lines_now();
 
 // For tests: the program name put before each line (default "glimra").
 void set_error_line_program(const char* name);

@@ -8,6 +8,8 @@
 namespace {
 
 void scroll_up(SCREEN& screen) {
+  if (screen.before_scroll != nullptr) screen.before_scroll(screen);
+  ++screen.scrolls;
   memmove(&screen.cells[0], &screen.cells[1], sizeof(screen.cells[0]) * (SCREEN_ROWS - 1));
   // As the BIOS does: the new row takes the current background, with a light
   // grey foreground and no blink.
@@ -70,6 +72,34 @@ void screen_write(SCREEN& screen, const char* bytes, size_t count) {
       }
     }
   }
+}
+
+size_t screen_row_text(const SCREEN& screen, int row, bool utf8, char* out, size_t out_size) {
+  if (out == nullptr || out_size == 0 || row < 1 || row > SCREEN_ROWS) return 0;
+  const CELL* cells = screen.cells[row - 1];
+  int end = SCREEN_COLUMNS;
+  while (end > 0 && is_blank(cells[end - 1])) --end;
+  size_t used = 0;
+  for (int c = 0; c < end; ++c) {
+    char glyph[4];
+    size_t length = 1;
+    if (utf8) {
+      length = cp437_utf8(cells[c].ch, glyph);
+    } else {
+      glyph[0] = cp437_ascii(cells[c].ch);
+    }
+    if (used + length > out_size) break;
+    memcpy(out + used, glyph, length);
+    used += length;
+  }
+  return used;
+}
+
+bool screen_row_blank(const SCREEN& screen, int row) {
+  if (row < 1 || row > SCREEN_ROWS) return true;
+  for (const CELL& cell : screen.cells[row - 1])
+    if (!is_blank(cell)) return false;
+  return true;
 }
 
 void screen_snapshot(const SCREEN& screen, char* out, size_t out_size) {

@@ -20,6 +20,9 @@ struct SCREEN {
   int column = 1;  // 1..80
   int row = 1;     // 1..25
   uint8_t attr = 0x07;
+  uint32_t scrolls = 0;  // rows scrolled off the top so far
+  // Called just before a scroll, while the top row is still there.
+  void (*before_scroll)(const SCREEN& screen) = nullptr;
 };
 
 void screen_clear(SCREEN& screen);
@@ -29,3 +32,7 @@ void screen_background(SCREEN& screen, int colour);
 void screen_write(SCREEN& screen, const char* bytes, size_t count);
 // Rows as UTF-8 text, trailing blanks removed, trailing empty rows dropped.
 void screen_snapshot(const SCREEN& screen, char* out, size_t out_size);
+// Row 1..25 as text without trailing blanks and without a line end: UTF-8
+// glyphs, or ASCII stand-ins. Whole glyphs only; returns the bytes used.
+size_t screen_row_text(const SCREEN& screen, int row, bool utf8, char* out, size_t out_size);
+bool screen_row_blank(const SCREEN& screen, int row);

@@ -29,7 +29,7 @@ void move_to(TERMINAL& term, int column, int row) {
 }
 
 void set_attr(TERMINAL& term, uint8_t attr) {
-  if (term.attr_known && term.attr == attr) return;
+  if (!term.colour || (term.attr_known && term.attr == attr)) return;
   char sequence[24];
   put(term, sequence, terminal_sgr(attr, sequence));
   term.attr_known = true;
@@ -96,7 +96,7 @@ void terminal_bell(TERMINAL& term) { put(term, "\a", 1); }
 
 void terminal_finish(TERMINAL& term, const SCREEN& model) {
   terminal_render(term, model);
-  put(term, "\x1b[0m", 4);
+  if (term.colour) put(term, "\x1b[0m", 4);
   term.attr_known = false;
   // The line feed scrolls a terminal of 25 rows, so the prompt that follows
   // never overwrites the last screen.

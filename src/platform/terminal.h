@@ -12,6 +12,7 @@
 struct TERMINAL {
   int fd = 1;
   bool utf8 = true;     // glyphs as UTF-8, else ASCII stand-ins
+  bool colour = true;   // false: no attribute is ever sent (NO_COLOR)
   bool broken = false;  // a write failed: the terminal is gone, stop drawing
   bool cleared = false;  // until then the terminal shows what it held before us
   SCREEN shown;         // what the terminal shows, as far as we drew it
@@ -28,8 +29,8 @@ void terminal_clear(TERMINAL& term, uint8_t attr);
 // Queues what it takes to make the terminal show model, cursor included.
 void terminal_render(TERMINAL& term, const SCREEN& model);
 void terminal_bell(TERMINAL& term);
-// Leaves the terminal usable: colours reset, cursor on the row below the
-// model's cursor.
+// Leaves the terminal usable: colours reset (when any were sent), cursor on
+// the row below the model's cursor.
 void terminal_finish(TERMINAL& term, const SCREEN& model);
 void terminal_flush(TERMINAL& term);
 

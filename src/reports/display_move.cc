@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/dos_paths.h"
 #include "platform/error_line.h"
+#include "platform/fitted_text.h"
 #include "platform/host_file.h"
 #include "reports/report_lines.h"
 
@@ -22,18 +23,15 @@ bool show_move_failure(const char* file_name, const char* destination, const cha
   error_line("%s was not moved to %s: %s; the BBS shows its last copy until the report is "
              "put there",
              from.c_str(), to.c_str(), reason);
-  char line[SCREEN_COLUMNS + 1];
-  int needed = std::snprintf(line, sizeof line, "Unable to move %s to %s: %s", file_name,
-                             destination, reason);
-  if (needed < 0 || size_t(needed) >= sizeof line) {
-    // Longer still: the reason is cut at the screen's right edge.
-    int room = int(sizeof line) - int(sizeof "Unable to move : ") - int(std::strlen(file_name));
-    std::snprintf(line, sizeof line, "Unable to move %s: %.*s", file_name, room > 0 ? room : 0,
-                  reason);
-  }
-  con_goto(1, REASON_ROW);
+  char line[512];
+  const int needed = std::snprintf(line, sizeof line, "Unable to move %s to %s: %s", file_name,
+                                   destination, reason);
+  // Longer than a row: without the destination, and the reason ending at a
+  // word with "..." when it is longer still.
+  if (needed < 0 || needed > SCREEN_COLUMNS)
+    std::snprintf(line, sizeof line, "Unable to move %s: %s", file_name, reason);
   con_foreground(12);
-  con_write(line);
+  con_write_fitted(1, REASON_ROW, 1, line);
   return false;
 }
 

@@ -48,9 +48,10 @@ TEST(LockNotice, SaysWhichRecordOfWhichFileAndHowLong) {
       // Too long for the row with "held by another program".
       {wait_for("C:\\TRIBBS\\MWORK\\M0001.TXT", 100, 30, 1000),
        "Waiting for bytes 100 to 129 of C:\\TRIBBS\\MWORK\\M0001.TXT: 1 s"},
-      // A path too long for the row keeps its end, which names the file.
+      // A path too long for the row keeps its end, which names the file, and
+      // drops whole directories from its start.
       {wait_for(long_path.c_str(), 31 * 1024, 1024, 61000),
-       "Waiting for record 32 of ..." + long_path.substr(long_path.size() - 46) + ": 61 s"},
+       "Waiting for record 32 of ...\\" + std::string(20, 'E') + "\\MWORK\\USERS.DAT: 61 s"},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.want);

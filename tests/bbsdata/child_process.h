@@ -70,8 +70,9 @@ CHILD_RESULT run_in_child(BODY body) {
 }
 
 // The text a child wrote from the top-left corner of its screen: rows of the
-// snapshot joined, each but the last padded back to 80 columns, so a message
-// that wrapped reads as one line.
+// snapshot joined as the screen broke them, so a message over several rows
+// reads as one line: after a word cut at the edge or a path broken after a
+// separator directly, else with one blank.
 inline std::string screen_text(const std::string& snapshot) {
   std::string text, row;
   std::string rows[SCREEN_ROWS];
@@ -86,9 +87,19 @@ inline std::string screen_text(const std::string& snapshot) {
   }
   if (!row.empty() && count < SCREEN_ROWS) rows[count++] = row;
   for (int i = 0; i < count; ++i) {
-    text += rows[i];
-    if (i + 1 < count && rows[i].size() < size_t(SCREEN_COLUMNS))
-      text.append(size_t(SCREEN_COLUMNS) - rows[i].size(), ' ');
+    std::string part = rows[i];
+    if (i > 0) {
+      const std::string& before = rows[i - 1];
+      // A word is cut only when no row holds it: the row is that word alone.
+      const bool cut = before.size() == size_t(SCREEN_COLUMNS) &&
+                       before.find(' ') == std::string::npos;
+      const bool joined =
+          cut || (!before.empty() && (before.back() == '\\' || before.back() == '/'));
+      part.erase(0, part.find_first_not_of(' ') == std::string::npos ? part.size()
+                                                                      : part.find_first_not_of(' '));
+      if (!joined) text += ' ';
+    }
+    text += part;
   }
   return text;
 }

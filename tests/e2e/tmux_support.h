@@ -116,22 +116,44 @@ struct TMUX {
   // command (a shell waits behind it), so tmux writes nothing of its own
   // over the screen it leaves. The shell catches (not ignores) the stop
   // signals, so a Ctrl-C in the pane stops the command and not the script.
-  bool start(const std::string& command) {
-    write_file(dir / "run.sh", "trap : INT TERM HUP\n" + command + "\necho $? > '" +
-                                   status_file + "'\nexec sleep 600\n");
+  // With record, the bytes the command writes to the pane are kept as they
+  // were sent (raw()), before tmux reads them.
+  bool start(const std::string& command, int columns = 80, int rows = 25, bool record = false) {
+    const std::string go = dir / "go";
+    write_file(dir / "run.sh", "trap : INT TERM HUP\n" +
+                                   (record ? "while [ ! -e '" + go + "' ]; do sleep 0.05; done\n"
+                                           : std::string()) +
+                                   command + "\necho $? > '" + status_file +
+                                   "'\nexec sleep 600\n");
     // The server must not hold our output pipes open (run_program leaves
     // their write ends open above 2 as well): it starts with none of them.
     RUN_RESULT started = run_program(
         {"/bin/sh", "-c",
          "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; exec /usr/bin/tmux -u -L " + socket + " -f '" + dir / "tmux.conf" +
-             "' new-session -d -x 80 -y 25 -s glimra 'sh " + dir / "run.sh" +
-             "' </dev/null >/dev/null 2>&1"},
+             "' new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+             " -s glimra 'sh " + dir / "run.sh" + "' </dev/null >/dev/null 2>&1"},
         dir.path, env, 30);
     if (started.exit_code != 0) {
       ADD_FAILURE() << "tmux did not start";
       return false;
     }
+    if (!record) return true;
+    if (tmux({"pipe-pane", "-o", "-t", "glimra", "cat > '" + dir / "raw" + "'"}).exit_code != 0) {
+      ADD_FAILURE() << "tmux cannot record the pane";
+      return false;
+    }
+    write_file(go, "");
     return true;
+  }
+
+  // What the command wrote to the pane so far, when started with record.
+  std::string raw() { return read_file(dir / "raw"); }
+
+  // The window resized while the command runs, as a sysop drags it.
+  bool resize(int columns, int rows) {
+    return tmux({"resize-window", "-t", "glimra", "-x", std::to_string(columns), "-y",
+                 std::to_string(rows)})
+               .exit_code == 0;
   }
 
   // Waits (at most a minute) for the command to end; the screen it left and
@@ -153,8 +175,9 @@ struct TMUX {
   // The pane as it stands now, while the command runs.
   std::string capture() { return tmux({"capture-pane", "-p", "-e", "-N", "-t", "glimra"}).out; }
 
-  bool run(const std::string& command, std::string& capture, int& exit_status) {
-    return start(command) && wait_for_end(capture, exit_status);
+  bool run(const std::string& command, std::string& capture, int& exit_status, int columns = 80,
+           int rows = 25, bool record = false) {
+    return start(command, columns, rows, record) && wait_for_end(capture, exit_status);
   }
 
   // The process the pane's shell runs now (its one child), or -1.

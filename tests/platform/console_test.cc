@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,8 +124,9 @@ struct CHILD {
 
 using ENV = std::vector<std::pair<const char*, const char*>>;  // null value: unset
 
-// Runs body in a child whose standard output is a pipe or a pseudo-terminal.
-CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
+// Runs body in a child whose standard output is a pipe or a pseudo-terminal:
+// an xterm of 80x25 unless env and the size say otherwise.
+CHILD run_child(bool terminal, const ENV& env, void (*body)(), int columns = 80, int rows = 25) {
   CHILD result;
   int read_fd = -1, write_fd = -1;
   if (terminal) {
@@ -136,6 +138,10 @@ CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
     tcgetattr(write_fd, &raw);
     cfmakeraw(&raw);  // the bytes exactly as the program wrote them
     tcsetattr(write_fd, TCSANOW, &raw);
+    winsize size = {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(write_fd, TIOCSWINSZ, &size);
   } else {
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -149,6 +155,8 @@ CHILD run_child(bool terminal, const ENV& env, void (*body)()) {
     dup2(write_fd, 1);
     close(write_fd);
     close(read_fd);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
     for (const auto& [name, value] : env) {
       if (value == nullptr) {
         unsetenv(name);
@@ -499,6 +507,241 @@ TEST(ConsoleTerminal, AnInterruptGivesTheTerminalItsColoursBack) {
   const std::string reset = "\x1b[0m\r\n";
   ASSERT_GE(child.out.size(), reset.size());
   EXPECT_EQ(child.out.substr(child.out.size() - reset.size()), reset);
+}
+
+
+// A run's screens in the order the program draws them: the banner, the
+// statistics panel below an empty row 7 (no pause between the two), the
+// spinner on row 7 with its pauses, "Done!", the figures, the returning line.
+void draw_run() {
+  con_clear();
+  con_foreground(15);
+  con_goto(1, 1);
+  con_write("Glimra!  ");
+  con_foreground(13);
+  con_write("v. 1.0");
+  con_foreground(11);
+  con_goto(1, 4);
+  con_write("Sysop Name: ");
+  con_foreground(10);
+  con_write("Joe Sysop");
+  con_tone(950, 250);
+  con_foreground(9);
+  con_goto(1, 9);
+  con_write(std::string(78, '\xB2').c_str());
+  con_foreground(14);
+  con_goto(14, 13);
+  con_write("Total Users");
+  con_foreground(15);
+  con_goto(1, 7);
+  con_write("Working ");
+  con_write("( )");
+  for (int user = 0; user < 3; ++user)
+    for (const char* frame : {"|", "/", "-", "\\"}) {
+      con_goto(10, 7);
+      con_write(frame);
+      con_pause(15);
+    }
+  con_goto(9, 7);
+  con_write("  Done!");
+  con_pause(1000);
+  con_foreground(10);
+  con_goto(17, 14);
+  con_write("7");
+  con_pause(2000);
+  con_goto(1, 23);
+  con_foreground(15);
+  con_write("Now Returning To: ");
+  con_printf("%s\n\r", "Unnamed BBS");
+  con_pause(3000);
+}
+
+SCREEN expected_run_screen() {
+  console_reset();
+  draw_run();
+  SCREEN screen = console_screen();
+  console_reset();
+  return screen;
+}
+
+bool has_sgr(const std::string& out) {
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
+      ++end;
+    if (end < out.size() && out[end] == 'm') return true;
+  }
+  return false;
+}
+
+TEST(ConsoleTerminal, NoColourUnderNoColorButTheSameScreen) {
+  SCREEN model = expected_demo_screen();
+  CHILD child = run_child(true, {{"GLIMRA_PAUSE_SCALE", "0"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", "1"}},
+                          [] {
+                            console_start();
+                            draw_demo();
+                            program_exit(0);
+                          });
+  ASSERT_EQ(child.exit_code, 0);
+  EXPECT_FALSE(has_sgr(child.out)) << "a colour or attribute was sent";
+  EXPECT_NE(child.out.find("\x1b["), std::string::npos) << "the cursor is still addressed";
+  // Every cell in the terminal's own plain colours, the glyphs as drawn.
+  for (auto& row : model.cells)
+    for (CELL& cell : row) cell.attr = 0x07;
+  VT vt;
+  vt.feed(child.out);
+  expect_terminal_shows(vt, model, true);
+  EXPECT_EQ(vt.bells, 1);
+}
+
+// A terminal that cannot show the screen whole gets its rows as lines, each
+// once, when final: what a log gets, with no cursor code, colour or bell.
+TEST(ConsoleTerminal, LineModeWritesTheRowsOnceLikeTheSnapshot) {
+  const std::string expected = snapshot_of(expected_run_screen());
+  ASSERT_NE(expected.find("Working   Done!\n"), std::string::npos);
+  struct CASE {
+    const char* name;
+    ENV env;
+    int columns, rows;
+  } cases[] = {
+      {"TERM=dumb", {{"TERM", "dumb"}}, 80, 25},
+      {"TERM unset", {{"TERM", nullptr}}, 80, 25},
+      {"TERM unknown to the database", {{"TERM", "no-such-terminal"}}, 80, 25},
+      {"TERM names a path", {{"TERM", "../x/xterm"}}, 80, 25},
+      {"60x20", {}, 60, 20},
+      {"80x24", {}, 80, 24},
+      {"size not told", {}, 0, 0},
+      {"small, NO_COLOR", {{"NO_COLOR", "1"}}, 60, 20},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    ENV env = c.env;
+    env.push_back({"GLIMRA_PAUSE_SCALE", "0"});
+    env.push_back({"LC_ALL", "C.UTF-8"});
+    CHILD child = run_child(true, env, [] {
+      console_start();
+      draw_run();
+      program_exit(0);
+    }, c.columns, c.rows);
+    ASSERT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out.find('\x1b'), std::string::npos) << "an escape byte";
+    EXPECT_EQ(child.out.find('\a'), std::string::npos) << "a bell";
+    EXPECT_EQ(child.out, expected);
+  }
+}
+
+// The rows above the cursor are written at the pause that follows them, not
+// held to the end; a row still in use (the spinner's) waits.
+TEST(ConsoleTerminal, LineModeWritesRowsWhenTheyAreFinal) {
+  CHILD child = run_child(true, {{"GLIMRA_PAUSE_SCALE", "0"}, {"TERM", "dumb"}}, [] {
+    console_start();
+    con_clear();
+    con_write("banner");
+    con_goto(1, 3);
+    con_write("working |");
+    con_pause(0);
+    ssize_t marked = write(1, "#", 1);  // straight to the terminal, past the console
+    con_goto(9, 3);
+    con_write("done");
+    con_goto(1, 4);
+    con_pause(0);
+    marked += write(1, "#", 1);
+    (void)marked;
+    program_exit(0);
+  });
+  ASSERT_EQ(child.exit_code, 0);
+  EXPECT_EQ(child.out, "banner\n#\nworking done\n#");
+}
+
+// Rows that scroll off the top were final: none is lost, none comes twice.
+TEST(ConsoleTerminal, LineModeKeepsRowsThatScrollAway) {
+  CHILD child = run_child(true, {{"GLIMRA_PAUSE_SCALE", "0"}, {"TERM", "dumb"}}, [] {
+    console_start();
+    con_clear();
+    for (int i = 1; i <= 30; ++i) {
+      con_printf("line %d\r\n", i);
+      if (i % 7 == 0) con_pause(0);
+    }
+    con_write(std::string(SCREEN_COLUMNS * 2, 'w').c_str());  // wraps, and scrolls twice
+    program_exit(0);
+  });
+  ASSERT_EQ(child.exit_code, 0);
+  std::string want;
+  for (int i = 1; i <= 30; ++i) want += "line " + std::to_string(i) + "\n";
+  want += std::string(SCREEN_COLUMNS, 'w') + "\n" + std::string(SCREEN_COLUMNS, 'w') + "\n";
+  EXPECT_EQ(child.out, want);
+}
+
+// A log shared by both streams (cron's >> log 2>&1) reads: the screen, then
+// why, whatever ended the run.
+TEST(ConsoleExit, CauseLinesFollowTheScreenInALog) {
+  struct ENDING {
+    const char* name;
+    void (*body)();
+    int exit_code;  // -1: the signal's own end
+  } endings[] = {
+      {"program_exit",
+       [] {
+         dup2(1, 2);
+         console_start();
+         draw_run();
+         error_line("the first cause");
+         error_line("the second cause");
+         program_exit(EXIT_NOT_DONE);
+       },
+       EXIT_NOT_DONE},
+      {"killed by SIGTERM before the end",
+       [] {
+         dup2(1, 2);
+         console_start();
+         draw_run();
+         error_line("the first cause");
+         error_line("the second cause");
+         raise(SIGTERM);
+       },
+       -1},
+      {"killed by SIGQUIT",
+       [] {
+         dup2(1, 2);
+         console_start();
+         draw_run();
+         error_line("the first cause");
+         error_line("the second cause");
+         raise(SIGQUIT);
+       },
+       -1},
+  };
+  const std::string want = snapshot_of(expected_run_screen()) +
+                           "glimra: the first cause\nglimra: the second cause\n";
+  for (const ENDING& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    CHILD child = run_child(false, QUIET, ending.body);
+    EXPECT_EQ(child.exit_code, ending.exit_code);
+    EXPECT_EQ(child.out, want);
+  }
+}
+
+// More cause lines than can be kept: the rest are written at once, out of
+// place but not lost.
+TEST(ConsoleExit, CauseLinesBeyondTheHoldAreWrittenNotLost) {
+  CHILD child = run_child(false, QUIET, [] {
+    dup2(1, 2);
+    console_start();
+    con_write("screen");
+    for (int i = 0; i < 40; ++i) error_line("%02d %s", i, std::string(900, 'c').c_str());
+    program_exit(EXIT_NOT_DONE);
+  });
+  EXPECT_EQ(child.exit_code, EXIT_NOT_DONE) << "no line counts as lost";
+  for (int i = 0; i < 40; ++i) {
+    char head[16];
+    std::snprintf(head, sizeof head, "glimra: %02d c", i);
+    const size_t at = child.out.find(head);
+    EXPECT_NE(at, std::string::npos) << i;
+    EXPECT_EQ(child.out.find(head, at + 1), std::string::npos) << i << " twice";
+  }
+  EXPECT_NE(child.out.find("screen\n"), std::string::npos);
+  const size_t last = child.out.find("glimra: 39 c");
+  EXPECT_LT(child.out.find("screen\n"), last) << "the last lines still follow the screen";
 }
 
 std::string right_trimmed(std::string line) {

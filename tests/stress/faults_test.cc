@@ -17,12 +17,26 @@ using namespace stress;
 
 constexpr int NOBODY = 65534;
 
-// The screen snapshot with its rows joined, so words the 80 columns wrapped
-// are found whole.
+// The screen snapshot's words with its rows joined: rows break between
+// words (a path after a separator), so a phrase is found whole across them.
 std::string screen(const CHILD& child) {
-  std::string joined;
-  for (char ch : child.out)
-    if (ch != '\n') joined += ch;
+  std::string joined, row;
+  auto add_row = [&] {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    size_t start = row.find_first_not_of(' ');
+    if (start == std::string::npos) return;
+    if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += ' ';
+    joined += row.substr(start);
+  };
+  for (char ch : child.out) {
+    if (ch == '\n') {
+      add_row();
+      row.clear();
+    } else {
+      row += ch;
+    }
+  }
+  add_row();
   return joined;
 }
 
