@@ -54,7 +54,7 @@ struct STREAM {
 extern int16_t share_loaded;  // region locks work on this host
 extern int16_t hold_lock;     // the next locked_read keeps its region locked
 // Look only (glimra --check): every open is read-only and deny-none, nothing
-// missing is created, and whatever is held is waited for LOOK_WAIT_ROUNDS
+// missing is created, and whatever is held is waited for the look's rounds
 // (waits.h). detect_share() probes with read-only opens.
 extern int16_t look_only;
 

@@ -7,8 +7,7 @@ RETRY_POLICY io_retry;
 int wait_rounds(WAIT_FOR what) {
   int rounds = 1;
   for (const WAIT_RULE& rule : WAITS)
-    if (rule.what == what) rounds = rule.rounds;
-  if (look_only != 0 && rounds > LOOK_WAIT_ROUNDS) rounds = LOOK_WAIT_ROUNDS;
+    if (rule.what == what) rounds = look_only != 0 ? rule.look_rounds : rule.run_rounds;
   return rounds < 1 ? 1 : rounds;
 }
 

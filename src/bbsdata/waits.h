@@ -1,22 +1,17 @@
 // How long the run waits for what another program holds. Every wait of the
-// run is a number of rounds in the one table below; change a wait here.
+// run and of glimra --check is a number of rounds in the one table below;
+// change a wait here and nowhere else.
 //
 // A round is the DOS programs' own retry: io_retry.attempts tries,
-// io_retry.interval_ms apart (60 tries a second apart). Tests shorten the
-// round; GLIMRA_PAUSE_SCALE never does.
+// io_retry.interval_ms apart (60 tries a second apart, about a minute). Tests
+// shorten the round; GLIMRA_PAUSE_SCALE never does.
 //
-//   what                      rounds  about   why
-//   one locked transfer          1    1 min   the DOS figure for a transfer
-//   an open another program      1    1 min   the DOS figure for an open;
-//     refuses                                 then "Unable to open"
-//   a record (DATAFILE)          5    5 min   the DOS figure leaves the bound
-//     and a conference's                      open; each round ends in a
-//     message number                          reopen of the file
-//   the end of Mnnnn.TXT or      5    5 min   as long as a record: a node
-//     Mnnnn.HDR                               appending there is a node
-//                                             holding a region
-//   anything, looking only       1    1 min   glimra --check names the held
-//     (glimra --check)                        region and goes on
+// Where the DOS figures give a wait (one locked transfer, one open), it is
+// one round. Where they leave it open, whatever a node holds is waited for as
+// long as a user record: five rounds, about five minutes. A record's rounds
+// each end in a reopen of its file, as the DOS code repeats a failed
+// transfer. The look (glimra --check) names what is held after one round and
+// goes on to the rest.
 #pragma once
 
 #include <cstdint>
@@ -30,26 +25,25 @@ extern RETRY_POLICY io_retry;
 
 enum class WAIT_FOR {
   transfer,      // one locked_read or locked_write, one lock_region
-  open_refused,  // shared_open of a file another program's hold refuses
+  open_refused,  // an open that another program's hold refuses
   record,        // a DATAFILE record transfer, the pinned conference record
-  file_end,      // the region after the end of a conference's message files
+  file_end,      // the region after the end of a conference's Mnnnn.TXT or Mnnnn.HDR
 };
 
 struct WAIT_RULE {
   WAIT_FOR what;
-  int rounds;
+  int run_rounds;   // the monthly run
+  int look_rounds;  // glimra --check
 };
 
 inline constexpr WAIT_RULE WAITS[] = {
-    {WAIT_FOR::transfer, 1},
-    {WAIT_FOR::open_refused, 1},
-    {WAIT_FOR::record, 5},
-    {WAIT_FOR::file_end, 5},
+    {WAIT_FOR::transfer, 1, 1},
+    {WAIT_FOR::open_refused, 1, 1},  // then "Unable to open"
+    {WAIT_FOR::record, 5, 1},        // then "Record N of PATH stayed locked ..."
+    {WAIT_FOR::file_end, 5, 1},      // then "Unable to add a message ..."
 };
-// glimra --check waits this many rounds for whatever it meets held.
-inline constexpr int LOOK_WAIT_ROUNDS = 1;
 
-// The rounds waited for `what` now (LOOK_WAIT_ROUNDS at most while looking).
+// The rounds waited for `what` now: the look's while looking (look_only).
 int wait_rounds(WAIT_FOR what);
 // Attempts in those rounds, never fewer than one.
 int wait_attempts(WAIT_FOR what);
