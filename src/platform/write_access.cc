@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_paths.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -37,13 +38,13 @@ WRITE_ACCESS host_write_access(const char* dos_path) {
     return access;
   }
   struct stat st;
-  if (stat(access.host_path.c_str(), &st) == 0) {
+  if (sys_stat(access.host_path.c_str(), &st) == 0) {
     access.exists = true;
     access.is_directory = S_ISDIR(st.st_mode);
     describe_owner(access, st);
     // A directory is written to by creating, renaming and removing in it.
     const int wanted = access.is_directory ? (W_OK | X_OK) : W_OK;
-    access.writable = faccessat(AT_FDCWD, access.host_path.c_str(), wanted, AT_EACCESS) == 0;
+    access.writable = sys_faccessat(AT_FDCWD, access.host_path.c_str(), wanted, AT_EACCESS) == 0;
     if (!access.writable) access.error = errno;
     return access;
   }
@@ -53,7 +54,7 @@ WRITE_ACCESS host_write_access(const char* dos_path) {
   }
   const std::string::size_type slash = access.host_path.rfind('/');
   const std::string dir = slash == 0 ? "/" : access.host_path.substr(0, slash);
-  if (stat(dir.c_str(), &st) != 0) {
+  if (sys_stat(dir.c_str(), &st) != 0) {
     access.error = errno;
     return access;
   }
@@ -62,12 +63,12 @@ WRITE_ACCESS host_write_access(const char* dos_path) {
     access.error = ENOTDIR;
     return access;
   }
-  access.writable = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  access.writable = sys_faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   if (!access.writable) access.error = errno;
   return access;
 }
 
 std::string host_running_user() {
-  const uid_t uid = geteuid();
+  const uid_t uid = sys_geteuid();
   return user_name(uid) + " (uid " + std::to_string(uid) + ")";
 }
