@@ -233,6 +233,29 @@ OPEN_STATUS open_failure(HOST_FILE& file, const char* host, int error) {
   }
 }
 
+// Commits the directory entry of host_path (fixed storage: it runs on a
+// posting's path). A file system that cannot sync a directory (EINVAL)
+// counts as done. False with errno set otherwise.
+bool sync_parent_dir(const char* host_path) {
+  static char dir[HOST_PATH_SIZE];
+  const char* slash = strrchr(host_path, '/');
+  const size_t length = slash == nullptr ? 0 : slash == host_path ? 1 : size_t(slash - host_path);
+  if (length == 0) {
+    dir[0] = '.';
+    dir[1] = '\0';
+  } else {
+    memcpy(dir, host_path, length);
+    dir[length] = '\0';
+  }
+  const int fd = sys_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = sys_fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  sys_close(fd);
+  errno = error;
+  return synced;
+}
+
 // After a transfer failed: whether it was EAGAIN from the O_NONBLOCK the open
 // left, now cleared, so the transfer may be tried again (once per file).
 bool blocking_again(HOST_FILE& file) {
@@ -305,6 +328,15 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   // it no meaning for the reads and writes of a regular file. A transfer
   // that says EAGAIN all the same clears it and goes on.
   if (created) own_as_its_directory(fd, host);
+  // A shared data file this open made is committed by name before anything
+  // is written to it: the writes that follow are synced, and after a power
+  // cut a synced file whose directory entry was lost is lost with them (its
+  // header, its text, the counters that count it would disagree).
+  if (created && (flags & O_TRUNC) == 0 && !sync_parent_dir(host)) {
+    file.last_errno = errno;
+    sys_close(fd);
+    return OPEN_STATUS::failed;
+  }
   file.opened_length = int64_t(st.st_size);
   file.fd = fd;
   file.readable = readable;
