@@ -1,5 +1,4 @@
 #include "platform/run_lock.h"
-#include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+
+#include "platform/posix/system_calls.h"
 
 RUN_LOCK lock_current_directory(std::string& host_dir, int& error) {
   error = 0;
