@@ -110,10 +110,14 @@ TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) 
 // Locks [position, position + length), waiting as long as `wait` says.
 TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive, WAIT_FOR wait) {
   const int attempts = stream.no_wait ? 1 : wait_attempts(wait);
+  const int per_round = round_attempts();
   for (int attempt = 1;; ++attempt) {
     TAKE take = try_lock(stream, position, length, exclusive);
     if (take == TAKE::locked) lock_had();
     if (take != TAKE::busy || attempt >= attempts) return take;
+    // The next round starts at once, as a record's next round does after its
+    // reopen: every wait of so many rounds sleeps as long.
+    if (attempt % per_round == 0) continue;
     plain_sleep(io_retry.interval_ms);
     lock_waited(stream, position, length, io_retry.interval_ms);
   }

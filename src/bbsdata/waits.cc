@@ -11,11 +11,11 @@ int wait_rounds(WAIT_FOR what) {
   return rounds < 1 ? 1 : rounds;
 }
 
-int wait_attempts(WAIT_FOR what) {
-  const int per_round = io_retry.attempts < 1 ? 1 : io_retry.attempts;
-  return per_round * wait_rounds(what);
-}
+int round_attempts() { return io_retry.attempts < 1 ? 1 : io_retry.attempts; }
+
+int wait_attempts(WAIT_FOR what) { return round_attempts() * wait_rounds(what); }
 
 int64_t wait_limit_ms(WAIT_FOR what) {
-  return int64_t(wait_attempts(what)) * int64_t(io_retry.interval_ms < 0 ? 0 : io_retry.interval_ms);
+  const int64_t interval = io_retry.interval_ms < 0 ? 0 : io_retry.interval_ms;
+  return int64_t(wait_rounds(what)) * int64_t(round_attempts() - 1) * interval;
 }

@@ -45,7 +45,11 @@ inline constexpr WAIT_RULE WAITS[] = {
 
 // The rounds waited for `what` now: the look's while looking (look_only).
 int wait_rounds(WAIT_FOR what);
-// Attempts in those rounds, never fewer than one.
+// Attempts in one round, never fewer than one.
+int round_attempts();
+// Attempts in those rounds.
 int wait_attempts(WAIT_FOR what);
-// The longest time those rounds sleep, in milliseconds.
+// The time a lock wait of those rounds sleeps before it gives up, in
+// milliseconds: the attempts of a round are io_retry.interval_ms apart, and a
+// round follows the last at once (5 x 59 s for a record).
 int64_t wait_limit_ms(WAIT_FOR what);

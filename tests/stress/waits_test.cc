@@ -21,7 +21,8 @@ struct REGION_CASE {
   const char* name;
   const char* file;   // under TRIBBS; {c} is the configured conference
   int record_size;
-  int record;         // 0: the second anniversary user's; -1: after the end
+  int record;         // 0: the second anniversary user's; -1: after the end;
+                      // -2: his mail record in the configured conference
   const char* words;  // on the screen when the region stays held
 };
 
@@ -30,6 +31,7 @@ const REGION_CASE regions[] = {
     {"conference_record", "MWORK/MCONF.DAT", 1024, 1,
      "MCONF.DAT stayed locked by another program"},
     {"system_record", "SYSDAT1.DAT", 4096, 1, "SYSDAT1.DAT stayed locked by another program"},
+    {"mail_count_record", "MWORK/USERS.SPM", 13, -2, "USERS.SPM stayed locked by another program"},
     {"text_end", "MWORK/M{c}.TXT", 1, -1, "M{c}.TXT: another program keeps it locked"},
     {"header_end", "MWORK/M{c}.HDR", 1024, -1, "M{c}.HDR: another program keeps it locked"},
 };
@@ -72,9 +74,11 @@ class RegionWait : public ::testing::TestWithParam<WAIT_CASE> {
   CHILD run_against_node(const WAIT_CASE& c, int hold_ms) {
     RUN_FACTS facts(bbs);
     EXPECT_GE(facts.anniversary.size(), 2u);
+    const int second = *std::next(facts.anniversary.begin());
     std::string record = str(c.region.record);
-    if (c.region.record == 0) record = str(*std::next(facts.anniversary.begin()));
-    if (c.region.record < 0) record = "end";
+    if (c.region.record == 0) record = str(second);
+    if (c.region.record == -1) record = "end";
+    if (c.region.record == -2) record = str(facts.spm_record(second, facts.settings.conference));
     file = with_conference(c.region.file, facts.settings.conference);
     std::vector<std::string> argv = {GLIMRA_NODE_SIM_BIN, bbs.tribbs,      "hold", file,
                                      str(c.region.record_size), record, str(hold_ms)};
