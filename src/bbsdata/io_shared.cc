@@ -343,7 +343,9 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   // bytes this one is about to write.
   const bool was_held = locking && stream.region_held && position >= stream.held_position &&
                         position + int64_t(length) <= stream.held_position + stream.held_length;
-  if (locking && !was_held && !take_region(stream, position, int64_t(length), WAIT_FOR::transfer)) return 0;
+  if (locking && !was_held &&
+      !take_region(stream, position, int64_t(length), WAIT_FOR::transfer))
+    return 0;
   hold_lock = 0;
   stream.file.last_errno = 0;
   const size_t moved = host_write_at(stream.file, buffer, length, position);

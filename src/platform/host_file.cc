@@ -166,7 +166,8 @@ int copy_over(const std::string& from, const std::string& to) {
 void settle_moved(const std::string& to) {
   const std::string dir = host_dir_of(to);
   struct stat st;
-  if (sys_geteuid() == 0 && sys_stat(dir.c_str(), &st) == 0 && sys_lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+  if (sys_geteuid() == 0 && sys_stat(dir.c_str(), &st) == 0 &&
+      sys_lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
     // Left as it was: the move itself went through.
   }
   (void)host_sync_dir_of(to);  // best effort: the move itself went through
@@ -508,7 +509,8 @@ namespace {
 constexpr off_t PROBE_BYTE = 0x7FFFFFF0;
 
 int probe_open(const std::string& host, bool writable) {
-  int fd = sys_open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd =
+      sys_open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
   if (sys_fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,5 +1,6 @@
 #include "platform/path_cause.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,8 @@ std::string component_at_fault(const std::string& host, int error) {
       return std::string();
     }
     if (!S_ISDIR(st.st_mode)) return prefix + " is a file, not a directory";
-    if (error == EACCES && access(prefix.c_str(), X_OK) != 0) return prefix + " may not be entered";
+    if (error == EACCES && sys_faccessat(AT_FDCWD, prefix.c_str(), X_OK, 0) != 0)
+      return prefix + " may not be entered";
   }
   return std::string();
 }

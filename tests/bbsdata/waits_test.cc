@@ -114,6 +114,8 @@ TEST_P(Waits, LookingOnlyEveryRegionIsWaitedForOneRound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, Waits, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "ofd" : "posix"); });
+                         [](const auto& info) {
+                           return std::string(info.param ? "ofd" : "posix");
+                         });
 
 }  // namespace

@@ -45,7 +45,8 @@ std::string outcome(const BBS& bbs) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = read_file(entry.path().string());
     if (entry.path().extension() == ".HDR")
-      for (size_t at = 0; at + 1024 <= bytes.size(); at += 1024) bytes.replace(at + 264, 31, 31, '#');
+      for (size_t at = 0; at + 1024 <= bytes.size(); at += 1024)
+        bytes.replace(at + 264, 31, 31, '#');
     if (entry.path().parent_path().filename() == "DISPLAY") bytes = std::to_string(bytes.size());
     files[entry.path().string().substr(bbs.root.size())] = bytes;
   }
