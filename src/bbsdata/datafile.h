@@ -6,8 +6,8 @@
 //
 // Reads and writes never return a failure. A transfer that fails is tried
 // again after a reopen, but never without end: a region another program keeps
-// locked is waited for through DATAFILE_LOCK_ROUNDS rounds of the lock
-// attempts; a read past the end of the file or an error of the disk gets one
+// locked is waited for through the rounds of WAIT_FOR::record (waits.h), each
+// ended by a reopen; a read past the end of the file or an error of the disk gets one
 // reopen. Then the run ends through error_hook with the record and the path.
 #pragma once
 
@@ -17,10 +17,7 @@
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_causes.h"
 #include "bbsdata/io_shared.h"
-
-// Rounds of lock attempts (each io_retry.attempts long) a record transfer
-// waits through before it gives up on a region another program keeps locked.
-constexpr int DATAFILE_LOCK_ROUNDS = 5;
+#include "bbsdata/waits.h"
 
 template <typename T>
 struct DATAFILE {
@@ -218,7 +215,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
       hold_lock = 0;
     }
     if (stream.last_fault == TRANSFER_FAULT::lock_busy) {
-      if (++lock_rounds >= (look_only != 0 ? 1 : DATAFILE_LOCK_ROUNDS)) {
+      if (++lock_rounds >= wait_rounds(WAIT_FOR::record)) {
         note_lock_cause(stream);
         error_hook("Record %ld of %s stayed locked by another program", long(n), path);
         return;

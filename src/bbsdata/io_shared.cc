@@ -8,8 +8,10 @@
 // host lock, so nothing here keeps them out. Exclusive on a writable stream,
 // shared on a read-only one.
 //
-//   - A busy region is tried io_retry.attempts times, io_retry.interval_ms
-//     apart; then the transfer moves nothing and says why (lock_busy).
+//   - A busy region is tried io_retry.attempts times a round,
+//     io_retry.interval_ms apart, for as many rounds as the wait of waits.h
+//     says (one for a transfer); then nothing moves and the stream says why
+//     (lock_busy).
 //   - A file system that cannot lock at all ends the run: working unlocked
 //     against live nodes could mix their records with ours, and waiting would
 //     never end. detect_share() tries that where the records are, before the
@@ -53,7 +55,6 @@
 #include "platform/lock_probe.h"
 #include "platform/pause.h"
 
-RETRY_POLICY io_retry;
 int16_t share_loaded = 0;
 int16_t hold_lock = 0;
 LOCK_WAIT_HOOK lock_wait_hook = nullptr;
@@ -95,8 +96,6 @@ void lock_had() {
 
 enum class TAKE { locked, busy, failed };
 
-int retry_attempts() { return io_retry.attempts < 1 ? 1 : io_retry.attempts; }
-
 // One attempt at [position, position + length); never waits.
 TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
   LOCK_STATUS status = host_lock(stream.file, position, length, exclusive);
@@ -110,23 +109,27 @@ TAKE try_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) 
   return TAKE::failed;
 }
 
-// The attempts a look may still make at one busy region: its waits together
-// last LOOK_WAIT_ROUNDS rounds.
+// The attempts a look may still make at one busy region: all its waits
+// together last LOOK_WAIT_ROUNDS rounds.
 int look_attempts(int attempts) {
-  const int sleeps_left = (retry_attempts() - 1) * LOOK_WAIT_ROUNDS - look_waits.slept;
+  const int sleeps_left = (round_attempts() - 1) * LOOK_WAIT_ROUNDS - look_waits.slept;
   return std::clamp(sleeps_left + 1, 1, attempts);
 }
 
-// Locks [position, position + length) with the retry policy.
-TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive) {
-  int attempts = stream.no_wait ? 1 : retry_attempts();
+// Locks [position, position + length), waiting as long as `wait` says.
+TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive, WAIT_FOR wait) {
+  int attempts = stream.no_wait ? 1 : wait_attempts(wait);
   const bool spent = look_only != 0 && attempts > 1 && look_attempts(attempts) == 1;
   if (look_only != 0) attempts = look_attempts(attempts);
+  const int per_round = round_attempts();
   for (int attempt = 1;; ++attempt) {
     TAKE take = try_lock(stream, position, length, exclusive);
     if (take == TAKE::locked) lock_had();
     if (take == TAKE::busy && spent) ++look_waits.not_waited;
     if (take != TAKE::busy || attempt >= attempts) return take;
+    // The next round starts at once, as a record's next round does after its
+    // reopen: every wait of so many rounds sleeps as long.
+    if (attempt % per_round == 0) continue;
     plain_sleep(io_retry.interval_ms);
     if (look_only != 0) ++look_waits.slept;
     lock_waited(stream, position, length, io_retry.interval_ms);
@@ -165,8 +168,8 @@ void refuse(STREAM& stream) {
 }
 
 // take_lock, with the stream saying why when the region could not be had.
-bool take_region(STREAM& stream, int64_t position, int64_t length) {
-  TAKE take = take_lock(stream, position, length, stream.file.writable);
+bool take_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
+  TAKE take = take_lock(stream, position, length, stream.file.writable, wait);
   if (take == TAKE::locked) return true;
   stream.last_fault = take == TAKE::busy ? TRANSFER_FAULT::lock_busy : TRANSFER_FAULT::io_error;
   return false;
@@ -252,7 +255,8 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   stream.sharing = sharing;
   // One loop for both: a deny-write file that another program holds is a
   // refused open, waited for as long as any other.
-  const int attempts = look_only != 0 ? look_attempts(retry_attempts()) : retry_attempts();
+  const int wanted = wait_attempts(WAIT_FOR::open_refused);
+  const int attempts = look_only != 0 ? look_attempts(wanted) : wanted;
   OPEN_STATUS status = OPEN_STATUS::refused;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     status = host_open(stream.file, path, mode);
@@ -325,7 +329,7 @@ size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
   if (!begin_transfer(stream, size, count, length)) return 0;
   const int64_t position = stream.position;
   const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
-  if (locking && !take_region(stream, position, int64_t(length))) return 0;
+  if (locking && !take_region(stream, position, int64_t(length), WAIT_FOR::transfer)) return 0;
   stream.file.last_errno = 0;
   const size_t moved = host_read_at(stream.file, buffer, length, position);
   stream.position += int64_t(moved);
@@ -355,7 +359,9 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   // bytes this one is about to write.
   const bool was_held = locking && stream.region_held && position >= stream.held_position &&
                         position + int64_t(length) <= stream.held_position + stream.held_length;
-  if (locking && !was_held && !take_region(stream, position, int64_t(length))) return 0;
+  if (locking && !was_held &&
+      !take_region(stream, position, int64_t(length), WAIT_FOR::transfer))
+    return 0;
   hold_lock = 0;
   stream.file.last_errno = 0;
   const size_t moved = host_write_at(stream.file, buffer, length, position);
@@ -384,27 +390,27 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   return moved / size;
 }
 
-bool lock_region(STREAM& stream, int64_t position, int64_t length) {
+bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
   if (!stream.is_open || position < 0 || length < 0) {
     refuse(stream);
     return false;
   }
   if (length == 0 || !locks_regions(stream)) return true;
-  if (!take_region(stream, position, length)) return false;
+  if (!take_region(stream, position, length, wait)) return false;
   stream.region_held = true;
   stream.held_position = position;
   stream.held_length = length;
   return true;
 }
 
-bool pin_region(STREAM& stream, int64_t position, int64_t length) {
+bool pin_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
   if (!stream.is_open || position < 0 || length <= 0 || stream.pinned) {
     refuse(stream);
     return false;
   }
-  if (locks_regions(stream) && !take_region(stream, position, length)) return false;
+  if (locks_regions(stream) && !take_region(stream, position, length, wait)) return false;
   stream.pinned = true;
   stream.pinned_position = position;
   stream.pinned_length = length;

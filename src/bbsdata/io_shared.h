@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bbsdata/waits.h"
 #include "platform/dos_paths.h"
 #include "platform/host_file.h"
 
@@ -50,26 +51,14 @@ struct STREAM {
   bool no_wait = false;
 };
 
-// Open and lock retries: the program uses the DOS figures (60 attempts,
-// 1000 ms apart); tests shorten them. Never scaled by GLIMRA_PAUSE_SCALE.
-struct RETRY_POLICY {
-  int attempts = 60;
-  int interval_ms = 1000;
-};
-extern RETRY_POLICY io_retry;
-
 extern int16_t share_loaded;  // region locks work on this host
 extern int16_t hold_lock;     // the next locked_read keeps its region locked
 // Look only (glimra --check): every open is read-only and deny-none, nothing
-// missing is created, and a busy record is waited for one round of io_retry
-// at most, not DATAFILE_LOCK_ROUNDS (LOOK_WAIT_ROUNDS below). detect_share()
-// probes with read-only opens.
+// missing is created, and whatever is held is waited for the look's rounds
+// (waits.h). detect_share() probes with read-only opens.
 extern int16_t look_only;
 
-// Looking only, all the lock waits of one look together sleep at most this
-// many rounds of io_retry, however many regions are busy: once that is spent,
-// a busy region is tried once and not waited for.
-constexpr int LOOK_WAIT_ROUNDS = 1;
+// What the look's waits have spent of LOOK_WAIT_ROUNDS (waits.h).
 struct LOOK_WAITS {
   int slept = 0;       // retry sleeps so far
   int not_waited = 0;  // busy regions given up on at once, the waits spent
@@ -103,18 +92,20 @@ int64_t stream_tell(const STREAM& stream);
 size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream);
 size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& stream);
 
-// Locks a region as the locked transfers do (same attempts; exclusive on a
-// writable stream), for callers that must check something before they write:
-// with the region held, set hold_lock and the next locked_write writes without
-// locking again and releases it. False when the attempts ran out.
-[[nodiscard]] bool lock_region(STREAM& stream, int64_t position, int64_t length);
+// Locks a region as the locked transfers do (exclusive on a writable stream),
+// waiting for it as long as `wait` says, for callers that must check something
+// before they write: with the region held, set hold_lock and the next
+// locked_write writes without locking again and releases it. False when the
+// attempts ran out.
+[[nodiscard]] bool lock_region(STREAM& stream, int64_t position, int64_t length,
+                               WAIT_FOR wait = WAIT_FOR::transfer);
 void unlock_region(STREAM& stream, int64_t position, int64_t length);
 
-// Keeps a region locked (same attempts as a transfer) until unpin_region or
-// the close, whatever reads and writes of it come between: for a change that
-// must stay locked while a second file is changed. False when the attempts ran
-// out.
-[[nodiscard]] bool pin_region(STREAM& stream, int64_t position, int64_t length);
+// Keeps a region locked until unpin_region or the close, whatever reads and
+// writes of it come between: for a change that must stay locked while a second
+// file is changed. Waited for as long as `wait` says; false when the attempts
+// ran out.
+[[nodiscard]] bool pin_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait);
 void unpin_region(STREAM& stream);
 
 // A lock another program holds, waited for: the stream's path, the region

@@ -7,8 +7,44 @@
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
 #include "bbsdata/record_helpers.h"
+#include "platform/ascii.h"
+#include "platform/dos_paths.h"
 
 namespace {
+
+bool same_letters(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  return true;
+}
+
+bool has_parent_step(const char* path) {
+  for (const char* at = path; *at != '\0';) {
+    const size_t length = std::strcspn(at, "\\/");
+    if (length == 2 && at[0] == '.' && at[1] == '.') return true;
+    at += length;
+    if (*at != '\0') ++at;
+  }
+  return false;
+}
+
+// Why a data path cannot be where the BBS's data files are, or null: empty
+// (the root of the current drive), a drive's root, or a climb with ".." out
+// of the BBS main directory. A data path elsewhere, given in full, is the
+// sysop's choice and stands.
+const char* misplaced_data_path(const char* data_path, const char* work_dir) {
+  if (data_path[0] == '\0') return "is empty, which names the root of the drive";
+  char full[DOS_PATH_SIZE];
+  if (dos_full_path(data_path, full, sizeof full) != DOS_STATUS::ok) return nullptr;
+  if (std::strlen(full) <= 3) return "names the root of a drive";
+  if (!has_parent_step(data_path)) return nullptr;
+  size_t bbs = std::strlen(work_dir);
+  while (bbs > 3 && work_dir[bbs - 1] == '\\') --bbs;
+  const size_t length = std::strlen(full);
+  const bool inside = length >= bbs && same_letters(full, work_dir, bbs) &&
+                      (length == bbs || full[bbs] == '\\' || bbs == 3);
+  return inside ? nullptr : "climbs out of the BBS main directory with \"..\"";
+}
 
 // join_path has already reported a path too long when it leaves dest empty.
 bool joined(char* path, const char* base, const char* name) {
@@ -158,6 +194,8 @@ void load_data_path() {
   DATAFILE<SYSDAT2DATA>& file = sysdat2_file.file;
   sysdat2_file.open_default();
   file.check(1);
+  // Looking only, a missing or empty file has been listed and holds no path.
+  const bool has_record = file.holds(1);
   file.read(1);
   file.close();
   // A path with no NUL in its field is damaged: cut short it could name
@@ -169,4 +207,20 @@ void load_data_path() {
     return;
   }
   file.record.data_path.copy_to(data_places.data_path, sizeof data_places.data_path);
+  // Such a path would make the start-up create empty data files where the
+  // BBS keeps none, unless its files really are there.
+  const char* why =
+      has_record ? misplaced_data_path(data_places.data_path, data_places.work_dir) : nullptr;
+  char sysdat1[DOS_PATH_SIZE];
+  if (why == nullptr || !joined(sysdat1, data_places.data_path, "SYSDAT1.DAT") ||
+      file_exists(sysdat1))
+    return;
+  char full[DOS_PATH_SIZE];
+  if (dos_full_path(sysdat1, full, sizeof full) != DOS_STATUS::ok) std::strcpy(full, sysdat1);
+  note_cause("its data path \"%s\" %s, and %s does not exist there; nothing was created",
+             data_places.data_path, why, full);
+  note_advice("set the BBS's data path to the directory that holds SYSDAT1.DAT and the MWORK "
+              "directory (usually the BBS main directory, %s\\), and run Glimra again",
+              data_places.work_dir);
+  error_hook("Possibly Corrupted Data File: %s", file.path);
 }

@@ -43,11 +43,7 @@ bool take_message_number(int16_t conference, int32_t& number) {
     return false;
   }
   const int64_t offset = int64_t(conference - 1) * int64_t(sizeof(MCONFDATA));
-  // Waited for as long as a record transfer waits for its lock.
-  bool pinned = false;
-  for (int round = 0; round < DATAFILE_LOCK_ROUNDS && !pinned; ++round)
-    pinned = pin_region(file.stream, offset, sizeof(MCONFDATA));
-  if (!pinned) {
+  if (!pin_region(file.stream, offset, sizeof(MCONFDATA), WAIT_FOR::record)) {
     note_lock_cause(file.stream);
     file.close();
     error_hook("Record %ld of %s stayed locked by another program", long(conference), file.path);

@@ -26,7 +26,7 @@ const char* lock_end(STREAM& stream, int64_t unit, int64_t length, int64_t& at) 
   for (int tries = 0; tries < END_MOVED_TRIES; ++tries) {
     if (before < 0) return "its length cannot be read";
     at = before / unit * unit;
-    if (!lock_region(stream, at, length)) return transfer_fault_text(stream);
+    if (!lock_region(stream, at, length, WAIT_FOR::file_end)) return transfer_fault_text(stream);
     const int32_t after = file_length(stream);
     if (after >= 0 && after / unit * unit == at) return nullptr;
     unlock_region(stream, at, length);

@@ -29,6 +29,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/utf8_to_cp437.h"
+#include "platform/posix/system_calls.h"
 
 static_assert(HOST_PATH_SIZE == PATH_MAX, "HOST_PATH_SIZE is the host's PATH_MAX");
 
@@ -187,7 +188,7 @@ size_t dos_name_of(const char* host_name, size_t length, char* out) {
 }
 
 // The host's real path of a directory into `out` (PATH_MAX bytes), or false.
-bool real_path(const char* path, char* out) { return realpath(path, out) != nullptr; }
+bool real_path(const char* path, char* out) { return sys_realpath(path, out) != nullptr; }
 
 // A value from the environment, fit for a one-line message.
 std::string printable(const char* value) {
@@ -208,7 +209,7 @@ struct DIR_LISTING {
 };
 
 bool open_listing(DIR_LISTING& listing, const char* dir) {
-  listing.fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  listing.fd = sys_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   listing.size = listing.at = 0;
   return listing.fd >= 0;
 }
@@ -218,7 +219,7 @@ bool open_listing(DIR_LISTING& listing, const char* dir) {
 const char* next_entry(DIR_LISTING& listing) {
   for (;;) {
     if (listing.at >= listing.size) {
-      const ssize_t n = getdents64(listing.fd, listing.buffer, sizeof listing.buffer);
+      const ssize_t n = sys_getdents64(listing.fd, listing.buffer, sizeof listing.buffer);
       if (n <= 0) return nullptr;
       listing.size = size_t(n);
       listing.at = 0;
@@ -231,7 +232,7 @@ const char* next_entry(DIR_LISTING& listing) {
 }
 
 void close_listing(DIR_LISTING& listing) {
-  if (listing.fd >= 0) close(listing.fd);
+  if (listing.fd >= 0) sys_close(listing.fd);
   listing.fd = -1;
 }
 
@@ -250,7 +251,7 @@ enum class MATCH { found, none, too_long };
 MATCH match_component(PARTS& parts, const char* wanted, size_t wanted_length) {
   if (!push_part(parts, wanted, wanted_length)) return MATCH::too_long;
   struct stat st;
-  if (lstat(parts.text, &st) == 0) return MATCH::found;
+  if (sys_lstat(parts.text, &st) == 0) return MATCH::found;
   pop_part(parts);
   if (!open_listing(listing, parts.text)) return MATCH::none;
   const bool by_code_page = has_high_bytes(wanted, wanted_length);
@@ -321,7 +322,7 @@ DOS_STATUS exact_path(PARTS& parts, const char* p) {
   copy_parts(spelled, parts);
   if (DOS_STATUS status = spelled_path(spelled, p); status != DOS_STATUS::ok) return status;
   struct stat st;
-  if (lstat(spelled.text, &st) != 0) return DOS_STATUS::host_error;
+  if (sys_lstat(spelled.text, &st) != 0) return DOS_STATUS::host_error;
   copy_parts(parts, spelled);
   return DOS_STATUS::ok;
 }
@@ -484,7 +485,7 @@ bool read_mapping(std::string& message) {
     const char* value = getenv(name);
     if (value == nullptr || value[0] == '\0') continue;  // empty counts as unset
     struct stat st;
-    if (value[0] != '/' || stat(value, &st) != 0 || !S_ISDIR(st.st_mode) ||
+    if (value[0] != '/' || sys_stat(value, &st) != 0 || !S_ISDIR(st.st_mode) ||
         !tidy_host_dir(value, drives[i].dir)) {
       message = std::string(name) + " is \"" + printable(value) +
                 "\", which is not an absolute path to an existing directory.";
@@ -504,7 +505,7 @@ bool read_mapping(std::string& message) {
 // The working directory's real path into `cwd` (PATH_MAX bytes), or false.
 bool working_dir(char* cwd) {
   char cwd_buffer[PATH_MAX];
-  if (getcwd(cwd_buffer, sizeof cwd_buffer) == nullptr) return false;
+  if (sys_getcwd(cwd_buffer, sizeof cwd_buffer) == nullptr) return false;
   if (!real_path(cwd_buffer, cwd)) memcpy(cwd, cwd_buffer, strlen(cwd_buffer) + 1);
   return true;
 }
@@ -590,7 +591,7 @@ DOS_STATUS dos_set_drive(char letter) {
   if (letter < 'A' || letter > 'Z') return DOS_STATUS::no_drive;
   DRIVE& drive = drives[letter - 'A'];
   if (!drive.mapped) return DOS_STATUS::no_drive;
-  if (chdir(drive.dir.text) != 0) {
+  if (sys_chdir(drive.dir.text) != 0) {
     last_errno = errno;
     return DOS_STATUS::host_error;
   }
@@ -603,12 +604,12 @@ DOS_STATUS dos_change_dir(const char* dos_path) {
   DOS_STATUS status = resolve(dos_path, drive, scratch);
   if (status != DOS_STATUS::ok) return status;
   struct stat st;
-  if (stat(scratch.text, &st) != 0) return refused_status();
+  if (sys_stat(scratch.text, &st) != 0) return refused_status();
   if (!S_ISDIR(st.st_mode)) {
     last_errno = ENOTDIR;
     return DOS_STATUS::not_directory;
   }
-  if (char('A' + drive) == current_drive && chdir(scratch.text) != 0) {
+  if (char('A' + drive) == current_drive && sys_chdir(scratch.text) != 0) {
     last_errno = errno;
     return DOS_STATUS::host_error;
   }
@@ -629,7 +630,7 @@ bool dos_exists(const char* dos_path) {
     return false;
   }
   struct stat st;
-  if (stat(scratch.text, &st) == 0) return true;
+  if (sys_stat(scratch.text, &st) == 0) return true;
   last_errno = errno;
   return false;
 }
@@ -639,11 +640,11 @@ DOS_STATUS dos_make_dir(const char* dos_path) {
   DOS_STATUS status = resolve(dos_path, drive, scratch);
   if (status != DOS_STATUS::ok) return status;
   if (scratch.count == 0) return DOS_STATUS::ok;  // a drive's root always exists
-  if (mkdir(scratch.text, 0777) == 0) return DOS_STATUS::ok;
+  if (sys_mkdir(scratch.text, 0777) == 0) return DOS_STATUS::ok;
   if (errno == EEXIST) {
     last_errno = errno;
     struct stat st;
-    return stat(scratch.text, &st) == 0 && S_ISDIR(st.st_mode) ? DOS_STATUS::ok
+    return sys_stat(scratch.text, &st) == 0 && S_ISDIR(st.st_mode) ? DOS_STATUS::ok
                                                                : DOS_STATUS::not_directory;
   }
   return refused_status();

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "platform/posix/system_calls.h"
+
 LOCAL_TIME local_time_now() {
   time_t now = time(nullptr);
   tm fields{};
@@ -29,8 +31,7 @@ const char* env_text(const char* name) { return name == nullptr ? nullptr : gete
 static int write_all(int fd, const char* text) {
   size_t left = text == nullptr ? 0 : strlen(text);
   while (left > 0) {
-    ssize_t n = write(fd, text, left);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = sys_write(fd, text, left);
     if (n < 0) return errno;
     if (n == 0) return EIO;
     text += n;
@@ -44,9 +45,9 @@ int print_to_error(const char* text) { return write_all(2, text); }
 
 void fill_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (sys_fcntl(fd, F_GETFD, 0) != -1 || errno != EBADF) continue;
     // open() takes the lowest free number, which is this one.
-    int opened = open("/dev/null", O_RDWR | O_NOCTTY);
-    if (opened >= 0 && opened != fd) close(opened);
+    int opened = sys_open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened >= 0 && opened != fd) sys_close(opened);
   }
 }

@@ -49,6 +49,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/lock_range.h"
+#include "platform/posix/system_calls.h"
 
 std::string host_dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -58,11 +59,11 @@ std::string host_dir_of(const std::string& path) {
 }
 
 bool host_sync_dir_of(const std::string& path) {
-  int fd = open(host_dir_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys_open(host_dir_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   // EINVAL: a file system that cannot commit a directory; the name stands.
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
+  const bool synced = sys_fsync(fd) == 0 || errno == EINVAL;
+  sys_close(fd);
   return synced;
 }
 
@@ -108,36 +109,34 @@ void set_reason(char* reason, size_t reason_size, const char* text) {
 // Copies `from` into a new file in `to`'s directory and renames it over `to`.
 // The source is untouched; on failure nothing is left behind.
 int copy_over(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  int in = sys_open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (in < 0) return errno;
   struct stat st;
-  int error = fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  if (error == 0 && fcntl(in, F_SETFL, 0) != 0) error = errno;
+  int error = sys_fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (error == 0 && sys_fcntl(in, F_SETFL, 0) != 0) error = errno;
   if (error != 0) {
-    close(in);
+    sys_close(in);
     return error;
   }
   std::string temp = host_dir_of(to) + "/.glimra-move-XXXXXX";
-  int out = mkostemp(temp.data(), O_CLOEXEC);
+  int out = sys_mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
     error = errno;
-    close(in);
+    sys_close(in);
     return error;
   }
   char buffer[65536];
   for (;;) {
-    ssize_t got = read(in, buffer, sizeof buffer);
+    ssize_t got = sys_read(in, buffer, sizeof buffer);
     if (got < 0) {
-      if (errno == EINTR) continue;
       error = errno;
       break;
     }
     if (got == 0) break;
     ssize_t done = 0;
     while (done < got) {
-      ssize_t put = write(out, buffer + done, size_t(got - done));
+      ssize_t put = sys_write(out, buffer + done, size_t(got - done));
       if (put < 0) {
-        if (errno == EINTR) continue;
         error = errno;
         break;
       }
@@ -149,16 +148,16 @@ int copy_over(const std::string& from, const std::string& to) {
     }
     if (error != 0) break;
   }
-  if (error == 0 && fchmod(out, st.st_mode & 07777) != 0) error = errno;
+  if (error == 0 && sys_fchmod(out, st.st_mode & 07777) != 0) error = errno;
   if (error == 0) {
     struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (futimens(out, times) != 0) error = errno;
+    if (sys_futimens(out, times) != 0) error = errno;
   }
-  if (error == 0 && fsync(out) != 0) error = errno;
-  if (close(out) != 0 && error == 0) error = errno;
-  close(in);
-  if (error == 0 && rename(temp.c_str(), to.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temp.c_str());
+  if (error == 0 && sys_fsync(out) != 0) error = errno;
+  if (sys_close(out) != 0 && error == 0) error = errno;
+  sys_close(in);
+  if (error == 0 && sys_rename(temp.c_str(), to.c_str()) != 0) error = errno;
+  if (error != 0) sys_unlink(temp.c_str());
   return error;
 }
 
@@ -167,7 +166,8 @@ int copy_over(const std::string& from, const std::string& to) {
 void settle_moved(const std::string& to) {
   const std::string dir = host_dir_of(to);
   struct stat st;
-  if (geteuid() == 0 && stat(dir.c_str(), &st) == 0 && lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+  if (sys_geteuid() == 0 && sys_stat(dir.c_str(), &st) == 0 &&
+      sys_lchown(to.c_str(), st.st_uid, st.st_gid) != 0) {
     // Left as it was: the move itself went through.
   }
   (void)host_sync_dir_of(to);  // best effort: the move itself went through
@@ -190,17 +190,17 @@ FILE_KIND kind_of(mode_t mode) {
 int open_no_wait(const char* host, int flags, bool& created) {
   created = false;
   const int base = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if ((flags & O_CREAT) == 0) return open(host, base);
+  if ((flags & O_CREAT) == 0) return sys_open(host, base);
   const int existing = (base | O_NOFOLLOW) & ~O_CREAT;
   // Another program may remove or create the file between the two opens.
   for (int tries = 0; tries < 3; ++tries) {
-    int fd = open(host, (base | O_EXCL | O_NOFOLLOW) & ~O_TRUNC, 0666);
+    int fd = sys_open(host, (base | O_EXCL | O_NOFOLLOW) & ~O_TRUNC, 0666);
     if (fd >= 0) {
       created = true;
       return fd;
     }
     if (errno != EEXIST) return -1;
-    fd = open(host, existing);
+    fd = sys_open(host, existing);
     if (fd >= 0 || errno != ENOENT) return fd;
   }
   return -1;
@@ -218,15 +218,14 @@ OPEN_STATUS open_failure(HOST_FILE& file, const char* host, int error) {
     case EWOULDBLOCK:
 #endif
     case EBUSY:
-    case ETXTBSY:
-    case EINTR: return OPEN_STATUS::refused;
+    case ETXTBSY: return OPEN_STATUS::refused;
     case EISDIR:
       file.kind = FILE_KIND::directory;
       return OPEN_STATUS::not_file;
     case ELOOP:  // O_NOFOLLOW met a link, or the links went round
     case ENXIO:  // a FIFO without a reader, a socket, a device that is gone
     case ENODEV:
-      if (lstat(host, &st) == 0 && !S_ISREG(st.st_mode)) {
+      if (sys_lstat(host, &st) == 0 && !S_ISREG(st.st_mode)) {
         file.kind = kind_of(st.st_mode);
         return OPEN_STATUS::not_file;
       }
@@ -235,19 +234,42 @@ OPEN_STATUS open_failure(HOST_FILE& file, const char* host, int error) {
   }
 }
 
+// Commits the directory entry of host_path (fixed storage: it runs on a
+// posting's path). A file system that cannot sync a directory (EINVAL)
+// counts as done. False with errno set otherwise.
+bool sync_parent_dir(const char* host_path) {
+  static char dir[HOST_PATH_SIZE];
+  const char* slash = strrchr(host_path, '/');
+  const size_t length = slash == nullptr ? 0 : slash == host_path ? 1 : size_t(slash - host_path);
+  if (length == 0) {
+    dir[0] = '.';
+    dir[1] = '\0';
+  } else {
+    memcpy(dir, host_path, length);
+    dir[length] = '\0';
+  }
+  const int fd = sys_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = sys_fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  sys_close(fd);
+  errno = error;
+  return synced;
+}
+
 // After a transfer failed: whether it was EAGAIN from the O_NONBLOCK the open
 // left, now cleared, so the transfer may be tried again (once per file).
 bool blocking_again(HOST_FILE& file) {
   if (errno != EAGAIN || file.blocking) return false;
   const int error = errno;
-  file.blocking = fcntl(file.fd, F_SETFL, 0) == 0;
+  file.blocking = sys_fcntl(file.fd, F_SETFL, 0) == 0;
   errno = error;
   return file.blocking;
 }
 
 // fstat of an open file; a failure is kept in last_errno.
 bool stat_open(HOST_FILE& file, struct stat& st) {
-  if (file.fd >= 0 && fstat(file.fd, &st) == 0) return true;
+  if (file.fd >= 0 && sys_fstat(file.fd, &st) == 0) return true;
   file.last_errno = file.fd < 0 ? EBADF : errno;
   return false;
 }
@@ -292,21 +314,30 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     return open_failure(file, host, errno);
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (sys_fstat(fd, &st) != 0) {
     file.last_errno = errno;
-    close(fd);
+    sys_close(fd);
     return OPEN_STATUS::failed;
   }
   if (!S_ISREG(st.st_mode)) {
     file.kind = kind_of(st.st_mode);
     file.last_errno = file.kind == FILE_KIND::directory ? EISDIR : EINVAL;
-    close(fd);
+    sys_close(fd);
     return OPEN_STATUS::not_file;
   }
   // O_NONBLOCK stays: it only kept the open from waiting, and Linux gives
   // it no meaning for the reads and writes of a regular file. A transfer
   // that says EAGAIN all the same clears it and goes on.
   if (created) own_as_its_directory(fd, host);
+  // A shared data file this open made is committed by name before anything
+  // is written to it: the writes that follow are synced, and after a power
+  // cut a synced file whose directory entry was lost is lost with them (its
+  // header, its text, the counters that count it would disagree).
+  if (created && (flags & O_TRUNC) == 0 && !sync_parent_dir(host)) {
+    file.last_errno = errno;
+    sys_close(fd);
+    return OPEN_STATUS::failed;
+  }
   file.opened_length = int64_t(st.st_size);
   file.fd = fd;
   file.readable = readable;
@@ -360,7 +391,7 @@ std::string host_path_for(const char* dos_path) {
 
 int host_close(HOST_FILE& file) {
   if (file.fd < 0) return 0;
-  int result = close(file.fd);
+  int result = sys_close(file.fd);
   // Linux releases the descriptor even when close reports an error, so it is
   // never closed twice.
   if (result != 0) file.last_errno = errno;
@@ -377,9 +408,9 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
   char* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    ssize_t got = pread(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
+    ssize_t got = sys_pread(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
     if (got < 0) {
-      if (errno == EINTR || blocking_again(file)) continue;
+      if (blocking_again(file)) continue;
       file.last_errno = errno;
       break;
     }
@@ -397,9 +428,9 @@ size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t p
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    ssize_t put = pwrite(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
+    ssize_t put = sys_pwrite(file.fd, bytes + done, size - done, off_t(position + int64_t(done)));
     if (put < 0) {
-      if (errno == EINTR || blocking_again(file)) continue;
+      if (blocking_again(file)) continue;
       file.last_errno = errno;
       break;
     }
@@ -421,13 +452,9 @@ bool host_length(HOST_FILE& file, int64_t& length) {
 
 bool host_truncate(HOST_FILE& file, int64_t length) {
   if (file.fd < 0 || length < 0) return false;
-  while (ftruncate(file.fd, off_t(length)) != 0) {
-    if (errno != EINTR) {
-      file.last_errno = errno;
-      return false;
-    }
-  }
-  return true;
+  if (sys_ftruncate(file.fd, off_t(length)) == 0) return true;
+  file.last_errno = errno;
+  return false;
 }
 
 bool host_flush(HOST_FILE& file) {
@@ -435,13 +462,9 @@ bool host_flush(HOST_FILE& file) {
     file.last_errno = EBADF;
     return false;
   }
-  while (fdatasync(file.fd) != 0) {
-    if (errno != EINTR) {
-      file.last_errno = errno;
-      return false;
-    }
-  }
-  return true;
+  if (sys_fdatasync(file.fd) == 0) return true;
+  file.last_errno = errno;
+  return false;
 }
 
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive) {
@@ -450,7 +473,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
     return LOCK_STATUS::failed;
   }
   struct flock lock = lock_range(exclusive ? F_WRLCK : F_RDLCK, off_t(position), off_t(length));
-  if (fcntl(file.fd, F_OFD_SETLK, &lock) == 0) return LOCK_STATUS::locked;
+  if (sys_lock(file.fd, F_OFD_SETLK, &lock) == 0) return LOCK_STATUS::locked;
   file.last_errno = errno;
   switch (errno) {
     case EAGAIN:
@@ -472,7 +495,7 @@ bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
     return false;
   }
   struct flock lock = lock_range(F_UNLCK, off_t(position), off_t(length));
-  if (fcntl(file.fd, F_OFD_SETLK, &lock) != 0) {
+  if (sys_lock(file.fd, F_OFD_SETLK, &lock) != 0) {
     file.last_errno = errno;
     return false;
   }
@@ -486,11 +509,12 @@ namespace {
 constexpr off_t PROBE_BYTE = 0x7FFFFFF0;
 
 int probe_open(const std::string& host, bool writable) {
-  int fd = open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd =
+      sys_open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (sys_fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    sys_close(fd);
     errno = ENOENT;  // not a file to try: as if it were not there
     return -1;
   }
@@ -500,7 +524,7 @@ int probe_open(const std::string& host, bool writable) {
 // One attempt; 0 when locked, else errno.
 int probe_lock(int fd, short type) {
   struct flock lock = lock_range(type, PROBE_BYTE, 1);
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+  return sys_lock(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 bool is_conflict(int error) { return error == EAGAIN || error == EACCES; }
@@ -520,7 +544,7 @@ LOCK_PROBE host_probe_locks(const char* dos_path, int& error) {
   if (first < 0) return LOCK_PROBE::not_tried;
   int second = probe_open(host, writable);
   if (second < 0) {
-    close(first);
+    sys_close(first);
     return LOCK_PROBE::not_tried;
   }
   // Only a writable file can show a conflict: shared locks do not conflict.
@@ -542,8 +566,8 @@ LOCK_PROBE host_probe_locks(const char* dos_path, int& error) {
     error = got;
   }
   // Closing each description releases what it locked.
-  close(second);
-  close(first);
+  sys_close(second);
+  sys_close(first);
   return result;
 }
 
@@ -565,7 +589,7 @@ bool host_set_time(HOST_FILE& file, const HOST_TIME& time) {
   times[0].tv_nsec = UTIME_OMIT;  // the access time stays
   times[1].tv_sec = time_t(time.seconds);
   times[1].tv_nsec = long(time.nanoseconds);
-  if (futimens(file.fd, times) != 0) {
+  if (sys_futimens(file.fd, times) != 0) {
     file.last_errno = errno;
     return false;
   }
@@ -575,7 +599,7 @@ bool host_set_time(HOST_FILE& file, const HOST_TIME& time) {
 bool host_remove(const char* dos_path) {
   std::string host;
   if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return false;
-  return unlink(host.c_str()) == 0;
+  return sys_unlink(host.c_str()) == 0;
 }
 
 bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size) {
@@ -588,7 +612,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
     return false;
   }
   struct stat st;
-  if (lstat(from.c_str(), &st) != 0) {
+  if (sys_lstat(from.c_str(), &st) != 0) {
     set_reason(reason, reason_size,
                errno == ENOENT || errno == ENOTDIR ? "the file does not exist" : errno_text(errno));
     return false;
@@ -602,7 +626,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
     return false;
   }
   struct stat old;
-  if (lstat(to.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+  if (sys_lstat(to.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
     set_reason(reason, reason_size,
                S_ISLNK(old.st_mode)   ? "a symbolic link stands there and is not replaced"
                : S_ISDIR(old.st_mode) ? "a directory of that name is in the way"
@@ -610,7 +634,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
     return false;
   }
   int error = 0;
-  if (rename(from.c_str(), to.c_str()) != 0) {
+  if (sys_rename(from.c_str(), to.c_str()) != 0) {
     error = errno;
     if (error != EXDEV) {
       set_reason(reason, reason_size, errno_text(error));
@@ -621,7 +645,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
       set_reason(reason, reason_size, errno_text(error));
       return false;
     }
-    if (unlink(from.c_str()) != 0) {
+    if (sys_unlink(from.c_str()) != 0) {
       char text[160];
       snprintf(text, sizeof text, "the file was copied but the original could not be removed: %s",
                errno_text(errno));
@@ -636,11 +660,11 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
 // Run as root, a file made in the BBS belongs to whoever owns the directory it
 // was made in, as if that user had made it; the mode stays 0666 less the umask.
 void own_as_its_directory(int fd, const std::string& host_path) {
-  if (geteuid() != 0) return;
+  if (sys_geteuid() != 0) return;
   struct stat dir;
-  if (stat(host_dir_of(host_path).c_str(), &dir) != 0) return;
+  if (sys_stat(host_dir_of(host_path).c_str(), &dir) != 0) return;
   // A failure leaves the file root's, which is what it was before.
-  if (fchown(fd, dir.st_uid, dir.st_gid) != 0) return;
+  if (sys_fchown(fd, dir.st_uid, dir.st_gid) != 0) return;
 }
 
 bool host_same_file(const char* dos_a, const char* dos_b) {
@@ -648,6 +672,6 @@ bool host_same_file(const char* dos_a, const char* dos_b) {
   if (dos_to_host(dos_a, a) != DOS_STATUS::ok || dos_to_host(dos_b, b) != DOS_STATUS::ok)
     return false;
   struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  if (sys_stat(a.c_str(), &sa) != 0 || sys_stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -50,6 +50,11 @@ struct HOST_TIME {
 // in the directories above, and the link an "r" mode meets, are followed, so
 // BBS files the sysop placed elsewhere keep working.
 //
+// A file "c+b" creates (a shared data file of the BBS's) has its directory
+// synced before the open returns, so its name survives a power cut with what
+// is later written and synced to it; a directory that cannot be synced ends
+// the open as failed (the empty file stays).
+//
 // A file the open creates has mode 0666 less the umask; run as root, it is
 // given the owner and group of its directory, so the BBS's own user can still
 // write what a root cron run made.

@@ -19,6 +19,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/lock_range.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -35,33 +36,33 @@ LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
     errno_out = ENOENT;
     return LOCK_PROBE::not_tried;
   }
-  int first = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int first = sys_open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (first < 0) {
     errno_out = errno;
     return LOCK_PROBE::not_tried;
   }
-  int second = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int second = sys_open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (second < 0) {
     errno_out = errno;
-    close(first);
+    sys_close(first);
     return LOCK_PROBE::not_tried;
   }
   LOCK_PROBE result = LOCK_PROBE::works;
   struct flock lock = probe_byte(F_RDLCK);
-  if (fcntl(first, F_OFD_SETLK, &lock) != 0) {
+  if (sys_lock(first, F_OFD_SETLK, &lock) != 0) {
     errno_out = errno;
     // Another program holding this very byte is no reason to doubt locks.
     result = (errno == EAGAIN || errno == EACCES) ? LOCK_PROBE::works : LOCK_PROBE::refused;
   } else {
     struct flock query = probe_byte(F_WRLCK);
-    if (fcntl(second, F_OFD_GETLK, &query) != 0) {
+    if (sys_lock(second, F_OFD_GETLK, &query) != 0) {
       errno_out = errno;
       result = LOCK_PROBE::refused;
     } else if (query.l_type == F_UNLCK) {
       result = LOCK_PROBE::not_enforced;
     }
   }
-  close(second);
-  close(first);  // releases the probe's lock
+  sys_close(second);
+  sys_close(first);  // releases the probe's lock
   return result;
 }

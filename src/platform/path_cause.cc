@@ -1,5 +1,6 @@
 #include "platform/path_cause.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos_paths.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -30,22 +32,23 @@ std::string component_at_fault(const std::string& host, int error) {
     at = slash + 1;
     if (name.empty()) continue;
     struct stat st;
-    if (lstat(prefix.c_str(), &st) != 0) {
+    if (sys_lstat(prefix.c_str(), &st) != 0) {
       if (errno == ENOENT) return parent + " has no " + name;
       if (errno == EACCES) return parent + " may not be entered";
       return std::string();
     }
     if (last) {
-      if (error == ENOTDIR && stat(prefix.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      if (error == ENOTDIR && sys_stat(prefix.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         return prefix + " is a file, not a directory";
       break;
     }
-    if (stat(prefix.c_str(), &st) != 0) {
+    if (sys_stat(prefix.c_str(), &st) != 0) {
       if (errno == ENOENT) return prefix + " is a link to nothing";
       return std::string();
     }
     if (!S_ISDIR(st.st_mode)) return prefix + " is a file, not a directory";
-    if (error == EACCES && access(prefix.c_str(), X_OK) != 0) return prefix + " may not be entered";
+    if (error == EACCES && sys_faccessat(AT_FDCWD, prefix.c_str(), X_OK, 0) != 0)
+      return prefix + " may not be entered";
   }
   return std::string();
 }
@@ -77,7 +80,7 @@ void explain_dos_path(const char* dos_path, int error, char* out, size_t out_siz
   }
   if (error == 0) {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) error = errno;
+    if (sys_stat(host.c_str(), &st) != 0) error = errno;
   }
   if (error == 0) {
     std::snprintf(out, out_size, "%s", host.c_str());

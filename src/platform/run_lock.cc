@@ -7,22 +7,23 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/system_calls.h"
+
 RUN_LOCK lock_current_directory(std::string& host_dir, int& error) {
   error = 0;
   char path[PATH_MAX];
-  host_dir = getcwd(path, sizeof path) != nullptr ? path : ".";
+  host_dir = sys_getcwd(path, sizeof path) != nullptr ? path : ".";
   // Never closed: the lock lasts as long as the process.
   static int held_fd = -1;
   if (held_fd >= 0) return RUN_LOCK::held;
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys_open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return RUN_LOCK::unsupported;
   }
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
+  if (sys_flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = errno;
-    close(fd);
+    sys_close(fd);
     return error == EWOULDBLOCK ? RUN_LOCK::busy : RUN_LOCK::unsupported;
   }
   held_fd = fd;
@@ -32,20 +33,18 @@ RUN_LOCK lock_current_directory(std::string& host_dir, int& error) {
 RUN_LOCK current_directory_lock_state(std::string& host_dir, int& error) {
   error = 0;
   char path[PATH_MAX];
-  host_dir = getcwd(path, sizeof path) != nullptr ? path : ".";
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  host_dir = sys_getcwd(path, sizeof path) != nullptr ? path : ".";
+  int fd = sys_open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return RUN_LOCK::unsupported;
   }
   // A shared lock conflicts with a run's exclusive one; it is let go at once.
   RUN_LOCK state = RUN_LOCK::held;
-  while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
+  if (sys_flock(fd, LOCK_SH | LOCK_NB) != 0) {
     error = errno;
     state = error == EWOULDBLOCK ? RUN_LOCK::busy : RUN_LOCK::unsupported;
-    break;
   }
-  close(fd);  // releases the probe's lock
+  sys_close(fd);  // releases the probe's lock
   return state;
 }

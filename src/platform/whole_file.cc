@@ -8,6 +8,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/host_file.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ int last_error = 0;
 
 bool write_all(int fd, const char* bytes, size_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = sys_write(fd, bytes, size);
     if (n == 0) errno = ENOSPC;  // no progress: the disk is full
     if (n <= 0) return false;
     bytes += n;
@@ -37,26 +37,25 @@ bool whole_file_place(const char* dos_path, const char* temp_dos_path, WHOLE_FIL
 bool whole_file_read(const WHOLE_FILE_PLACE& place, size_t max_size, WHOLE_FILE& file) {
   file = WHOLE_FILE{};
   if (place.path.empty()) return false;
-  int fd = open(place.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = sys_open(place.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     file.known = errno == ENOENT;
     return file.known;
   }
   struct stat st;
-  bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= max_size;
+  bool whole = sys_fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= max_size;
   if (whole) {
     file.bytes.resize(size_t(st.st_size));
     size_t done = 0;
     while (done < file.bytes.size()) {
-      ssize_t n = read(fd, file.bytes.data() + done, file.bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = sys_read(fd, file.bytes.data() + done, file.bytes.size() - done);
       if (n <= 0) break;
       done += size_t(n);
     }
     char past_end;
-    whole = done == file.bytes.size() && read(fd, &past_end, 1) == 0;
+    whole = done == file.bytes.size() && sys_read(fd, &past_end, 1) == 0;
   }
-  close(fd);
+  sys_close(fd);
   if (!whole) {
     file.bytes.clear();
     return false;
@@ -70,28 +69,28 @@ bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t
                         unsigned mode) {
   if (place.path.empty() || place.temp.empty()) return false;
   const char* temp = place.temp.c_str();
-  unlink(temp);
-  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  sys_unlink(temp);
+  int fd = sys_open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     last_error = errno;
     return false;
   }
   own_as_its_directory(fd, place.path);
   bool done = write_all(fd, static_cast<const char*>(bytes), size);
-  if (done && mode != 0) done = fchmod(fd, mode_t(mode)) == 0;
-  if (done) done = fsync(fd) == 0;
+  if (done && mode != 0) done = sys_fchmod(fd, mode_t(mode)) == 0;
+  if (done) done = sys_fsync(fd) == 0;
   int error = done ? 0 : errno;
-  if (close(fd) != 0 && done) {
+  if (sys_close(fd) != 0 && done) {
     done = false;
     error = errno;
   }
-  if (done && rename(temp, place.path.c_str()) != 0) {
+  if (done && sys_rename(temp, place.path.c_str()) != 0) {
     done = false;
     error = errno;
   }
   if (!done) {
     last_error = error;
-    unlink(temp);
+    sys_unlink(temp);
     return false;
   }
   if (host_sync_dir_of(place.path)) return true;
@@ -102,7 +101,7 @@ bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t
 bool whole_file_put_back(const WHOLE_FILE_PLACE& place, const WHOLE_FILE& file) {
   if (!file.known || place.path.empty()) return false;
   if (file.present) return whole_file_replace(place, file.bytes.data(), file.bytes.size(), file.mode);
-  if (unlink(place.path.c_str()) != 0 && errno != ENOENT) return false;
+  if (sys_unlink(place.path.c_str()) != 0 && errno != ENOENT) return false;
   return host_sync_dir_of(place.path);
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_paths.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void directory_access(WRITE_ACCESS& access, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
   const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0) {
+  if (sys_stat(dir.c_str(), &st) != 0) {
     access.error = errno;
     return;
   }
@@ -50,7 +51,7 @@ void directory_access(WRITE_ACCESS& access, const std::string& path) {
     access.error = ENOTDIR;
     return;
   }
-  access.writable = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  access.writable = sys_faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   if (!access.writable) access.error = errno;
 }
 
@@ -75,7 +76,7 @@ WRITE_ACCESS host_write_access(const char* dos_path, WRITE_KIND kind) {
   }
   const char* path = access.host_path.c_str();
   struct stat link;
-  const bool named = lstat(path, &link) == 0;
+  const bool named = sys_lstat(path, &link) == 0;
   if (!named && errno != ENOENT) {
     access.error = errno;
     return access;
@@ -87,7 +88,7 @@ WRITE_ACCESS host_write_access(const char* dos_path, WRITE_KIND kind) {
   access.exists = true;
   struct stat st = link;
   const bool is_link = S_ISLNK(link.st_mode);
-  if (is_link && kind != WRITE_KIND::replace && stat(path, &st) != 0) {
+  if (is_link && kind != WRITE_KIND::replace && sys_stat(path, &st) != 0) {
     // The run's open would find it missing, and its create would meet the link.
     describe_owner(access, link);
     access.stands = "a link that leads nowhere";
@@ -120,7 +121,7 @@ WRITE_ACCESS host_write_access(const char* dos_path, WRITE_KIND kind) {
   }
   // A directory is written to by creating, renaming and removing in it.
   const int wanted = access.is_directory ? (W_OK | X_OK) : W_OK;
-  access.writable = faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0;
+  access.writable = sys_faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0;
   if (!access.writable) access.error = errno;
   return access;
 }
@@ -133,13 +134,13 @@ PATH_FACTS host_path_facts(const char* dos_path) {
     return facts;
   }
   struct stat st;
-  if (lstat(facts.host_path.c_str(), &st) != 0) {
+  if (sys_lstat(facts.host_path.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) facts.error = errno;
     return facts;
   }
   facts.exists = true;
   facts.kind = file_kind_of(st.st_mode);
-  if (stat(facts.host_path.c_str(), &st) != 0) {
+  if (sys_stat(facts.host_path.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) facts.error = errno;
     return facts;
   }
@@ -150,6 +151,6 @@ PATH_FACTS host_path_facts(const char* dos_path) {
 }
 
 std::string host_running_user() {
-  const uid_t uid = geteuid();
+  const uid_t uid = sys_geteuid();
   return user_name(uid) + " (uid " + std::to_string(uid) + ")";
 }

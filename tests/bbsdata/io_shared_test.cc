@@ -254,7 +254,7 @@ TEST_F(SharedIoTest, LockRegionLetsTheCallerCheckTheEndBeforeAppending) {
 
 TEST_F(SharedIoTest, APinnedRegionStaysLockedThroughItsReadsAndWrites) {
   ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
-  ASSERT_TRUE(pin_region(stream, 4, 4));
+  ASSERT_TRUE(pin_region(stream, 4, 4, WAIT_FOR::transfer));
   char buffer[4];
   for (bool held : {false, true}) {
     hold_lock = held ? 1 : 0;
@@ -269,14 +269,14 @@ TEST_F(SharedIoTest, APinnedRegionStaysLockedThroughItsReadsAndWrites) {
   ASSERT_TRUE(stream_seek(stream, 12));
   ASSERT_EQ(locked_write("TAIL", 4, 1, stream), 1u);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 12, 4));
-  EXPECT_FALSE(pin_region(stream, 0, 2)) << "one pin at a time";
+  EXPECT_FALSE(pin_region(stream, 0, 2, WAIT_FOR::transfer)) << "one pin at a time";
   unpin_region(stream);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
   EXPECT_EQ(read_file(host()), "0123PINS89abTAIL");
   // A region another program holds cannot be pinned.
   LOCK_HOLDER node;
   ASSERT_TRUE(node.start(host(), 5, 1, -1));
-  EXPECT_FALSE(pin_region(stream, 4, 4));
+  EXPECT_FALSE(pin_region(stream, 4, 4, WAIT_FOR::transfer));
   EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy);
 }
 

@@ -17,28 +17,7 @@ using namespace stress;
 
 constexpr int NOBODY = 65534;
 
-// The screen snapshot's words with its rows joined: rows break between
-// words (a path after a separator), so a phrase is found whole across them.
-std::string screen(const CHILD& child) {
-  std::string joined, row;
-  auto add_row = [&] {
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    size_t start = row.find_first_not_of(' ');
-    if (start == std::string::npos) return;
-    if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += ' ';
-    joined += row.substr(start);
-  };
-  for (char ch : child.out) {
-    if (ch == '\n') {
-      add_row();
-      row.clear();
-    } else {
-      row += ch;
-    }
-  }
-  add_row();
-  return joined;
-}
+std::string screen(const CHILD& child) { return screen_words(child.out); }
 
 // Row n (from 1) of the screen snapshot.
 std::string stress_row(const std::string& out, int row) {

@@ -8,8 +8,11 @@
 //
 //   glimra-node-sim DATA_DIR work --ops N --seed S [options]
 //       N operations; prints what it changed, summed, for the test to add up.
-//   glimra-node-sim DATA_DIR hold FILE RECORD_SIZE RECORD MS
+//   glimra-node-sim DATA_DIR hold FILE RECORD_SIZE RECORD MS [ofd]
 //       locks one record, says "held", keeps it MS milliseconds, releases.
+//       RECORD "end": the record after the file's last whole one (the file
+//       made empty when missing, as a node's first posting would). With ofd
+//       the lock is an open-file-description lock, as smbd takes them.
 //   glimra-node-sim DATA_DIR hold-end FILE RECORD_SIZE MS_ON MS_OFF SECONDS
 //       keeps the record after the end of FILE locked MS_ON of every
 //       MS_ON + MS_OFF milliseconds, for SECONDS seconds.
@@ -135,6 +138,7 @@ std::string entry(const std::string& dir, const char* name) {
 struct FILE_FD {
   int fd = -1;
   std::string path;
+  bool ofd = false;  // F_OFD_SETLKW / F_OFD_SETLK instead of the classic calls
   FILE_FD(const std::string& p, bool create) : path(p) {
     fd = ::open(p.c_str(), O_RDWR | (create ? O_CREAT : 0), 0644);
     if (fd < 0) die("cannot open", p);
@@ -153,7 +157,7 @@ struct FILE_FD {
     l.l_whence = SEEK_SET;
     l.l_start = start;
     l.l_len = length;
-    while (fcntl(fd, F_SETLKW, &l) != 0) {
+    while (fcntl(fd, ofd ? F_OFD_SETLKW : F_SETLKW, &l) != 0) {
       if (errno == EINTR) continue;
       if (errno == EDEADLK) {  // another node waits on us: back off and try again
         pause_ms(1);
@@ -168,7 +172,7 @@ struct FILE_FD {
     l.l_whence = SEEK_SET;
     l.l_start = start;
     l.l_len = length;
-    if (fcntl(fd, F_SETLK, &l) != 0) die("cannot unlock", path);
+    if (fcntl(fd, ofd ? F_OFD_SETLK : F_SETLK, &l) != 0) die("cannot unlock", path);
   }
   void read_at(void* buffer, long length, long offset) const {
     ssize_t n = pread(fd, buffer, size_t(length), offset);
@@ -437,7 +441,7 @@ int usage() {
                "         [--new-level L] [--post W] [--user W] [--conferences 1,2] [--focus P]\n"
                "         [--hot 1,2] [--hold P] [--hold-ms A-B] [--gap-us A-B]\n"
                "         [--until FILE [--tail T]]\n"
-               "       glimra-node-sim DATA_DIR hold FILE RECORD_SIZE RECORD MS\n"
+               "       glimra-node-sim DATA_DIR hold FILE RECORD_SIZE RECORD|end MS [ofd]\n"
                "       glimra-node-sim DATA_DIR hold-end FILE RECORD_SIZE MS_ON MS_OFF SECONDS\n");
   return 2;
 }
@@ -458,9 +462,13 @@ std::string file_in(const std::string& data, const std::string& rest) {
 
 int hold_record(const std::string& data, char** argv) {
   const std::string path = file_in(data, argv[0]);
-  const long size = std::atol(argv[1]), record = std::atol(argv[2]), ms = std::atol(argv[3]);
+  const long size = std::atol(argv[1]), ms = std::atol(argv[3]);
+  const bool at_end = std::strcmp(argv[2], "end") == 0;
+  if (argv[4] != nullptr && std::strcmp(argv[4], "ofd") != 0) return usage();
+  FILE_FD f(path, at_end);  // a conference's first poster makes its files
+  f.ofd = argv[4] != nullptr;
+  const long record = at_end && size > 0 ? f.size() / size + 1 : std::atol(argv[2]);
   if (size <= 0 || record <= 0 || ms < 0) return usage();
-  FILE_FD f(path, false);
   f.lock((record - 1) * size, size);
   std::printf("held\n");
   std::fflush(stdout);
@@ -504,7 +512,7 @@ int main(int argc, char** argv) {
   NODE node;
   node.data = argv[1];
   const std::string mode = argv[2];
-  if (mode == "hold") return argc == 7 ? hold_record(node.data, argv + 3) : usage();
+  if (mode == "hold") return argc == 7 || argc == 8 ? hold_record(node.data, argv + 3) : usage();
   if (mode == "hold-end") return argc == 8 ? hold_end(node.data, argv + 3) : usage();
   if (mode != "work") return usage();
   long ops = -1;

@@ -1,0 +1,121 @@
+// Every way the run waits for a region another program holds sleeps the time
+// the table gives it: a record's rounds (each ended by a reopen), the
+// conference record pinned for a message number, the end of a message file.
+// Counted in the sleeps the wait reports, not on a clock.
+#include "bbsdata/waits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "bbsdata/datafile.h"
+#include "bbsdata/io_shared.h"
+#include "child_process.h"
+#include "support/support.h"
+
+namespace {
+
+struct SMALL_RECORD {
+  uint8_t bytes[8];
+};
+[[maybe_unused]] void normalise(SMALL_RECORD&) {}
+
+std::string last_error;
+void keep_error(const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  last_error = text;
+}
+
+class Waits : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    dos_setup();
+    io_retry = {4, 5};
+    detect_share();
+    ASSERT_EQ(share_loaded, 1) << "these tests need working record locks";
+    saved_hook = error_hook;
+    error_hook = keep_error;
+    last_error.clear();
+    write_file(host, std::string(32, 'r'));
+  }
+  void TearDown() override {
+    node.stop();
+    stream_close(node_stream);
+    error_hook = saved_hook;
+    io_retry = RETRY_POLICY();
+    look_only = 0;
+  }
+  // Another program holds [position, position + length): a process with a
+  // classic POSIX lock (as wineserver's), or another open with an OFD lock
+  // (as smbd's).
+  void hold(int64_t position, int64_t length) {
+    if (!GetParam()) {
+      ASSERT_TRUE(node.start(host, off_t(position), off_t(length), -1));
+      return;
+    }
+    ASSERT_EQ(shared_open(node_stream, dos.c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
+    ASSERT_TRUE(lock_region(node_stream, position, length));
+  }
+  int64_t waited() const { return lock_wait_now().waited_ms; }
+
+  TEMP_DIR dir;
+  std::string host = dir / "w.dat";
+  std::string dos = dos_of(host);
+  LOCK_HOLDER node;
+  STREAM node_stream;
+  ERROR_HOOK saved_hook = nullptr;
+};
+
+TEST_P(Waits, EveryRegionHeldForGoodIsWaitedForAsLongAsARecord) {
+  hold(8, 8);
+  // 5 rounds of 4 attempts, 5 ms apart, the rounds back to back.
+  const int64_t limit = wait_limit_ms(WAIT_FOR::record);
+  EXPECT_EQ(limit, 5 * 3 * 5);
+
+  DATAFILE<SMALL_RECORD> file;
+  file.open(dos.c_str());
+  file.read(2);
+  EXPECT_NE(last_error.find("Record 2 of "), std::string::npos) << last_error;
+  EXPECT_EQ(waited(), limit) << "a record";
+  file.close();
+
+  STREAM stream;
+  ASSERT_EQ(shared_open(stream, dos.c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  // Each on a region of its own: a wait for the same region again adds up.
+  EXPECT_FALSE(pin_region(stream, 8, 7, WAIT_FOR::record));
+  EXPECT_EQ(stream.last_fault, TRANSFER_FAULT::lock_busy);
+  EXPECT_EQ(waited(), limit) << "the conference record, pinned";
+  EXPECT_FALSE(lock_region(stream, 8, 1, WAIT_FOR::file_end));
+  EXPECT_EQ(waited(), wait_limit_ms(WAIT_FOR::file_end)) << "the end of a message file";
+  EXPECT_EQ(wait_limit_ms(WAIT_FOR::file_end), limit);
+  // One transfer alone waits one round.
+  EXPECT_FALSE(lock_region(stream, 8, 2));
+  EXPECT_EQ(waited(), 3 * 5);
+  stream_close(stream);
+}
+
+TEST_P(Waits, LookingOnlyEveryRegionIsWaitedForOneRound) {
+  hold(8, 8);
+  look_only = 1;
+  STREAM stream;
+  ASSERT_EQ(shared_open(stream, dos.c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  int64_t length = 8;
+  for (WAIT_FOR what : {WAIT_FOR::record, WAIT_FOR::file_end}) {
+    EXPECT_FALSE(lock_region(stream, 8, length--, what));
+    EXPECT_EQ(waited(), 3 * 5);
+  }
+  stream_close(stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, Waits, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "ofd" : "posix");
+                         });
+
+}  // namespace
