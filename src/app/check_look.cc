@@ -532,8 +532,13 @@ void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool 
     a.error = ENOENT;
   }
   // Named by an earlier step (the marker, the data files, the pre-flight),
-  // which is where the run meets it: listed once, there.
-  if (!a.writable && !already_named(entry.place.host)) {
+  // which is where the run meets it: listed once, there. What a rename
+  // replaces is its directory.
+  const std::string& host = entry.place.host;
+  const bool named = already_named(host) ||
+                     (entry.by_rename && host.rfind('/') != std::string::npos &&
+                      already_named(host.substr(0, host.rfind('/'))));
+  if (!a.writable && !named) {
     char mode[16] = "";
     if (!a.owner.empty()) std::snprintf(mode, sizeof mode, "%04o", a.mode);
     const bool of_directory = !a.exists || entry.by_rename;

@@ -106,6 +106,12 @@ const OUTCOME_CASE outcome_cases[] = {
      false, "M0001.TXT", "it is too large for one more message"},
     {"a directory where GLIMRA.DAT is written first",
      [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.$$$"); }, false, "GLIMRA.$$$", "it is a directory, not a file"},
+    {"Glimra's directory not writable",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod(b.glimra.c_str(), 0555), 0);
+     },
+     false, "GLIMRA", "Permission denied; GLIMRA.DAT is replaced there", true},
     {"GLIMRA.DAT a directory", [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.DAT"); }, false,
      "GLIMRA.DAT", "it is a directory, not a file"},
     {"message text file a link that leads nowhere",
