@@ -508,9 +508,10 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   add_data_file(r, "MWORK\\MCONF.DAT", mconf_file.file);
   add_data_file(r, "MWORK\\FAREA.DAT", farea_file.file);
   look_at_conference(r, run);
+  // In the run's order: the pre-flight comes before the pass reads a user.
+  if (r.conference_valid) look_before_the_pass(run);
   look_at_sysop(r, sender);
   look_at_users(r, run);
-  if (r.conference_valid) look_before_the_pass(run);
 }
 
 void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool directory,

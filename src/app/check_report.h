@@ -12,7 +12,7 @@
 
 struct CHECK_PROBLEM {
   std::string step;  // "start-up", "marker", "settings", "message text", "BBS",
-                     // "data files", "conference", "users", "pre-flight", "access",
+                     // "data files", "conference", "pre-flight", "users", "access",
                      // "locks"
   std::string text;
 };
