@@ -398,14 +398,20 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
     entry.records = datafile.is_open ? datafile.count() : 0;
   }
   if (!entry.exists && datafile.path[0] != '\0') {
+    // What the start-up's create would meet, in the words of its open.
     const PATH_FACTS facts = host_path_facts(datafile.path);
+    STREAM refused;
     if (!facts.exists) {
-      warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
+      const WRITE_ACCESS access = host_write_access(datafile.path, WRITE_KIND::create);
+      if (access.writable)
+        warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
+      else
+        refused.file.last_errno = access.error != 0 ? access.error : EACCES;
     } else if (facts.kind != FILE_KIND::regular) {
-      // A link that leads nowhere: the run's create never follows a link,
-      // and refuses it as its open of any other special file.
-      STREAM refused;
+      // A link that leads nowhere: the create never follows a link.
       refused.file.kind = facts.kind;
+    }
+    if (refused.file.last_errno != 0 || refused.file.kind != FILE_KIND::regular) {
       note_open_cause(refused, datafile.path);
       error_hook("Unable to open: %s", datafile.path);
     }

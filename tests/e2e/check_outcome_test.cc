@@ -65,6 +65,14 @@ const OUTCOME_CASE outcome_cases[] = {
      false, "USERS.SPF", "it is a symbolic link, which is not written through"},
     {"FAREA.DAT a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/FAREA.DAT"); },
      false, "FAREA.DAT", "it is a symbolic link, which is not written through"},
+    // A data file the start-up would create, where it cannot be created.
+    {"USERS.SPM missing where MWORK is not writable",
+     [](CHECK_BBS& b) {
+       unlink((b.mwork + "/USERS.SPM").c_str());
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod(b.mwork.c_str(), 0555), 0);
+     },
+     false, "USERS.SPM", "Permission denied", true},
     {"plain report a FIFO",
      [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.glimra + "/MAY.96").c_str(), 0644), 0); }, false,
      "MAY.96", "it is a FIFO (named pipe), not a file"},
