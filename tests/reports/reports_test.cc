@@ -48,7 +48,9 @@ std::string empty_display_for(const std::string& name_and_padding) {
   const std::string test_bbs = "@X9A Test BBS" + blanks(30) + "@X1F";
   const size_t at = report.find(test_bbs);
   EXPECT_NE(at, std::string::npos);
-  if (at != std::string::npos) report.replace(at, test_bbs.size(), "@X9A " + name_and_padding + "@X1F");
+  if (at != std::string::npos) {
+    report.replace(at, test_bbs.size(), "@X9A " + name_and_padding + "@X1F");
+  }
   return report;
 }
 
