@@ -6,47 +6,9 @@
 
 #include "bbsdata/record_helpers.h"
 #include "e2e/e2e_bbs.h"
+#include "support/golden.h"
 
 namespace {
-
-std::string padded(const std::string& text, size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size() + 1, ' ');
-}
-
-std::string plain_row(const std::string& name, const std::string& town, const std::string& date,
-                      int number) {
-  const int trailing = number < 100 ? 7 : number < 1000 ? 6 : 5;
-  return padded(name, 28) + padded(town, 23) + "   " + date + "     " +
-         std::to_string(number) + std::string(trailing, ' ') + "\r\n";
-}
-
-const std::string dashes(77, '-');
-
-std::string plain_report(const std::string& rows, int total) {
-  return "                         Glimra! (R)\r\n"
-         "                     Brought To You By: Test BBS\r\n"
-         "                      Report Created On: 05/15/96 At 10:00:00\r\n\r\n" +
-         dashes + "\r\n" +
-         "*     User Name               *    Home Town        * Anniversary * User # *\r\n" +
-         std::string(77, '=') + "\r\n" + rows + dashes + "\r\n" +
-         "                        T O T A L  A N N I V E R S A R Y S  !  --->   " +
-         std::to_string(total) + "\r\n" + dashes + "\r\nGLIMRA v. 1.0 \r\n";
-}
-
-std::string display_report(const std::string& rows, int total) {
-  const std::string single = "@X05" + std::string(76, '\xC4') + "\r\n";
-  const std::string dbl = "@X05" + std::string(76, '\xCD') + "\r\n";
-  return "@CLS@@X1F                       Glimra! (R)                    @X1F\r\n"
-         "@X1F                   Brought To You By:@X9A Test BBS" +
-         std::string(30, ' ') + "@X1F\r\n" +
-         "@X1F                    Report Created On: 05/15/96 At 10:00:00                 @X1F\r\n\r\n" +
-         single +
-         "@X0B*@X0F        User Name       @X0B    *@X0F      Home Town       @X0B*"
-         "@X0F Anniversary @X0B* @X0FUser # @X0B*\r\n" +
-         dbl + rows + single +
-         "                        @X0F T O T A L  A N N I V E R S A R Y S !  --->@X8C   " +
-         std::to_string(total) + "\r\n" + dbl + "@X09GLIMRA @X0Bv. 1.0 \r\n@X08@PAUSE@\r\n";
-}
 
 TEST(FullRun, ListsRaisesAndMessagesTheMonthsUsers) {
   SMALL_BBS bbs;
@@ -90,21 +52,10 @@ TEST(FullRun, ListsRaisesAndMessagesTheMonthsUsers) {
   EXPECT_TRUE(read_file(bbs.mwork + "/USERS.DAT") == users_expected);
 
   // Both reports, byte for byte; the display report moved into the BBS.
-  const std::string rows_plain = plain_row("Alice Anniv", "Springfield, IL", "05/14/91", 2) +
-                                 plain_row("Dave Negative", ", ", "5/03/93", 5) +
-                                 plain_row("Frank Thisyear", "Longtownname Beyondia, Region F",
-                                           "05/10/96", 7);
-  EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), plain_report(rows_plain, 3));
-  auto display_row = [](const char* colour, const std::string& plain) {
-    return colour + plain.substr(0, plain.find_last_not_of(" \r\n") + 1) + "    \r\n";
-  };
-  const std::string rows_display =
-      display_row("@X0E", plain_row("Alice Anniv", "Springfield, IL", "05/14/91", 2)) +
-      display_row("@X0B", plain_row("Dave Negative", ", ", "5/03/93", 5)) +
-      display_row("@X0E", plain_row("Frank Thisyear", "Longtownname Beyondia, Region F",
-                                    "05/10/96", 7));
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), golden("full_run/three_users/MAY.96"));
   EXPECT_FALSE(file_present(bbs.tree.glimra + "/ANNIV.BBS"));
-  EXPECT_EQ(read_file(bbs.tree.tribbs + "/DISPLAY/ANNIV.BBS"), display_report(rows_display, 3));
+  EXPECT_EQ(read_file(bbs.tree.tribbs + "/DISPLAY/ANNIV.BBS"),
+            golden("full_run/three_users/ANNIV.BBS"));
   EXPECT_NE(screen_row(result.out, 21).find("Moving ANNIV.BBS to C:\\TRIBBS\\DISPLAY"),
             std::string::npos)
       << result.out;
@@ -167,8 +118,8 @@ TEST(FullRun, EmptyUserFile) {
   EXPECT_EQ(screen_row(result.out, 7), "Working   Done!");
   EXPECT_EQ(screen_row(result.out, 14), std::string(16, ' ') + "0" + std::string(40, ' ') + "0");
   EXPECT_EQ(screen_row(result.out, 17), std::string(17, ' ') + "0" + std::string(41, ' ') + "0");
-  EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), plain_report("", 0));
-  EXPECT_EQ(read_file(bbs.tree.glimra + "/ANNIV.BBS"), display_report("", 0));
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/MAY.96"), golden("full_run/empty/MAY.96"));
+  EXPECT_EQ(read_file(bbs.tree.glimra + "/ANNIV.BBS"), golden("full_run/empty/ANNIV.BBS"));
   EXPECT_NE(screen_row(result.out, 21).find("feature has been turned off!"), std::string::npos);
   // The start-up created the missing user files empty.
   EXPECT_TRUE(file_present(bbs.mwork + "/USERS.DAT"));
@@ -219,8 +170,9 @@ TEST(FullRun, UserFileBeyond16BitNumbers) {
   EXPECT_EQ(screen_row(result.out, 14),
             std::string(16, ' ') + "32770" + std::string(36, ' ') + "32770");
   EXPECT_EQ(screen_row(result.out, 17), std::string(17, ' ') + "1" + std::string(41, ' ') + "1");
-  EXPECT_NE(read_file(bbs.tree.glimra + "/MAY.96").find(plain_row("Late Comer", ", ", "05/20/95", 32769)),
-            std::string::npos);
+  const std::string late_row = "Late Comer" + std::string(19, ' ') + ", " + std::string(22, ' ') +
+                               "   05/20/95     32769     \r\n";
+  EXPECT_NE(read_file(bbs.tree.glimra + "/MAY.96").find(late_row), std::string::npos);
   USERSDATA after = record_at<USERSDATA>(read_file(bbs.mwork + "/USERS.DAT"), 32769);
   EXPECT_EQ(after.level.get(), 20);
   EXPECT_STREQ(after.level_date.c, "06/01/96");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reports/dos_fixture.h"
+#include "support/golden.h"
 #include "support/support.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 const LOCAL_TIME MARCH_7 = {1996, 3, 7, 9, 5, 2};
 
 std::string blanks(size_t n) { return std::string(n, ' '); }
-std::string crlf(const std::string& line) { return line + "\r\n"; }
 
 const std::string NAME_28 = "Abcdefghijklmnopqrstuvwxyz12";
 const std::string NAME_29 = "Bartholomew Quincy Fitzgerald";
@@ -33,46 +33,25 @@ const ROW THREE_ROWS[] = {
     {"Al Bundy", TOWN_23, "03/31/95", 1000},
 };
 
-// The rows as laid out by hand: a name column of 28 and a town column of 23,
-// always at least one blank after each.
-const std::string ROW_FIELDS[] = {
-    NAME_28 + " " + "Springfield, IL" + blanks(9) + "   03/15/90" + "     99",
-    NAME_29 + " " + ", " + blanks(22) + "   03/01/89" + "     100",
-    "Al Bundy" + blanks(21) + TOWN_23 + " " + "   03/31/95" + "     1000",
-};
+// The golden reports of a run on 7 March 1996 at 09:05:02 for "Test BBS",
+// whose display report names the BBS on its second line, padded to 38.
+const char THREE_ROWS_PLAIN[] = "reports/three_rows/MARCH.96";
+const char THREE_ROWS_DISPLAY[] = "reports/three_rows/ANNIV.BBS";
+const char EMPTY_PLAIN[] = "reports/empty/MARCH.96";
+const char EMPTY_DISPLAY[] = "reports/empty/ANNIV.BBS";
+const size_t FIRST_ROW = 7;  // the line after the seven of the header
 
-std::string plain_header(const std::string& bbs_name) {
-  return crlf("                         Glimra! (R)") +
-         crlf("                     Brought To You By: " + bbs_name) +
-         crlf("                      Report Created On: 03/07/96 At 09:05:02") + crlf("") +
-         crlf(std::string(77, '-')) +
-         crlf("*     User Name               *    Home Town        * Anniversary * User # *") +
-         crlf(std::string(77, '='));
-}
-
-std::string plain_footer(const std::string& total) {
-  return crlf(std::string(77, '-')) +
-         crlf("                        T O T A L  A N N I V E R S A R Y S  !  --->   " + total) +
-         crlf(std::string(77, '-')) + crlf("GLIMRA v. 1.0 ");
-}
-
-std::string single_box() { return crlf("@X05" + std::string(76, '\xC4')); }
-std::string double_box() { return crlf("@X05" + std::string(76, '\xCD')); }
-
-std::string display_header(const std::string& bbs_name_and_padding) {
-  return crlf("@CLS@@X1F                       Glimra! (R)                    @X1F") +
-         crlf("@X1F                   Brought To You By:@X9A " + bbs_name_and_padding + "@X1F") +
-         crlf("@X1F                    Report Created On: 03/07/96 At 09:05:02                 @X1F") +
-         crlf("") + single_box() +
-         crlf("@X0B*@X0F        User Name       @X0B    *@X0F      Home Town       @X0B*"
-              "@X0F Anniversary @X0B* @X0FUser # @X0B*") +
-         double_box();
-}
-
-std::string display_footer(const std::string& total) {
-  return single_box() +
-         crlf("                        @X0F T O T A L  A N N I V E R S A R Y S !  --->@X8C   " + total) +
-         double_box() + crlf("@X09GLIMRA @X0Bv. 1.0 ") + crlf("@X08@PAUSE@");
+// The empty display report of another BBS name: `name_and_padding` in place of
+// "Test BBS" and its 30 blanks.
+std::string empty_display_for(const std::string& name_and_padding) {
+  std::string report = golden(EMPTY_DISPLAY);
+  const std::string test_bbs = "@X9A Test BBS" + blanks(30) + "@X1F";
+  const size_t at = report.find(test_bbs);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) {
+    report.replace(at, test_bbs.size(), "@X9A " + name_and_padding + "@X1F");
+  }
+  return report;
 }
 
 struct ReportTest : ::testing::Test {
@@ -98,20 +77,12 @@ TEST_F(ReportTest, ThreeRowsByteForByte) {
   EXPECT_FALSE(display.file.is_open);
   EXPECT_FALSE(plain.is_open);
 
-  std::string expected_plain = plain_header("Test BBS") + crlf(ROW_FIELDS[0] + blanks(7)) +
-                               crlf(ROW_FIELDS[1] + blanks(6)) + crlf(ROW_FIELDS[2] + blanks(5)) +
-                               plain_footer("3");
-  EXPECT_EQ(read_file(home + "/MARCH.96"), expected_plain);
-
-  std::string expected_display = display_header("Test BBS" + blanks(30)) +
-                                 crlf("@X0E" + ROW_FIELDS[0] + blanks(4)) +
-                                 crlf("@X0A" + ROW_FIELDS[1] + blanks(4)) +
-                                 crlf("@X0E" + ROW_FIELDS[2] + blanks(4)) + display_footer("3");
-  EXPECT_EQ(read_file(home + "/ANNIV.BBS"), expected_display);
+  const std::string plain_text = read_file(home + "/MARCH.96");
+  EXPECT_EQ(plain_text, golden(THREE_ROWS_PLAIN));
+  EXPECT_EQ(read_file(home + "/ANNIV.BBS"), golden(THREE_ROWS_DISPLAY));
 
   // The columns of the layout: town at 30, date at 57, number at 70.
-  size_t row_start = plain_header("Test BBS").size();
-  std::string first_row = expected_plain.substr(row_start, 80);
+  const std::string first_row = line_at(plain_text, FIRST_ROW);
   EXPECT_EQ(first_row.find("Springfield"), 29u);
   EXPECT_EQ(first_row.find("03/15/90"), 56u);
   EXPECT_EQ(first_row.find("99"), 69u);
@@ -124,8 +95,8 @@ TEST_F(ReportTest, EmptyRunHasHeaderAndFooterOnly) {
   EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
   EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
   EXPECT_TRUE(finish_plain_report(plain, 0, "v. 1.0"));
-  EXPECT_EQ(read_file(home + "/MARCH.96"), plain_header("Test BBS") + plain_footer("0"));
-  EXPECT_EQ(read_file(home + "/ANNIV.BBS"), display_header("Test BBS" + blanks(30)) + display_footer("0"));
+  EXPECT_EQ(read_file(home + "/MARCH.96"), golden(EMPTY_PLAIN));
+  EXPECT_EQ(read_file(home + "/ANNIV.BBS"), golden(EMPTY_DISPLAY));
 }
 
 TEST_F(ReportTest, PlainFileNameIsMonthDotYear) {
@@ -136,12 +107,6 @@ TEST_F(ReportTest, PlainFileNameIsMonthDotYear) {
   char name[16];
   plain_report_name("SEPTEM", "96", name, sizeof name);
   EXPECT_STREQ(name, "SEPTEM.96");
-}
-
-// The line of one row, the CR LF included, from a report holding only it.
-std::string only_row(const std::string& report, size_t header_size) {
-  std::string rest = report.substr(header_size);
-  return rest.substr(0, rest.find("\r\n") + 2);
 }
 
 TEST_F(ReportTest, BlanksAfterUserNumber) {
@@ -161,12 +126,11 @@ TEST_F(ReportTest, BlanksAfterUserNumber) {
     EXPECT_TRUE(finish_plain_report(plain, 1, "v. 1.0"));
 
     std::string number = "     " + std::to_string(c.number);
-    std::string plain_row = only_row(read_file(home + "/MARCH.96"), plain_header("Test BBS").size());
+    std::string plain_row = line_at(read_file(home + "/MARCH.96"), FIRST_ROW);
     EXPECT_EQ(plain_row, "Al" + blanks(27) + "X, Y" + blanks(20) + "   03/01/90" + number +
                              blanks(c.plain_blanks) + "\r\n")
         << c.number;
-    std::string display_row =
-        only_row(read_file(home + "/ANNIV.BBS"), display_header("Test BBS" + blanks(30)).size());
+    std::string display_row = line_at(read_file(home + "/ANNIV.BBS"), FIRST_ROW);
     // Empty row colours: the row begins with the name itself.
     EXPECT_EQ(display_row, "Al" + blanks(27) + "X, Y" + blanks(20) + "   03/01/90" + number +
                                blanks(4) + "\r\n")
@@ -186,7 +150,7 @@ TEST_F(ReportTest, BbsNameIsPaddedToThirtyEightInDisplayHeader) {
     DISPLAY_REPORT display;
     EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", c.name.c_str(), MARCH_7));
     EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
-    EXPECT_EQ(read_file(home + "/ANNIV.BBS"), display_header(c.name + c.padding) + display_footer("0"))
+    EXPECT_EQ(read_file(home + "/ANNIV.BBS"), empty_display_for(c.name + c.padding))
         << c.name.size();
   }
 }
@@ -197,10 +161,10 @@ TEST_F(ReportTest, RowColoursAlternateFromColourA) {
   for (int32_t i = 1; i <= 4; i++) write_display_row(display, "N", "T", "03/01/90", i);
   EXPECT_TRUE(finish_display_report(display, 4, "v. 1.0"));
   std::string text = read_file(home + "/ANNIV.BBS");
-  size_t at = display_header(std::string("B") + blanks(37)).size();
+  size_t row = FIRST_ROW;
   for (const char* colour : {"@X1E", "@X2A", "@X1E", "@X2A"}) {
-    EXPECT_EQ(text.substr(at, 5), std::string(colour) + "N") << at;
-    at = text.find("\r\n", at) + 2;
+    EXPECT_EQ(line_at(text, row).substr(0, 5), std::string(colour) + "N") << row;
+    row++;
   }
 }
 
@@ -230,10 +194,10 @@ TEST_F(ReportTest, TextsAreReadNoFurtherThanTheirFieldWidths) {
   std::string fields = std::string(80, 'n') + " " + std::string(31, 't') + " " + "   " +
                        std::string(9, 'd') + "     5";
   std::string plain_text = read_file(home + "/MARCH.96");
-  EXPECT_EQ(only_row(plain_text, plain_header(std::string(50, 'b')).size()),
+  EXPECT_EQ(line_at(plain_text, FIRST_ROW),
             fields + blanks(7) + "\r\n");
   std::string display_text = read_file(home + "/ANNIV.BBS");
-  EXPECT_EQ(only_row(display_text, display_header(std::string(50, 'b')).size()),
+  EXPECT_EQ(line_at(display_text, FIRST_ROW),
             "ccccc" + fields + blanks(4) + "\r\n");
 }
 
@@ -270,8 +234,7 @@ TEST_F(ReportTest, DisplayFileMayNameAnotherDirectoryOfTheDrive) {
   DISPLAY_REPORT display;
   EXPECT_TRUE(start_display_report(display, "..\\A.BBS", "", "", "B", MARCH_7));
   EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
-  EXPECT_EQ(read_file(drives.c_root + "/A.BBS"),
-            display_header(std::string("B") + blanks(37)) + display_footer("0"));
+  EXPECT_EQ(read_file(drives.c_root + "/A.BBS"), empty_display_for("B" + blanks(37)));
 }
 
 }  // namespace
