@@ -24,14 +24,6 @@ void set_conference(const SMALL_BBS& bbs, const char* conference) {
                     "\r\n20\r\nANNIV.BBS\r\nY\r\n@X0E\r\n@X0B\r\n");
 }
 
-void set_data_path(const SMALL_BBS& bbs, const std::string& data_path) {
-  const std::string path = bbs.tree.tribbs + "/SYSDAT2.DAT";
-  std::string record = read_file(path);
-  ASSERT_EQ(record.size(), 256u);
-  record.replace(0, 81, data_path + std::string(81 - data_path.size(), '\0'));
-  write_file(path, record);
-}
-
 // The standard-error line that starts with `words` ("glimra: " before them).
 std::string line_starting(const std::string& err, const std::string& words) {
   const std::string head = "glimra: " + words;

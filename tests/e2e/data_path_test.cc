@@ -12,14 +12,6 @@
 
 namespace {
 
-void set_data_path(const SMALL_BBS& bbs, const std::string& data_path) {
-  const std::string path = bbs.tree.tribbs + "/SYSDAT2.DAT";
-  std::string record = read_file(path);
-  ASSERT_EQ(record.size(), 256u);
-  record.replace(0, 81, data_path + std::string(81 - data_path.size(), '\0'));
-  write_file(path, record);
-}
-
 // Everything on drive C: but Glimra's own directory (its reports).
 TREE_BYTES bbs_side(const SMALL_BBS& bbs) {
   TREE_BYTES tree = tree_bytes(bbs.tree.root.path);

@@ -117,3 +117,11 @@ struct SMALL_BBS {
   }
 };
 
+// Puts data_path into SYSDAT2.DAT's one record.
+inline void set_data_path(const SMALL_BBS& bbs, const std::string& data_path) {
+  const std::string path = bbs.tree.tribbs + "/SYSDAT2.DAT";
+  std::string record = read_file(path);
+  ASSERT_EQ(record.size(), 256u);
+  record.replace(0, 81, data_path + std::string(81 - data_path.size(), '\0'));
+  write_file(path, record);
+}

@@ -46,16 +46,6 @@ std::string raw_output(TMUX& tmux, const std::string& last_text) {
   return text;
 }
 
-bool has_sgr(const std::string& out) {
-  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
-    size_t end = at + 2;
-    while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
-      ++end;
-    if (end < out.size() && out[end] == 'm') return true;
-  }
-  return false;
-}
-
 std::vector<std::string> screen_lines(const TERM_SCREEN& screen) {
   std::vector<std::string> lines;
   for (size_t row = 1; row <= screen.size(); ++row) {

@@ -564,16 +564,6 @@ SCREEN expected_run_screen() {
   return screen;
 }
 
-bool has_sgr(const std::string& out) {
-  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
-    size_t end = at + 2;
-    while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
-      ++end;
-    if (end < out.size() && out[end] == 'm') return true;
-  }
-  return false;
-}
-
 TEST(ConsoleTerminal, NoColourUnderNoColorButTheSameScreen) {
   SCREEN model = expected_demo_screen();
   CHILD child = run_child(true, {{"GLIMRA_PAUSE_SCALE", "0"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", "1"}},

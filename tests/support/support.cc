@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include <cctype>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,4 +142,14 @@ RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& 
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+bool has_sgr(const std::string& out) {
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
+      ++end;
+    if (end < out.size() && out[end] == 'm') return true;
+  }
+  return false;
 }

@@ -24,6 +24,9 @@ void make_dirs(const std::string& host_path);  // as mkdir -p
 // With symbolic links resolved; as given when it does not resolve.
 std::string real_host_path(const std::string& host_path);
 
+// Whether terminal output holds an SGR sequence (a colour or an attribute).
+bool has_sgr(const std::string& out);
+
 struct RUN_RESULT {
   int exit_code = -1;   // -1 when killed by a signal
   int signal = 0;
