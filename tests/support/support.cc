@@ -1,6 +1,5 @@
 #include "support/support.h"
 
-#include <cctype>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
