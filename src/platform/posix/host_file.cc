@@ -48,8 +48,10 @@
 #include <string>
 
 #include "platform/dos_paths.h"
-#include "platform/lock_range.h"
+#include "platform/posix/lock_range.h"
+#include "platform/posix/file_owner.h"
 #include "platform/posix/system_calls.h"
+#include "platform/posix/temp_replace.h"
 
 std::string host_dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -133,31 +135,12 @@ int copy_over(const std::string& from, const std::string& to) {
       break;
     }
     if (got == 0) break;
-    ssize_t done = 0;
-    while (done < got) {
-      ssize_t put = sys_write(out, buffer + done, size_t(got - done));
-      if (put < 0) {
-        error = errno;
-        break;
-      }
-      if (put == 0) {
-        error = ENOSPC;
-        break;
-      }
-      done += put;
-    }
+    error = temp_write(out, buffer, size_t(got));
     if (error != 0) break;
   }
-  if (error == 0 && sys_fchmod(out, st.st_mode & 07777) != 0) error = errno;
-  if (error == 0) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (sys_futimens(out, times) != 0) error = errno;
-  }
-  if (error == 0 && sys_fsync(out) != 0) error = errno;
-  if (sys_close(out) != 0 && error == 0) error = errno;
+  const mode_t mode = st.st_mode & 07777;
+  error = temp_commit(out, temp, to, error, &mode, &st.st_mtim);
   sys_close(in);
-  if (error == 0 && sys_rename(temp.c_str(), to.c_str()) != 0) error = errno;
-  if (error != 0) sys_unlink(temp.c_str());
   return error;
 }
 
@@ -504,10 +487,6 @@ bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
 
 namespace {
 
-// A byte no program uses: far past the end of any BBS file, below 2 GB so
-// that 32-bit lock fields of a network file system still reach it.
-constexpr off_t PROBE_BYTE = 0x7FFFFFF0;
-
 int probe_open(const std::string& host, bool writable) {
   int fd =
       sys_open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -523,7 +502,7 @@ int probe_open(const std::string& host, bool writable) {
 
 // One attempt; 0 when locked, else errno.
 int probe_lock(int fd, short type) {
-  struct flock lock = lock_range(type, PROBE_BYTE, 1);
+  struct flock lock = lock_range(type, LOCK_PROBE_BYTE, 1);
   return sys_lock(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
