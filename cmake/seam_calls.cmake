@@ -1,8 +1,11 @@
-# Fails when code outside the seam (src/platform/posix/) includes a header of
+# Fails when code outside the seam (src/platform/posix/, and the Windows
+# build's src/platform/win32/) includes a header of
 # the host's own or calls the host directly: a second host (Windows) can then
 # be a second seam folder, and the code above it stays as it is.
 # Run as: cmake -DSOURCE_DIR=<top of the tree> -P seam_calls.cmake
-set(seam src/platform/posix/)
+# One seam folder per host.
+set(seams src/platform/posix/ src/platform/win32/)
+list(JOIN seams ", " seam_names)
 
 # Headers of POSIX and Linux; the C and C++ standard headers stay free.
 set(host_headers
@@ -33,12 +36,18 @@ file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cc ${SOURCE_DI
      ${SOURCE_DIR}/tools/*.cc)
 foreach(file ${files})
   file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-  string(FIND "${name}" "${seam}" in_seam)
-  if(in_seam EQUAL 0)
+  set(in_seam FALSE)
+  foreach(seam ${seams})
+    string(FIND "${name}" "${seam}" at)
+    if(at EQUAL 0)
+      set(in_seam TRUE)
+    endif()
+  endforeach()
+  if(in_seam)
     continue()
   endif()
   # The seam's inner headers (the call table) are the seam's alone.
-  file(STRINGS ${file} inner REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/posix/")
+  file(STRINGS ${file} inner REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/(posix|win32)/")
   foreach(line IN LISTS inner)
     string(STRIP "${line}" line)
     list(APPEND wrong "${name}: ${line}")
@@ -85,6 +94,6 @@ endforeach()
 
 if(wrong)
   list(JOIN wrong "\n" text)
-  message(FATAL_ERROR "Host headers or system calls outside ${seam}:\n${text}")
+  message(FATAL_ERROR "Host headers or system calls outside the seam (${seam_names}):\n${text}")
 endif()
-message(STATUS "Only ${seam} includes the host's headers or calls the host")
+message(STATUS "Only the seam (${seam_names}) includes the host's headers or calls the host")
