@@ -12,7 +12,8 @@ set(host_headers
     "unistd\\.h" "fcntl\\.h" "sys/[a-z_/]+\\.h" "signal\\.h" "termios\\.h" "dirent\\.h"
     "pwd\\.h" "grp\\.h" "poll\\.h" "time\\.h" "sched\\.h" "spawn\\.h" "dlfcn\\.h"
     "pthread\\.h" "semaphore\\.h" "syslog\\.h" "utime\\.h" "libgen\\.h" "fnmatch\\.h"
-    "glob\\.h" "linux/[a-z_/]+\\.h"
+    "glob\\.h" "linux/[a-z_/]+\\.h" "langinfo\\.h" "strings\\.h" "termio\\.h" "utmp\\.h"
+    "netdb\\.h" "arpa/[a-z_/]+\\.h" "netinet/[a-z_/]+\\.h" "mntent\\.h"
     # The standard's own file system reaches the host beside the seam.
     "filesystem")
 
@@ -27,7 +28,9 @@ set(host_calls
     poll select nanosleep usleep sleep clock_gettime clock_nanosleep gettimeofday
     localtime_r gmtime_r sigaction sigprocmask sigfillset sigemptyset signal raise kill
     getpid dup dup2 pipe fork execv execve execvp waitpid _exit tcgetattr tcsetattr
-    mmap munmap posix_fadvise fallocate posix_fallocate)
+    mmap munmap posix_fadvise fallocate posix_fallocate
+    # the environment and the locale's character set
+    getenv secure_getenv setenv unsetenv putenv nl_langinfo)
 list(JOIN host_calls "|" call_names)
 list(JOIN host_headers "|" header_names)
 
