@@ -144,16 +144,8 @@ std::string json_place(const CHECK_PLACE& place) {
 
 std::string cp437_to_utf8(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      out += '?';
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char bytes[4];
-      out.append(bytes, cp437_utf8(c, bytes));
-    }
-  }
+  char bytes[4];
+  for (unsigned char c : text) out.append(bytes, cp437_shown(c, true, bytes));
   return out;
 }
 

@@ -4,11 +4,7 @@
 #include "platform/console.h"
 
 #include <errno.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +14,8 @@
 #include "platform/console_mode.h"
 #include "platform/error_line.h"
 #include "platform/host.h"
+#include "platform/host_signals.h"
+#include "platform/host_streams.h"
 #include "platform/line_mode.h"
 #include "platform/locale_utf8.h"
 #include "platform/pause.h"
@@ -29,7 +27,7 @@ namespace {
 struct CONSOLE {
   bool started = false;
   // Set before the last output starts, so a signal then does not repeat it.
-  volatile sig_atomic_t finished = false;
+  volatile std::sig_atomic_t finished = false;
   CONSOLE_MODE mode = CONSOLE_MODE::snapshot;
   SCREEN screen;
   TERMINAL term;
@@ -47,12 +45,6 @@ void console_at_exit() {
   (void)shown;
 }
 
-bool same_file(int a, int b) {
-  struct stat first, second;
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 // 25 rows of 80 glyphs of up to 3 bytes, and their line ends.
 using SNAPSHOT_TEXT = char[SCREEN_ROWS * (SCREEN_COLUMNS * 3 + 1) + 1];
 
@@ -66,10 +58,10 @@ void leave_and_die(int signal_number) {
     console.finished = true;
     if (console.mode == CONSOLE_MODE::colour) {
       static const char reset[] = "\x1b[0m\r\n";
-      ssize_t written = write(1, reset, sizeof reset - 1);
+      int64_t written = stream_write(1, reset, sizeof reset - 1);
       (void)written;
     } else if (console.mode == CONSOLE_MODE::plain) {
-      ssize_t written = write(1, "\r\n", 2);
+      int64_t written = stream_write(1, "\r\n", 2);
       (void)written;
     } else if (console.mode == CONSOLE_MODE::lines) {
       line_mode_settle(console.lines, console.screen, SCREEN_ROWS);
@@ -81,21 +73,7 @@ void leave_and_die(int signal_number) {
     }
   }
   write_held_error_lines_now();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-void leave_on_signals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {
-    struct sigaction action = {};
-    action.sa_handler = leave_and_die;
-    sigfillset(&action.sa_mask);  // one of them at a time
-    struct sigaction previous = {};
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-      continue;
-    sigaction(signal_number, &action, nullptr);
-  }
+  die_of_signal(signal_number);
 }
 
 // Rows a scroll is about to take off the top are final: out with them first.
@@ -106,16 +84,12 @@ void lines_before_scroll(const SCREEN& screen) {
 
 CONSOLE_FACTS facts_of_output() {
   CONSOLE_FACTS facts;
-  facts.terminal = isatty(1) == 1;
+  facts.terminal = stream_is_terminal(1);
   if (!facts.terminal) return facts;
   facts.term = env_text("TERM");
   facts.no_color = env_text("NO_COLOR");
   facts.terminfo = terminfo_lookup(facts.term);
-  struct winsize size = {};
-  if (ioctl(1, TIOCGWINSZ, &size) == 0) {
-    facts.columns = size.ws_col;
-    facts.rows = size.ws_row;
-  }
+  stream_window(1, facts.columns, facts.rows);  // 0 x 0 when it does not say
   return facts;
 }
 
@@ -135,8 +109,8 @@ void console_start() {
   if (console.mode == CONSOLE_MODE::lines) console.screen.before_scroll = lines_before_scroll;
   // A log gets the screen first, then why; a terminal keeps standard error
   // off the screen being drawn.
-  if (console.mode == CONSOLE_MODE::snapshot || same_file(1, 2)) hold_error_lines();
-  leave_on_signals();
+  if (console.mode == CONSOLE_MODE::snapshot || streams_same_file(1, 2)) hold_error_lines();
+  leave_on_ending_signals(leave_and_die);
   pause_scale();  // a bad setting is reported now, not in the middle of a screen
   atexit(console_at_exit);
 }

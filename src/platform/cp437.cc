@@ -76,3 +76,16 @@ char cp437_ascii(uint8_t byte) {
   if (byte < 128) return static_cast<char>(byte);
   return HIGH_ASCII[byte - 128];
 }
+
+size_t cp437_shown(uint8_t byte, bool utf8, char out[4]) {
+  if (byte < 0x20 || byte == 0x7F) {
+    out[0] = '?';
+  } else if (byte < 0x80) {
+    out[0] = static_cast<char>(byte);
+  } else if (utf8) {
+    return cp437_utf8(byte, out);
+  } else {
+    out[0] = cp437_ascii(byte);
+  }
+  return 1;
+}

@@ -11,3 +11,8 @@ uint32_t cp437_code_point(uint8_t byte);
 size_t cp437_utf8(uint8_t byte, char out[4]);
 // A close printable ASCII stand-in, for terminals that cannot show Unicode.
 char cp437_ascii(uint8_t byte);
+// A byte of the BBS's text as a line of text shows it (standard error, the
+// tool's tables, glimra --check): control bytes and 127 as '?', so no text
+// can drive the terminal; ASCII as itself; the rest as its glyph in UTF-8,
+// or its ASCII stand-in where UTF-8 cannot be shown. Returns the length.
+size_t cp437_shown(uint8_t byte, bool utf8, char out[4]);

@@ -1,8 +1,5 @@
 #include "platform/error_line.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -10,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host_signals.h"
+#include "platform/host_streams.h"
 #include "platform/linux_text.h"
 
 namespace {
@@ -28,8 +27,7 @@ static_assert(std::atomic<size_t>::is_always_lock_free);
 // A reader that has gone away (EPIPE) chose not to read: not a loss.
 bool write_whole(int fd, const char* text, size_t left) {
   while (left > 0) {
-    ssize_t n = write(fd, text, left);
-    if (n < 0 && errno == EINTR) continue;
+    const int64_t n = stream_write(fd, text, left);
     if (n < 0 && errno == EPIPE) return true;
     if (n <= 0) return false;
     text += n;
@@ -38,9 +36,23 @@ bool write_whole(int fd, const char* text, size_t left) {
   return true;
 }
 
-}  // namespace
+struct KEEP {
+  const char* line;
+  size_t length;
+  bool room;
+};
 
-void set_error_line_program(const char* name) { program = name; }
+void keep_line(void* context) {
+  KEEP& keep = *static_cast<KEEP*>(context);
+  const size_t length = held_length.load();
+  keep.room = length + keep.length <= sizeof held;
+  if (keep.room) {
+    memcpy(held + length, keep.line, keep.length);
+    held_length.store(length + keep.length);
+  }
+}
+
+}  // namespace
 
 bool error_line_lost() { return lost; }
 
@@ -61,17 +73,9 @@ void error_line(const char* format, ...) {
   line[at++] = '\n';
   if (holding) {
     // Blocked while the kept lines grow, so a handler never sees half a line.
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
-    const size_t length = held_length.load();
-    const bool room = length + at <= sizeof held;
-    if (room) {
-      memcpy(held + length, line, at);
-      held_length.store(length + at);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (room) return;
+    KEEP keep = {line, at, false};
+    with_signals_blocked(keep_line, &keep);
+    if (keep.room) return;
     release_error_lines();
     holding = true;
   }

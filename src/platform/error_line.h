@@ -26,6 +26,3 @@ void release_error_lines();
 // The kept lines, now, for a signal that ends the program: only write(),
 // and each line written once whoever comes first.
 void write_held_error_lines_now();
-
-// For tests: the program name put before each line (default "glimra").
-void set_error_line_program(const char* name);

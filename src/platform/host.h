@@ -17,11 +17,10 @@ LOCAL_TIME local_time_now();  // the host's local time
 
 const char* env_text(const char* name);  // null when unset
 
-// Plain text straight to standard output or standard error, outside the
+// Plain text straight to standard output, outside the
 // console: for --help and the like, before the console is started. 0 when
 // all of it was written, else the system's error (EPIPE: the reader is gone).
 [[nodiscard]] int print_to_output(const char* text);
-[[nodiscard]] int print_to_error(const char* text);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that was closed at start
 // (as "glimra <&- >&- 2>&-" leaves them), so no file opened later takes one of

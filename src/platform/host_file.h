@@ -122,8 +122,3 @@ std::string host_dir_of(const std::string& path);
 // Syncs the directory that holds `path`, so a new or renamed name there
 // survives a crash; a file system that cannot sync a directory counts as done.
 [[nodiscard]] bool host_sync_dir_of(const std::string& path);
-
-// For the platform's other writers of new files: run as root, gives the open
-// file `fd` at host_path the owner and group of its directory (as host_open
-// does for what it creates); does nothing otherwise.
-void own_as_its_directory(int fd, const std::string& host_path);

@@ -1,16 +1,15 @@
 #include "platform/line_mode.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/host_streams.h"
 
 namespace {
 
 bool write_whole(int fd, const char* text, size_t left) {
   while (left > 0) {
-    const ssize_t n = write(fd, text, left);
-    if (n < 0 && errno == EINTR) continue;
+    const int64_t n = stream_write(fd, text, left);
     if (n <= 0) return false;
     text += n;
     left -= static_cast<size_t>(n);

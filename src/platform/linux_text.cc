@@ -18,11 +18,7 @@ size_t linux_text(const char* text, char* out, size_t out_size) {
     size_t piece_length = 1;
     uint32_t code = 0;
     const size_t sequence = byte >= 0x80 ? utf8_sequence(text + i, length - i, code) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      piece[0] = '?';
-    } else if (byte < 0x80) {
-      piece[0] = static_cast<char>(byte);
-    } else if (sequence > 0) {
+    if (sequence > 0) {
       if (code < 0xA0) {
         piece[0] = '?';
       } else if (utf8) {
@@ -32,10 +28,8 @@ size_t linux_text(const char* text, char* out, size_t out_size) {
         const int form = cp437_byte_of(code);
         piece[0] = form < 0 ? '?' : cp437_ascii(static_cast<uint8_t>(form));
       }
-    } else if (utf8) {
-      piece_length = cp437_utf8(byte, piece);
     } else {
-      piece[0] = cp437_ascii(byte);
+      piece_length = cp437_shown(byte, utf8, piece);
     }
     if (at + piece_length >= out_size) break;
     std::memcpy(out + at, piece, piece_length);

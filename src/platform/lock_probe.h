@@ -6,7 +6,7 @@
 #include "platform/host_file.h"
 
 // Opens the existing file twice read-only; the first opening takes a shared
-// lock on one byte far beyond any record (1 GiB in), the second asks whether
+// lock on the byte host_probe_locks tries, far beyond any record, the second asks whether
 // an exclusive lock there would conflict. Nothing is written and the lock
 // lasts only the probe. `not_tried` when the file cannot be opened for
 // reading; error gets the system's reason when not `works`.

@@ -3,15 +3,12 @@
 // for a deadline would never end.
 #include "platform/pause.h"
 
-#include <errno.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/env_notices.h"
 #include "platform/host.h"
+#include "platform/host_clock.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -39,18 +36,11 @@ void warn_bad_scale(const char* text) {
 void sleep_milliseconds(double milliseconds) {
   if (!(milliseconds > 0)) return;
   if (milliseconds > MAX_MILLISECONDS) milliseconds = MAX_MILLISECONDS;
-  long long nanoseconds = static_cast<long long>(milliseconds * 1e6);
-  timespec wait;
-  wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000LL);
-  wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
-  if (wait.tv_sec == 0 && wait.tv_nsec == 0) return;
+  int64_t nanoseconds = static_cast<int64_t>(milliseconds * 1e6);
+  if (nanoseconds <= 0) return;
   // A relative wait that resumes with what is left after a signal, unless
   // the signal stops the run.
-  timespec left;
-  while (nanosleep(&wait, &left) != 0 && errno == EINTR) {
-    stop_point();
-    wait = left;
-  }
+  while (host_sleep(nanoseconds) == SLEEP::interrupted) stop_point();
 }
 
 }  // namespace
@@ -84,7 +74,7 @@ bool parse_pause_scale(const char* text, double* result) {
 double pause_scale() {
   if (!scale_read) {
     scale_read = true;
-    const char* text = getenv("GLIMRA_PAUSE_SCALE");
+    const char* text = env_text("GLIMRA_PAUSE_SCALE");
     double value = 1;
     if (text != nullptr && text[0] != '\0') {
       if (parse_pause_scale(text, &value)) {

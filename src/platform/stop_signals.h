@@ -33,6 +33,3 @@ void stop_point();
 // one, the program ends with 128 + the signal's number.
 using STOP_ACTION = void (*)(int signal_number);
 void set_stop_action(STOP_ACTION action);
-
-// For tests: as if the signal had arrived.
-void request_stop(int signal_number);

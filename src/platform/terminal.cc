@@ -1,13 +1,12 @@
 #include "platform/terminal.h"
 
 #include <errno.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/host_streams.h"
 
 namespace {
 
@@ -109,14 +108,11 @@ void terminal_finish(TERMINAL& term, const SCREEN& model) {
 void terminal_flush(TERMINAL& term) {
   size_t done = 0;
   while (done < term.used && !term.broken) {
-    ssize_t n = write(term.fd, term.out + done, term.used - done);
+    const int64_t n = stream_write(term.fd, term.out + done, term.used - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd ready = {term.fd, POLLOUT, 0};
-      if (poll(&ready, 1, 5000) <= 0) term.broken = true;
+      if (!stream_wait_writable(term.fd, 5000)) term.broken = true;
     } else {
       term.broken = true;
     }

@@ -1,14 +1,11 @@
 #include "platform/terminfo.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_read.h"
 
 namespace {
 
@@ -42,17 +39,9 @@ bool name_is_safe(const char* name) {
 }
 
 bool read_entry(const std::string& path, TERMINFO& facts) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
   static uint8_t bytes[ENTRY_LIMIT];
   size_t length = 0;
-  while (length < sizeof bytes) {
-    const ssize_t n = read(fd, bytes + length, sizeof bytes - length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    length += static_cast<size_t>(n);
-  }
-  close(fd);
+  if (!read_host_file(path.c_str(), bytes, sizeof bytes, length)) return false;
   return terminfo_parse(bytes, length, facts);
 }
 

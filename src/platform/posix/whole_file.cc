@@ -8,22 +8,13 @@
 
 #include "platform/dos_paths.h"
 #include "platform/host_file.h"
+#include "platform/posix/file_owner.h"
 #include "platform/posix/system_calls.h"
+#include "platform/posix/temp_replace.h"
 
 namespace {
 
 int last_error = 0;
-
-bool write_all(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = sys_write(fd, bytes, size);
-    if (n == 0) errno = ENOSPC;  // no progress: the disk is full
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -76,21 +67,11 @@ bool whole_file_replace(const WHOLE_FILE_PLACE& place, const void* bytes, size_t
     return false;
   }
   own_as_its_directory(fd, place.path);
-  bool done = write_all(fd, static_cast<const char*>(bytes), size);
-  if (done && mode != 0) done = sys_fchmod(fd, mode_t(mode)) == 0;
-  if (done) done = sys_fsync(fd) == 0;
-  int error = done ? 0 : errno;
-  if (sys_close(fd) != 0 && done) {
-    done = false;
-    error = errno;
-  }
-  if (done && sys_rename(temp, place.path.c_str()) != 0) {
-    done = false;
-    error = errno;
-  }
-  if (!done) {
+  const mode_t kept = mode_t(mode);
+  const int error = temp_commit(fd, place.temp, place.path, temp_write(fd, bytes, size),
+                                mode != 0 ? &kept : nullptr, nullptr);
+  if (error != 0) {
     last_error = error;
-    sys_unlink(temp);
     return false;
   }
   if (host_sync_dir_of(place.path)) return true;

@@ -41,7 +41,6 @@ static int write_all(int fd, const char* text) {
 }
 
 int print_to_output(const char* text) { return write_all(1, text); }
-int print_to_error(const char* text) { return write_all(2, text); }
 
 void fill_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -56,8 +56,6 @@ const char* stop_signal_name(int signal_number) {
 
 void hold_stops(bool hold) { held = hold; }
 
-void request_stop(int signal_number) { requested = signal_number; }
-
 void set_stop_action(STOP_ACTION stop_action) { action = stop_action; }
 
 void stop_point() {

@@ -18,14 +18,12 @@
 #include <string>
 
 #include "platform/dos_paths.h"
-#include "platform/lock_range.h"
+#include "platform/posix/lock_range.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
 
-constexpr off_t PROBE_OFFSET = off_t(1) << 30;
-
-struct flock probe_byte(short type) { return lock_range(type, PROBE_OFFSET, 1); }
+struct flock probe_byte(short type) { return lock_range(type, LOCK_PROBE_BYTE, 1); }
 
 }  // namespace
 

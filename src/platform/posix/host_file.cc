@@ -48,8 +48,11 @@
 #include <string>
 
 #include "platform/dos_paths.h"
-#include "platform/lock_range.h"
+#include "platform/posix/lock_range.h"
+#include "platform/posix/file_owner.h"
+#include "platform/posix/file_kind.h"
 #include "platform/posix/system_calls.h"
+#include "platform/posix/temp_replace.h"
 
 std::string host_dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -133,31 +136,12 @@ int copy_over(const std::string& from, const std::string& to) {
       break;
     }
     if (got == 0) break;
-    ssize_t done = 0;
-    while (done < got) {
-      ssize_t put = sys_write(out, buffer + done, size_t(got - done));
-      if (put < 0) {
-        error = errno;
-        break;
-      }
-      if (put == 0) {
-        error = ENOSPC;
-        break;
-      }
-      done += put;
-    }
+    error = temp_write(out, buffer, size_t(got));
     if (error != 0) break;
   }
-  if (error == 0 && sys_fchmod(out, st.st_mode & 07777) != 0) error = errno;
-  if (error == 0) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (sys_futimens(out, times) != 0) error = errno;
-  }
-  if (error == 0 && sys_fsync(out) != 0) error = errno;
-  if (sys_close(out) != 0 && error == 0) error = errno;
+  const mode_t mode = st.st_mode & 07777;
+  error = temp_commit(out, temp, to, error, &mode, &st.st_mtim);
   sys_close(in);
-  if (error == 0 && sys_rename(temp.c_str(), to.c_str()) != 0) error = errno;
-  if (error != 0) sys_unlink(temp.c_str());
   return error;
 }
 
@@ -171,16 +155,6 @@ void settle_moved(const std::string& to) {
     // Left as it was: the move itself went through.
   }
   (void)host_sync_dir_of(to);  // best effort: the move itself went through
-}
-
-FILE_KIND kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return FILE_KIND::regular;
-  if (S_ISDIR(mode)) return FILE_KIND::directory;
-  if (S_ISFIFO(mode)) return FILE_KIND::fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FILE_KIND::device;
-  if (S_ISSOCK(mode)) return FILE_KIND::socket;
-  if (S_ISLNK(mode)) return FILE_KIND::symlink;
-  return FILE_KIND::other;
 }
 
 // Opens without waiting for a FIFO's other end, a device or a lease break
@@ -226,7 +200,7 @@ OPEN_STATUS open_failure(HOST_FILE& file, const char* host, int error) {
     case ENXIO:  // a FIFO without a reader, a socket, a device that is gone
     case ENODEV:
       if (sys_lstat(host, &st) == 0 && !S_ISREG(st.st_mode)) {
-        file.kind = kind_of(st.st_mode);
+        file.kind = file_kind_of(st.st_mode);
         return OPEN_STATUS::not_file;
       }
       return OPEN_STATUS::failed;
@@ -320,7 +294,7 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     return OPEN_STATUS::failed;
   }
   if (!S_ISREG(st.st_mode)) {
-    file.kind = kind_of(st.st_mode);
+    file.kind = file_kind_of(st.st_mode);
     file.last_errno = file.kind == FILE_KIND::directory ? EISDIR : EINVAL;
     sys_close(fd);
     return OPEN_STATUS::not_file;
@@ -504,10 +478,6 @@ bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
 
 namespace {
 
-// A byte no program uses: far past the end of any BBS file, below 2 GB so
-// that 32-bit lock fields of a network file system still reach it.
-constexpr off_t PROBE_BYTE = 0x7FFFFFF0;
-
 int probe_open(const std::string& host, bool writable) {
   int fd =
       sys_open(host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -523,7 +493,7 @@ int probe_open(const std::string& host, bool writable) {
 
 // One attempt; 0 when locked, else errno.
 int probe_lock(int fd, short type) {
-  struct flock lock = lock_range(type, PROBE_BYTE, 1);
+  struct flock lock = lock_range(type, LOCK_PROBE_BYTE, 1);
   return sys_lock(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
@@ -621,7 +591,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   // (or, copied, never end).
   if (!S_ISREG(st.st_mode)) {
     HOST_FILE shown;
-    shown.kind = kind_of(st.st_mode);
+    shown.kind = file_kind_of(st.st_mode);
     set_reason(reason, reason_size, host_failure_text(shown));
     return false;
   }
