@@ -319,7 +319,7 @@ bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
   r.bbs_reached = true;
   r.bbs_main = place_of(data_places.work_dir);
   const size_t before = r.problems.size();
-  load_data_path();
+  load_data_path(sysdat2_file);
   if (r.problems.size() != before) {
     not_looked(r, DATA_SECTIONS, "SYSDAT2.DAT could not be read");
     return false;
@@ -410,7 +410,7 @@ void look_at_sysop(CHECK_REPORT& r, const char* sender) {
   current_step = "users";
   r.sysop_looked_up = true;
   int found_in = -1;
-  r.sysop_user = user_number_of(sender, &found_in);
+  r.sysop_user = user_number_of(users_index, alias_index, sender, &found_in);
   r.sysop_index = found_in == 0 ? "USERS.IDX" : found_in == 1 ? "ALIAS.IDX" : "";
   if (r.sysop_user == -1)
     warning("The sysop \"%s\" is in neither USERS.IDX nor ALIAS.IDX: the sender's posted "

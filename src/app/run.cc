@@ -268,7 +268,7 @@ void run_monthly() {
   // give it a line of its own rather than the end of the banner.
   con_goto(1, 7);
   show_lock_waits();  // a record a node holds is waited for on row 24
-  load_data_path();                                                 // 14
+  load_data_path(sysdat2_file);                                     // 14
   open_data_files();                                                // 15
   if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16
   refuse_unready_pass(run);

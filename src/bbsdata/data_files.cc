@@ -16,12 +16,8 @@ USERS_IDX alias_index;
 USERS_SPM spm_file;
 USERS_SPF spf_file;
 MCONF_DAT mconf_file;
-NETWORK_DAT network_file;
 MNNNN_HDR header_file;
 FAREA_DAT farea_file;
-DOORS_TMP doors_file;
-WHOSON_DAT whoson_file;
-EVENTS_DAT events_file;
 
 namespace {
 
@@ -111,12 +107,8 @@ void open_data_files() {
 void close_data_files() {
   // A closed object's close() does nothing, so the destructors that follow
   // never close a stream twice.
-  events_file.file.close();
-  whoson_file.file.close();
-  doors_file.file.close();
   farea_file.file.close();
   header_file.file.close();
-  network_file.file.close();
   mconf_file.file.close();
   spf_file.file.close();
   spm_file.file.close();
