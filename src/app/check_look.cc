@@ -66,8 +66,13 @@ void problem(const char* format, ...) {
 }
 
 // error_hook while looking: the run would have ended here; the look lists it
-// and goes on.
+// and ends the step (error_hook.h).
 void collect_fatal(const char* format, ...) {
+  if (look_step_ended()) {
+    forget_cause();
+    return;
+  }
+  end_look_step();
   va_list args;
   va_start(args, format);
   std::string line = formatted(format, args);
@@ -299,6 +304,7 @@ constexpr std::initializer_list<const char*> DATA_SECTIONS = {"data_files", "con
 
 bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
   current_step = "BBS";
+  begin_look_step();
   r.bbs_main = place_of(run.bbs_dir);
   BBS_ENTRY_FACTS facts;
   switch (enter_bbs_main_dir(run, facts)) {
@@ -361,6 +367,7 @@ void look_at_locks(CHECK_REPORT& r) {
 }
 
 void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
+  begin_look_step();
   CHECK_DATA_FILE entry;
   entry.name = name;
   entry.place = place_of(datafile.path);
@@ -384,6 +391,7 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
 
 void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
   current_step = "conference";
+  begin_look_step();
   r.conference_checked = true;
   r.conference_count = data_places.conference_count;
   r.conference_valid = check_conference(run.conference);
@@ -394,12 +402,14 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
     r.last_message_number = mconf_file.file.record.last_message_number.get();
   }
   mconf_file.file.close();
+  begin_look_step();
   header_file.open_default(run.conference);
   r.headers = header_file.file.is_open ? header_file.file.count() : 0;
   // Found from here, the BBS main directory, as the pass finds them: a data
   // path of "." names the MWORK beside SYSDAT2.DAT.
   r.header_place = place_of(header_file.file.path);
   header_file.file.close();
+  begin_look_step();
   STREAM text;
   (void)open_message_text(text, int16_t(run.conference), "TXT");
   stream_close(text);
@@ -408,6 +418,7 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
 
 void look_at_sysop(CHECK_REPORT& r, const char* sender) {
   current_step = "users";
+  begin_look_step();
   r.sysop_looked_up = true;
   int found_in = -1;
   r.sysop_user = user_number_of(users_index, alias_index, sender, &found_in);
@@ -420,12 +431,14 @@ void look_at_sysop(CHECK_REPORT& r, const char* sender) {
 
 void look_at_users(CHECK_REPORT& r, const RunContext& run) {
   current_step = "users";
+  begin_look_step();
   DATAFILE<USERSDATA>& file = users_file.file;
   r.users_read = true;
   r.user_count = file.count();
   int32_t number = 1;
   for (; number <= r.user_count; ++number) {
     const size_t before = r.problems.size();
+    begin_look_step();
     file.read(number);
     if (r.problems.size() != before) continue;  // held by a node, or unreadable: listed
     if (!is_anniversary_user(file.record, run)) continue;
@@ -447,6 +460,7 @@ void look_at_users(CHECK_REPORT& r, const RunContext& run) {
 // The run's own pre-flight, so that what is listed is what the run would meet.
 void look_before_the_pass(const RunContext& run) {
   current_step = "pre-flight";
+  begin_look_step();
   static PREFLIGHT found;
   preflight(run, found);
   for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
@@ -455,6 +469,7 @@ void look_before_the_pass(const RunContext& run) {
 void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   look_at_locks(r);
   current_step = "data files";
+  begin_look_step();
   const size_t before = r.problems.size();
   // The run's start-up: its lock probe first, then the files.
   open_data_files();

@@ -179,7 +179,7 @@ bool take_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait
 bool begin_transfer(STREAM& stream, size_t size, size_t count, size_t& length) {
   stream.last_fault = TRANSFER_FAULT::none;
   length = 0;
-  if (!stream.is_open || !checked_length(size, count, length)) {
+  if (!stream.is_open || look_step_ended() || !checked_length(size, count, length)) {
     refuse(stream);
     return false;
   }
@@ -247,6 +247,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   if (path == nullptr || path_length > DOS_PATH_CHARS) return OPEN_STATUS::bad_path;
   std::memcpy(stream.path, path, path_length);
   stream.path[path_length] = '\0';
+  if (look_step_ended()) return OPEN_STATUS::missing;
   if (look_only != 0) {
     mode = "rb";
     sharing = SHARE_DENY_NONE;
@@ -390,7 +391,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 
 bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open || position < 0 || length < 0) {
+  if (!stream.is_open || look_step_ended() || position < 0 || length < 0) {
     refuse(stream);
     return false;
   }
@@ -404,7 +405,7 @@ bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait
 
 bool pin_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open || position < 0 || length <= 0 || stream.pinned) {
+  if (!stream.is_open || look_step_ended() || position < 0 || length <= 0 || stream.pinned) {
     refuse(stream);
     return false;
   }

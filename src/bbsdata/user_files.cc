@@ -208,9 +208,9 @@ void adjust_waiting(USERS_IDX& names, USERS_IDX& aliases, USERS_SPM& spm, const 
 }
 
 void adjust_waiting_all(USERS_DAT& users, USERS_SPM& spm, int16_t conference, int16_t amount) {
-  // User numbers are 16-bit; a user beyond 65535 would alias a lower one.
+  // A record past MOST_USERS has no user number of its own.
   int32_t count = users.file.count();
-  if (count > 65535) count = 65535;
+  if (count > MOST_USERS) count = MOST_USERS;
   for (int32_t u = 1; u <= count; ++u)
     add_waiting(spm, int16_t(uint16_t(u)), conference, amount, true);
 }

@@ -109,6 +109,11 @@ static_assert(sizeof(USERS_IDX) == sizeof(DATAFILE<USERSINDEX>));
 static_assert(sizeof(USERS_SPM) == sizeof(DATAFILE<USERSSUPMESSAGES>));
 static_assert(sizeof(USERS_SPF) == sizeof(DATAFILE<USERSSUPFILES>));
 
+// User numbers are 16 bits wide in the name indexes and the mail records,
+// and 65,535 reads as the -1 of a name not found: the BBS numbers its users
+// 1 to MOST_USERS.
+constexpr int32_t MOST_USERS = 65534;
+
 // The user number the name has in names (USERS.IDX), else in aliases
 // (ALIAS.IDX): the low 16 bits of the stored number; -1 when neither holds
 // it. found_in, when given, gets the index that held it (0 names, 1 aliases)

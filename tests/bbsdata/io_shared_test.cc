@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bbsdata/error_hook.h"
 #include "child_process.h"
 #include "support/support.h"
 
@@ -160,6 +161,32 @@ TEST_F(SharedIoTest, ALookWaitsOneRoundInAll) {
   EXPECT_EQ(look_waits.not_waited, 2);
   look_only = 0;
   look_waits = LOOK_WAITS();
+}
+
+// After a fatal error the look's step is over: whatever its caller does
+// next opens, moves and locks nothing, until the look begins its next step.
+TEST_F(SharedIoTest, AnEndedLookStepTouchesNoFile) {
+  look_only = 1;
+  ASSERT_EQ(shared_open(stream, dos().c_str(), "rb", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  end_look_step();
+  char buffer[4] = {'-', '-', '-', '-'};
+  ASSERT_TRUE(stream_seek(stream, 0));
+  EXPECT_EQ(locked_read(buffer, 4, 1, stream), 0u);
+  EXPECT_EQ(std::string(buffer, 4), "----");
+  EXPECT_EQ(locked_write("XXXX", 4, 1, stream), 0u);
+  EXPECT_FALSE(lock_region(stream, 0, 4));
+  EXPECT_FALSE(pin_region(stream, 0, 4, WAIT_FOR::transfer));
+  EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
+  STREAM other;
+  EXPECT_EQ(shared_open(other, dos().c_str(), "rb", SHARE_DENY_NONE), OPEN_STATUS::missing);
+  EXPECT_FALSE(other.is_open);
+  EXPECT_EQ(read_file(host()), "0123456789abcdef");
+
+  begin_look_step();
+  ASSERT_TRUE(stream_seek(stream, 0));
+  EXPECT_EQ(locked_read(buffer, 4, 1, stream), 1u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  look_only = 0;
 }
 
 TEST_F(SharedIoTest, ReadOnlyStreamsLockSharedWritableOnesExclusive) {
