@@ -252,7 +252,7 @@ void refuse_unready_pass(const RunContext& run) {
 void run_monthly() {
   RunContext& run = run_context;
   set_stop_action(stop_outside_pass);
-  std::snprintf(run.version, sizeof run.version, "%s", "v. 1.0");  // 1
+  std::snprintf(run.version, sizeof run.version, "%s", "v. " GLIMRA_VERSION);  // 1
   capture_home(run);                                                // 2
   load_identity(run);                                               // 3
   show_banner(run);                                                 // 4
