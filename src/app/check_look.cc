@@ -437,10 +437,11 @@ void look_at_users(CHECK_REPORT& r, const RunContext& run) {
   r.user_count = file.count();
   int32_t number = 1;
   for (; number <= r.user_count; ++number) {
-    const size_t before = r.problems.size();
     begin_look_step();
     file.read(number);
-    if (r.problems.size() != before) continue;  // held by a node, or unreadable: listed
+    // Held by a node, or unreadable: listed or counted, and the record is
+    // still the last one read.
+    if (look_step_ended()) continue;
     if (!is_anniversary_user(file.record, run)) continue;
     CHECK_USER user;
     user.number = number;
