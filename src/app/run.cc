@@ -136,8 +136,10 @@ void finish_reports(RunContext& run) {
   const bool display_done = finish_display_report(run.display_report, run.anniversaries, run.version);
   const bool plain_done = finish_plain_report(run.plain_report, run.anniversaries, run.version);
   run.display_unwritten =
-      !report_written(run, display_done, DISPLAY_UNWRITTEN_ROW, run.display_file, run.display_report.file);
-  run.plain_unwritten = !report_written(run, plain_done, PLAIN_UNWRITTEN_ROW, plain_name, run.plain_report);
+      !report_written(run, display_done, DISPLAY_UNWRITTEN_ROW, run.display_file,
+                      run.display_report.file);
+  run.plain_unwritten =
+      !report_written(run, plain_done, PLAIN_UNWRITTEN_ROW, plain_name, run.plain_report);
 }
 
 // An unfinished display report is never moved: the BBS keeps last month's.

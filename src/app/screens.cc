@@ -78,7 +78,8 @@ void show_already_processed() {
 }
 
 void show_already_running() {
-  write_at(1, START_FAULT_ROW, FAULT_COLOUR, "Glimra is already running in this directory: this start did nothing.");
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "Glimra is already running in this directory: this start did nothing.");
 }
 
 void show_marker_unwritten() {
@@ -109,7 +110,8 @@ void show_settings_unfit(int line, const char* what, const char* number) {
   con_background(BLACK);
   con_foreground(SETTINGS_ERROR_COLOUR);
   const bool long_number = std::strlen(number) > 10;
-  con_printf_fitted(1, UNFIT_ROW, 2, "GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.",
+  con_printf_fitted(1, UNFIT_ROW, 2,
+                    "GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.",
                     line, what, long_number ? 7 : 10, number, long_number ? "..." : "");
 }
 
@@ -138,7 +140,8 @@ void show_report_uncreated(const char* file_name, const char* reason) {
   const int used =
       con_printf_fitted(1, SETTINGS_FAULT_ROW, 3, "Unable to create %.14s: %s", file_name, reason);
   con_foreground(OUTCOME_COLOUR);
-  con_write_fitted(1, SETTINGS_FAULT_ROW + used, 1, "No report was written and nothing was changed.");
+  con_write_fitted(1, SETTINGS_FAULT_ROW + used, 1,
+                   "No report was written and nothing was changed.");
 }
 
 void show_report_unwritten(int row, const char* file_name, const char* reason) {
@@ -148,7 +151,8 @@ void show_report_unwritten(int row, const char* file_name, const char* reason) {
 
 void show_display_not_moved(const char* file_name) {
   con_foreground(FAULT_COLOUR);
-  con_printf_fitted(1, NOT_MOVED_ROW, 1, "%.14s was not moved: the BBS keeps its last copy.", file_name);
+  con_printf_fitted(1, NOT_MOVED_ROW, 1, "%.14s was not moved: the BBS keeps its last copy.",
+                    file_name);
 }
 
 void show_body_missing() {
@@ -172,7 +176,8 @@ void show_body_unreadable() {
 }
 
 void show_body_no_memory() {
-  write_at(1, START_FAULT_ROW, FAULT_COLOUR, "Not enough memory for the message text of GLIMRA.TXT (40,000 bytes).");
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "Not enough memory for the message text of GLIMRA.TXT (40,000 bytes).");
 }
 
 void show_bbs_dir_missing() {

@@ -315,7 +315,8 @@ TEST_F(UserFilesTest, UserNumberOfLooksInUsersThenAliases) {
       {"real name", 12}, {"HANDLE", 34}, {"Both", 5},
       {"High Half", 9},  {"Big Number", int16_t(40000 - 65536)}, {"Unknown", -1},
   };
-  for (const CASE& c : cases) EXPECT_EQ(user_number_of(users_index, alias_index, c.name), c.expected) << c.name;
+  for (const CASE& c : cases)
+    EXPECT_EQ(user_number_of(users_index, alias_index, c.name), c.expected) << c.name;
 }
 
 TEST_F(UserFilesTest, SpmRecordNumbers) {

@@ -88,12 +88,13 @@ TEST(CheckHeld, ARecordNotWaitedForIsNotTheOneBeforeIt) {
   auto selected = [](const std::string& json) {
     std::string numbers;
     const size_t list = json.find("\"selected\": [");
-    for (size_t at = list; at != std::string::npos && (at = json.find("\"number\": ", at)) != std::string::npos;
-         ++at)
+    for (size_t at = list;
+         at != std::string::npos && (at = json.find("\"number\": ", at)) != std::string::npos; ++at)
       numbers += json.substr(at + 10, json.find(',', at) - at - 10) + " ";
     return numbers;
   };
-  RUN_RESULT free = run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
+  RUN_RESULT free =
+      run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
   const size_t first = free.out.find("\"number\": ", free.out.find("\"selected\": ["));
   ASSERT_NE(first, std::string::npos) << free.out;
   const int k = std::stoi(free.out.substr(first + 10));
@@ -103,7 +104,8 @@ TEST(CheckHeld, ARecordNotWaitedForIsNotTheOneBeforeIt) {
   LOCK_HOLDER one, next;
   ASSERT_TRUE(one.start(root + "/TRIBBS/MWORK/USERS.DAT", 0, 1024, -1));
   ASSERT_TRUE(next.start(root + "/TRIBBS/MWORK/USERS.DAT", int64_t(k) * 1024, 1024, -1));
-  RUN_RESULT held = run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
+  RUN_RESULT held =
+      run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
   one.stop();
   next.stop();
   EXPECT_NE(held.out.find("\"not_waited\": 1}"), std::string::npos) << held.out;
