@@ -84,8 +84,13 @@ void problem(const char* format, ...) {
 }
 
 // error_hook while looking: the run would have ended here; the look lists it
-// and goes on.
+// and ends the step (error_hook.h).
 void collect_fatal(const char* format, ...) {
+  if (look_step_ended()) {
+    forget_cause();
+    return;
+  }
+  end_look_step();
   va_list args;
   va_start(args, format);
   std::string line = formatted(format, args);
@@ -321,6 +326,7 @@ constexpr std::initializer_list<const char*> DATA_SECTIONS = {"data_files", "con
 
 bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
   current_step = "BBS";
+  begin_look_step();
   r.bbs_main = place_of(run.bbs_dir);
   BBS_ENTRY_FACTS facts;
   switch (enter_bbs_main_dir(run, facts)) {
@@ -341,7 +347,7 @@ bool look_at_bbs(CHECK_REPORT& r, RunContext& run) {
   r.bbs_reached = true;
   r.bbs_main = place_of(data_places.work_dir);
   const size_t before = r.problems.size();
-  load_data_path();
+  load_data_path(sysdat2_file);
   if (r.problems.size() != before) {
     not_looked(r, DATA_SECTIONS, "SYSDAT2.DAT could not be read");
     return false;
@@ -383,6 +389,7 @@ void look_at_locks(CHECK_REPORT& r) {
 }
 
 void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
+  begin_look_step();
   CHECK_DATA_FILE entry;
   entry.name = name;
   entry.place = place_of(datafile.path);
@@ -421,6 +428,7 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
 
 void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
   current_step = "conference";
+  begin_look_step();
   r.conference_checked = true;
   r.conference_count = data_places.conference_count;
   r.conference_valid = check_conference(run.conference);
@@ -431,12 +439,14 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
     r.last_message_number = mconf_file.file.record.last_message_number.get();
   }
   mconf_file.file.close();
+  begin_look_step();
   header_file.open_default(run.conference);
   r.headers = header_file.file.is_open ? header_file.file.count() : 0;
   // Found from here, the BBS main directory, as the pass finds them: a data
   // path of "." names the MWORK beside SYSDAT2.DAT.
   r.header_place = place_of(header_file.file.path);
   header_file.file.close();
+  begin_look_step();
   STREAM text;
   (void)open_message_text(text, int16_t(run.conference), "TXT");
   stream_close(text);
@@ -445,9 +455,10 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
 
 void look_at_sysop(CHECK_REPORT& r, const char* sender) {
   current_step = "users";
+  begin_look_step();
   r.sysop_looked_up = true;
   int found_in = -1;
-  r.sysop_user = user_number_of(sender, &found_in);
+  r.sysop_user = user_number_of(users_index, alias_index, sender, &found_in);
   r.sysop_index = found_in == 0 ? "USERS.IDX" : found_in == 1 ? "ALIAS.IDX" : "";
   if (r.sysop_user == -1)
     warning("The sysop \"%s\" is in neither USERS.IDX nor ALIAS.IDX: the sender's posted "
@@ -457,14 +468,17 @@ void look_at_sysop(CHECK_REPORT& r, const char* sender) {
 
 void look_at_users(CHECK_REPORT& r, const RunContext& run) {
   current_step = "users";
+  begin_look_step();
   DATAFILE<USERSDATA>& file = users_file.file;
   r.users_read = true;
   r.user_count = file.count();
   int32_t number = 1;
   for (; number <= r.user_count; ++number) {
-    const size_t before = r.problems.size();
+    begin_look_step();
     file.read(number);
-    if (r.problems.size() != before) continue;  // held by a node, or unreadable: listed
+    // Held by a node, or unreadable: listed or counted, and the record is
+    // still the last one read.
+    if (look_step_ended()) continue;
     if (!is_anniversary_user(file.record, run)) continue;
     CHECK_USER user;
     user.number = number;
@@ -484,6 +498,7 @@ void look_at_users(CHECK_REPORT& r, const RunContext& run) {
 // The run's own pre-flight, so that what is listed is what the run would meet.
 void look_before_the_pass(const RunContext& run) {
   current_step = "pre-flight";
+  begin_look_step();
   static PREFLIGHT found;
   preflight(run, found);
   for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
@@ -492,6 +507,7 @@ void look_before_the_pass(const RunContext& run) {
 void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   look_at_locks(r);
   current_step = "data files";
+  begin_look_step();
   const size_t before = r.problems.size();
   // The run's start-up: its lock probe first, then the files.
   open_data_files();

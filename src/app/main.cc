@@ -13,7 +13,7 @@
 namespace {
 
 const char* const help_lines[] = {
-    "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS",
+    "glimra v. " GLIMRA_VERSION ": the monthly anniversary run of a TriBBS BBS",
     "Usage: glimra                 start it from its own directory (with GLIMRA.CFG)",
     "       glimra -n | --check [--json] [--strict]   what this month's run would",
     "                      do, and every reason it would fail; changes nothing",
@@ -73,7 +73,7 @@ const char* const help_lines[] = {
   program_exit(EXIT_DONE);
 }
 
-const char* const version_lines[] = {"glimra v. 1.0"};
+const char* const version_lines[] = {"glimra v. " GLIMRA_VERSION};
 
 }  // namespace
 

@@ -136,8 +136,10 @@ void finish_reports(RunContext& run) {
   const bool display_done = finish_display_report(run.display_report, run.anniversaries, run.version);
   const bool plain_done = finish_plain_report(run.plain_report, run.anniversaries, run.version);
   run.display_unwritten =
-      !report_written(run, display_done, 19, run.display_file, run.display_report.file);
-  run.plain_unwritten = !report_written(run, plain_done, 20, plain_name, run.plain_report);
+      !report_written(run, display_done, DISPLAY_UNWRITTEN_ROW, run.display_file,
+                      run.display_report.file);
+  run.plain_unwritten =
+      !report_written(run, plain_done, PLAIN_UNWRITTEN_ROW, plain_name, run.plain_report);
 }
 
 // An unfinished display report is never moved: the BBS keeps last month's.
@@ -252,7 +254,7 @@ void refuse_unready_pass(const RunContext& run) {
 void run_monthly() {
   RunContext& run = run_context;
   set_stop_action(stop_outside_pass);
-  std::snprintf(run.version, sizeof run.version, "%s", "v. 1.0");  // 1
+  std::snprintf(run.version, sizeof run.version, "%s", "v. " GLIMRA_VERSION);  // 1
   capture_home(run);                                                // 2
   load_identity(run);                                               // 3
   show_banner(run);                                                 // 4
@@ -268,7 +270,7 @@ void run_monthly() {
   // give it a line of its own rather than the end of the banner.
   con_goto(1, 7);
   show_lock_waits();  // a record a node holds is waited for on row 24
-  load_data_path();                                                 // 14
+  load_data_path(sysdat2_file);                                     // 14
   open_data_files();                                                // 15
   if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16
   refuse_unready_pass(run);

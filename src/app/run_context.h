@@ -28,7 +28,7 @@ struct RunContext {
   char year2[4];
   char home_dir[DOS_PATH_SIZE];
   char home_drive[4];
-  char version[10] = "v. 1.0";
+  char version[10] = "v. " GLIMRA_VERSION;  // a longer version does not build
   TEXT_FILE plain_report;
   DISPLAY_REPORT display_report;
   char user_name[81];

@@ -14,7 +14,16 @@ void write_at(int column, int row, int colour, const char* text) {
   con_write(text);
 }
 
-constexpr int LOCK_WAIT_ROW = 24;
+// Glimra's own lines in the colours of the DOS program's error screens:
+// what went wrong in light red, what became of the run in light cyan.
+constexpr int FAULT_COLOUR = 12;    // light red
+constexpr int OUTCOME_COLOUR = 11;  // light cyan
+constexpr int WAIT_COLOUR = 14;     // yellow
+constexpr int PLAIN_COLOUR = 7;     // light grey, for a row cleared
+// A settings value that does not fit: in the colour of the missing-settings
+// screen's own lines, whose rows it takes.
+constexpr int SETTINGS_ERROR_COLOUR = 11;
+constexpr int BLACK = 0;
 
 // Writes one row's text and puts the cursor and the attribute back, so the
 // screen being drawn goes on as if nothing had happened.
@@ -26,7 +35,7 @@ void write_aside(int row, int colour, const char* text) {
   // put right below; the row is never the last, so nothing scrolls.
   char line[SCREEN_COLUMNS + 1];
   std::snprintf(line, sizeof line, "%-*.*s", SCREEN_COLUMNS, SCREEN_COLUMNS, text);
-  con_background(0);
+  con_background(BLACK);
   write_at(1, row, colour, line);
   con_goto(column, at_row);
   con_foreground((attr & 0x0F) | (attr & 0x80));
@@ -58,10 +67,10 @@ void show_banner(const RunContext& run) {
 }
 
 void show_settings_notice(int index, int count, const char* text) {
-  con_background(0);
-  con_foreground(12);
-  // Rows 2 and 3 between them: a lone notice may take both.
-  con_write_fitted(1, 2 + index, count == 1 ? 2 : 1, text);
+  con_background(BLACK);
+  con_foreground(FAULT_COLOUR);
+  // Two rows between them: a lone notice may take both.
+  con_write_fitted(1, NOTICE_ROW + index, count == 1 ? 2 : 1, text);
 }
 
 void show_already_processed() {
@@ -69,16 +78,18 @@ void show_already_processed() {
 }
 
 void show_already_running() {
-  write_at(1, 7, 12, "Glimra is already running in this directory: this start did nothing.");
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "Glimra is already running in this directory: this start did nothing.");
 }
 
 void show_marker_unwritten() {
-  write_at(1, 8, 12, "Unable to write GLIMRA.DAT, which marks the month as done.");
-  write_at(1, 9, 11, "Nothing was changed.");
+  write_at(1, MARKER_FAULT_ROW, FAULT_COLOUR,
+           "Unable to write GLIMRA.DAT, which marks the month as done.");
+  write_at(1, MARKER_FAULT_ROW + 1, OUTCOME_COLOUR, "Nothing was changed.");
 }
 
 void show_clock_unusable() {
-  write_at(1, 7, 12, "The system clock gives no date; nothing was done.");
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR, "The system clock gives no date; nothing was done.");
 }
 
 void show_settings_missing() {
@@ -95,49 +106,53 @@ void show_settings_missing() {
   con_pause(2000);
 }
 
-// In the colours of the missing-settings screen's own lines.
 void show_settings_unfit(int line, const char* what, const char* number) {
-  con_background(0);
-  con_foreground(11);
+  con_background(BLACK);
+  con_foreground(SETTINGS_ERROR_COLOUR);
   const bool long_number = std::strlen(number) > 10;
-  con_printf_fitted(1, 14, 2, "GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.",
+  con_printf_fitted(1, UNFIT_ROW, 2,
+                    "GLIMRA.CFG line %d: the %s %.*s%s does not fit; nothing was changed.",
                     line, what, long_number ? 7 : 10, number, long_number ? "..." : "");
 }
 
 void show_display_name_refused(const char* display_file, const char* reason) {
-  con_background(0);
-  con_foreground(12);
-  const int used = con_printf_fitted(1, 13, 2, "GLIMRA.CFG line 5: \"%.14s\" %s.", display_file, reason);
-  con_foreground(11);
-  con_write_fitted(1, 13 + used, 3,
+  con_background(BLACK);
+  con_foreground(FAULT_COLOUR);
+  const int used = con_printf_fitted(1, SETTINGS_FAULT_ROW, 2, "GLIMRA.CFG line 5: \"%.14s\" %s.",
+                                     display_file, reason);
+  con_foreground(OUTCOME_COLOUR);
+  con_write_fitted(1, SETTINGS_FAULT_ROW + used, 3,
                    "The display report needs a plain file name such as ANNIV.BBS; no report was "
                    "written.");
 }
 
 void show_home_dir_unusable(const char* reason) {
-  con_foreground(12);
-  int row = 7;
+  con_foreground(FAULT_COLOUR);
+  int row = START_FAULT_ROW;
   row += con_write_fitted(1, row, 2, "Glimra's own directory cannot be used as a DOS directory:");
   row += con_write_fitted(1, row, 3, reason);
   con_write_fitted(1, row, 1, "Nothing was done.");
 }
 
 void show_report_uncreated(const char* file_name, const char* reason) {
-  con_background(0);
-  con_foreground(12);
-  const int used = con_printf_fitted(1, 13, 3, "Unable to create %.14s: %s", file_name, reason);
-  con_foreground(11);
-  con_write_fitted(1, 13 + used, 1, "No report was written and nothing was changed.");
+  con_background(BLACK);
+  con_foreground(FAULT_COLOUR);
+  const int used =
+      con_printf_fitted(1, SETTINGS_FAULT_ROW, 3, "Unable to create %.14s: %s", file_name, reason);
+  con_foreground(OUTCOME_COLOUR);
+  con_write_fitted(1, SETTINGS_FAULT_ROW + used, 1,
+                   "No report was written and nothing was changed.");
 }
 
 void show_report_unwritten(int row, const char* file_name, const char* reason) {
-  con_foreground(12);
+  con_foreground(FAULT_COLOUR);
   con_printf_fitted(1, row, 1, "Unable to write %.14s whole: %s", file_name, reason);
 }
 
 void show_display_not_moved(const char* file_name) {
-  con_foreground(12);
-  con_printf_fitted(1, 21, 1, "%.14s was not moved: the BBS keeps its last copy.", file_name);
+  con_foreground(FAULT_COLOUR);
+  con_printf_fitted(1, NOT_MOVED_ROW, 1, "%.14s was not moved: the BBS keeps its last copy.",
+                    file_name);
 }
 
 void show_body_missing() {
@@ -161,7 +176,8 @@ void show_body_unreadable() {
 }
 
 void show_body_no_memory() {
-  write_at(1, 7, 12, "Not enough memory for the message text of GLIMRA.TXT (40,000 bytes).");
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "Not enough memory for the message text of GLIMRA.TXT (40,000 bytes).");
 }
 
 void show_bbs_dir_missing() {
@@ -171,18 +187,18 @@ void show_bbs_dir_missing() {
 }
 
 void show_work_dir_unusable(const char* reason) {
-  con_foreground(12);
-  con_printf_fitted(1, 12, 3, "The BBS main directory cannot be used: %s", reason);
+  con_foreground(FAULT_COLOUR);
+  con_printf_fitted(1, WORK_DIR_FAULT_ROW, 3, "The BBS main directory cannot be used: %s", reason);
 }
 
 void show_pass_unready(const char* words, int problems) {
-  con_background(0);
-  write_at(1, 7, 12, words);
+  con_background(BLACK);
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR, words);
   char more[SCREEN_COLUMNS + 1] = "";
   if (problems > 1)
     std::snprintf(more, sizeof more, " (and %d more: glimra --check lists them all)", problems - 1);
-  con_foreground(11);
-  con_goto(1, 10);
+  con_foreground(OUTCOME_COLOUR);
+  con_goto(1, PASS_OUTCOME_ROW);
   con_printf("The pass could not go through; nothing was changed.%s", more);
 }
 
@@ -260,18 +276,18 @@ void show_closing_figures(const RunContext& run) {
 }
 
 void show_pass_stopped(const RunContext& run, const char* signal_name) {
-  con_background(0);
-  con_foreground(12);
-  con_goto(9, 7);
+  con_background(BLACK);
+  con_foreground(FAULT_COLOUR);
+  con_goto(9, 7);  // over "( )" and the spinner, as "  Done!" would be
   con_printf("  Stopped by %s after %d of %d users", signal_name, static_cast<int>(run.last_user),
              static_cast<int>(run.user_count));
   draw_figures(run);
 }
 
 void show_run_stopped(const char* signal_name, bool pass_done, bool already_done) {
-  con_background(0);
-  con_foreground(12);
-  con_goto(1, 18);
+  con_background(BLACK);
+  con_foreground(FAULT_COLOUR);
+  con_goto(1, STOPPED_ROW);
   con_printf(already_done ? "Stopped by %s."
              : pass_done  ? "Stopped by %s after the pass had gone through."
                           : "Stopped by %s before any user was changed.",
@@ -298,9 +314,9 @@ void show_user_put_back(const char* user_name, int level, bool undone) {
   else
     std::snprintf(line, sizeof line, "%.30s may be left raised with no message (was level %d).",
                   user_name, level);
-  write_aside(18, undone ? 11 : 12, line);
+  write_aside(PUT_BACK_ROW, undone ? OUTCOME_COLOUR : FAULT_COLOUR, line);
 }
 
-void show_lock_wait(const char* text) { write_aside(LOCK_WAIT_ROW, 14, text); }
+void show_lock_wait(const char* text) { write_aside(LOCK_WAIT_ROW, WAIT_COLOUR, text); }
 
-void clear_lock_wait() { write_aside(LOCK_WAIT_ROW, 7, ""); }
+void clear_lock_wait() { write_aside(LOCK_WAIT_ROW, PLAIN_COLOUR, ""); }

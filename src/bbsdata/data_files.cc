@@ -1,6 +1,5 @@
 #include "bbsdata/data_files.h"
 
-
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
@@ -16,21 +15,10 @@ USERS_IDX alias_index;
 USERS_SPM spm_file;
 USERS_SPF spf_file;
 MCONF_DAT mconf_file;
-NETWORK_DAT network_file;
 MNNNN_HDR header_file;
 FAREA_DAT farea_file;
-DOORS_TMP doors_file;
-WHOSON_DAT whoson_file;
-EVENTS_DAT events_file;
 
 namespace {
-
-// User numbers are 16 bits wide in the name indexes and the mail records,
-// and 65,535 reads as the -1 of a name not found: a user past 65,534 would be
-// counted as another or as none. The conference count is signed 16-bit: a
-// file of more than 32,767 conferences would count as none.
-constexpr int32_t MOST_USERS = 65534;
-constexpr int32_t MOST_CONFERENCES = 32767;
 
 // A file too long for the 32-bit offsets of its records would count as empty,
 // and one with more records than the BBS can number would have its numbers
@@ -77,6 +65,8 @@ void note_data_path_advice() {
 void open_data_files() {
   if (!detect_share(data_places.data_path)) return;
 
+  // Each file is a step of its own for glimra --check (error_hook.h): a
+  // failure of one leaves the next looked at, as the run's order has it.
   note_data_path_advice();
   sysdat1_file.open_default();
   check_fits(sysdat1_file.file, 0, "");
@@ -85,38 +75,46 @@ void open_data_files() {
   sysdat1_file.file.close();
   forget_cause();
 
+  begin_look_step();
   mconf_file.open_default();
   check_fits(mconf_file.file, MOST_CONFERENCES, "conferences");
   data_places.conference_count = int16_t(mconf_file.file.count());
   mconf_file.file.close();
 
+  begin_look_step();
   farea_file.open_default();
   check_fits(farea_file.file, 0, "");
   data_places.area_count = int16_t(farea_file.file.count());
   farea_file.file.close();
 
+  begin_look_step();
   users_file.open_default();
+  begin_look_step();
   spm_file.open_default();
+  begin_look_step();
   spf_file.open_default();
 
+  begin_look_step();
   users_index.open_default(0);
+  begin_look_step();
   alias_index.open_default(1);
+  begin_look_step();
   check_fits(users_file.file, MOST_USERS, "users");
+  begin_look_step();
   check_fits(spm_file.file, 0, "");
+  begin_look_step();
   check_fits(spf_file.file, 0, "");
+  begin_look_step();
   check_fits(users_index.file, 0, "");
+  begin_look_step();
   check_fits(alias_index.file, 0, "");
 }
 
 void close_data_files() {
   // A closed object's close() does nothing, so the destructors that follow
   // never close a stream twice.
-  events_file.file.close();
-  whoson_file.file.close();
-  doors_file.file.close();
   farea_file.file.close();
   header_file.file.close();
-  network_file.file.close();
   mconf_file.file.close();
   spf_file.file.close();
   spm_file.file.close();

@@ -1,6 +1,9 @@
-// The program-wide data-file objects, one per BBS file, and the data-file
-// start-up and shutdown. The objects are built closed before the run starts
-// and destroyed in reverse order at exit, each closing its file if open.
+// The program-wide data-file objects, one per BBS file the run opens, and the
+// data-file start-up and shutdown. The objects are built closed before the
+// run starts and destroyed in reverse order at exit, each closing its file if
+// open. NETWORK.DAT, DOORS.TMP, WHOSON.DAT and the event files have their
+// file classes (message_records.h) for the BBS's other programs but no
+// object here: nothing in either program opens them through one.
 #pragma once
 
 #include "bbsdata/message_records.h"
@@ -16,12 +19,8 @@ extern USERS_IDX alias_index;     // open from start-up to exit
 extern USERS_SPM spm_file;        // open from start-up to exit
 extern USERS_SPF spf_file;        // open from start-up to exit
 extern MCONF_DAT mconf_file;
-extern NETWORK_DAT network_file;
 extern MNNNN_HDR header_file;
 extern FAREA_DAT farea_file;
-extern DOORS_TMP doors_file;
-extern WHOSON_DAT whoson_file;
-extern EVENTS_DAT events_file;
 
 // Once data_places.data_path is known: checks for working region locks,
 // reads the system record into sysdat1_file, counts the conferences and file

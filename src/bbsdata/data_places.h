@@ -14,4 +14,8 @@ struct DATA_PLACES {
   int16_t area_count;
 };
 
+// conference_count is signed 16-bit: a file of more conferences would count
+// as none.
+constexpr int32_t MOST_CONFERENCES = 32767;
+
 extern DATA_PLACES data_places;

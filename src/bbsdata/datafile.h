@@ -34,8 +34,8 @@ struct DATAFILE {
   void open(const char* file_path);  // close first; "r+b", else create
   int close();
   void read(int32_t n);
-  // read() with hold_lock set: the record's region stays locked until the
-  // next write() of it (or release_held()), so a read-change-write of one
+  // read() with the stream's hold_lock set: the record's region stays locked
+  // until the next write() of it (or release_held()), so a read-change-write of one
   // record cannot lose another node's change made in between.
   void read_held(int32_t n);
   void release_held();
@@ -99,7 +99,6 @@ void DATAFILE<T>::open(const char* file_path) {
 template <typename T>
 int DATAFILE<T>::close() {
   if (!is_open) return 0;
-  if (stream.region_held) hold_lock = 0;  // closing released the held region
   is_open = 0;
   return stream_close(stream);
 }
@@ -147,7 +146,7 @@ template <typename T>
 void DATAFILE<T>::release_held() {
   if (is_open && stream.region_held)
     unlock_region(stream, stream.held_position, stream.held_length);
-  hold_lock = 0;
+  stream.hold_lock = false;
 }
 
 template <typename T>
@@ -191,7 +190,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
   if (!is_open) return;
   const char* verb = writing ? "write" : "read";
   if (n < 1) {
-    if (held) hold_lock = 0;
+    if (held) stream.hold_lock = false;
     note_path_cause(path, 0);
     error_hook("Unable to %s record %ld of %s: records are numbered from 1", verb, long(n), path);
     return;
@@ -200,7 +199,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
   int lock_rounds = 0;
   bool reopened_for_fault = false;
   for (;;) {
-    if (held) hold_lock = 1;
+    stream.hold_lock = held;
     size_t moved = 0;
     if (stream_seek(stream, offset)) {
       moved = writing ? locked_write(&record, sizeof(T), 1, stream)
@@ -212,7 +211,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
     // A failed held read must leave neither the region nor the flag behind.
     if (held) {
       if (stream.region_held) unlock_region(stream, stream.held_position, stream.held_length);
-      hold_lock = 0;
+      stream.hold_lock = false;
     }
     if (stream.last_fault == TRANSFER_FAULT::lock_busy) {
       if (++lock_rounds >= wait_rounds(WAIT_FOR::record)) {

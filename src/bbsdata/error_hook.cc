@@ -24,6 +24,7 @@ constinit int held_count = 0;
 constinit char held_message[1024] = "";
 constinit char held_cause[sizeof cause] = "";
 constinit char held_advice[sizeof advice] = "";
+constinit bool step_ended = false;
 
 // The screen's words as one line: line ends dropped, and the blanks, colon
 // or exclamation mark they end with taken off before the cause is added.
@@ -106,6 +107,10 @@ void forget_cause() {
 
 const char* noted_cause() { return cause; }
 const char* noted_advice() { return advice; }
+
+void begin_look_step() { step_ended = false; }
+void end_look_step() { step_ended = true; }
+bool look_step_ended() { return step_ended; }
 
 void set_standing_advice(const char* text) { standing_advice = text; }
 

@@ -8,9 +8,19 @@ typedef void ERROR_HOOK_FUNCTION(const char* format, ...) __attribute__((format(
 using ERROR_HOOK = ERROR_HOOK_FUNCTION*;
 
 // Holds fatal_error from program start. glimra --check alone puts another in,
-// which lists the message and returns, so the start-up goes on to its next
-// check; every caller copes with a hook that returns.
+// which lists the message, ends the look's step (below) and returns.
 extern ERROR_HOOK error_hook __attribute__((format(printf, 1, 2)));
+
+// glimra --check: where the run would have ended, the look's step ends. After
+// end_look_step, until the look begins its next step, the data-file layer
+// opens nothing (an open finds the file missing), moves and locks nothing,
+// and the look's hook lists nothing more: whatever the failing caller does
+// after the hook returns touches no file and lists no error that only
+// followed from the first. The look reads what the step left only when the
+// step did not end. Never ended in the run.
+void begin_look_step();
+void end_look_step();
+[[nodiscard]] bool look_step_ended();
 
 // Formats the message into 1024 bytes, writes it to the console at the cursor
 // (no newline added), writes it with its noted cause and advice as one line on

@@ -18,10 +18,10 @@
 //     run changes anything; a lock refused later still ends the run.
 //   - Without share_loaded no lock call is made at all.
 //
-// HELD REGIONS. With hold_lock set a read keeps its region locked; the next
-// write of the same stream inside that region takes no lock of its own,
-// clears hold_lock and releases the held region. lock_region() leaves a
-// region held in the same way. The region belongs to the stream that took
+// HELD REGIONS. With the stream's hold_lock set a read keeps its region
+// locked; the next write of the same stream inside that region takes no lock
+// of its own, clears hold_lock and releases the held region. lock_region()
+// leaves a region held in the same way. The region belongs to the stream that took
 // it: a write on another stream, or outside the region, locks its own bytes
 // as always.
 //
@@ -56,7 +56,6 @@
 #include "platform/pause.h"
 
 int16_t share_loaded = 0;
-int16_t hold_lock = 0;
 LOCK_WAIT_HOOK lock_wait_hook = nullptr;
 int16_t look_only = 0;
 LOOK_WAITS look_waits;
@@ -180,7 +179,7 @@ bool take_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait
 bool begin_transfer(STREAM& stream, size_t size, size_t count, size_t& length) {
   stream.last_fault = TRANSFER_FAULT::none;
   length = 0;
-  if (!stream.is_open || !checked_length(size, count, length)) {
+  if (!stream.is_open || look_step_ended() || !checked_length(size, count, length)) {
     refuse(stream);
     return false;
   }
@@ -248,6 +247,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   if (path == nullptr || path_length > DOS_PATH_CHARS) return OPEN_STATUS::bad_path;
   std::memcpy(stream.path, path, path_length);
   stream.path[path_length] = '\0';
+  if (look_step_ended()) return OPEN_STATUS::missing;
   if (look_only != 0) {
     mode = "rb";
     sharing = SHARE_DENY_NONE;
@@ -305,6 +305,7 @@ int stream_close(STREAM& stream) {
   stream.is_open = false;
   stream.deny_write_held = false;
   stream.pinned = false;
+  stream.hold_lock = false;
   forget_held(stream);
   return result;
 }
@@ -338,7 +339,7 @@ size_t locked_read(void* buffer, size_t size, size_t count, STREAM& stream) {
     stream.last_fault = stream.last_errno != 0 ? TRANSFER_FAULT::io_error : TRANSFER_FAULT::end_of_file;
   }
   if (locking) {
-    if (hold_lock == 0) {
+    if (!stream.hold_lock) {
       release_range(stream.file, position, int64_t(length));
     } else {
       stream.region_held = true;
@@ -354,15 +355,13 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   if (!begin_transfer(stream, size, count, length)) return 0;
   const int64_t position = stream.position;
   const bool locking = locks_regions(stream) && !inside_pin(stream, position, length);
-  // Only this stream's own held region covers the write: hold_lock is one
-  // flag for the program, and another stream's hold says nothing about the
-  // bytes this one is about to write.
+  // Only the held region covers the write: the write may lie outside it.
   const bool was_held = locking && stream.region_held && position >= stream.held_position &&
                         position + int64_t(length) <= stream.held_position + stream.held_length;
   if (locking && !was_held &&
       !take_region(stream, position, int64_t(length), WAIT_FOR::transfer))
     return 0;
-  hold_lock = 0;
+  stream.hold_lock = false;
   stream.file.last_errno = 0;
   const size_t moved = host_write_at(stream.file, buffer, length, position);
   stream.position += int64_t(moved);
@@ -392,7 +391,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 
 bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open || position < 0 || length < 0) {
+  if (!stream.is_open || look_step_ended() || position < 0 || length < 0) {
     refuse(stream);
     return false;
   }
@@ -406,7 +405,7 @@ bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait
 
 bool pin_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open || position < 0 || length <= 0 || stream.pinned) {
+  if (!stream.is_open || look_step_ended() || position < 0 || length <= 0 || stream.pinned) {
     refuse(stream);
     return false;
   }

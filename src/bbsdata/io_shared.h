@@ -49,10 +49,12 @@ struct STREAM {
   // A lock is tried once, not waited for: for a transfer the caller can make
   // in smaller pieces when another program holds part of it.
   bool no_wait = false;
+  // hold_lock: the next locked_read keeps its region locked, for the
+  // locked_write of the same stream that follows; that write clears it.
+  bool hold_lock = false;
 };
 
 extern int16_t share_loaded;  // region locks work on this host
-extern int16_t hold_lock;     // the next locked_read keeps its region locked
 // Look only (glimra --check): every open is read-only and deny-none, nothing
 // missing is created, and whatever is held is waited for the look's rounds
 // (waits.h). detect_share() probes with read-only opens.
@@ -94,8 +96,8 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 
 // Locks a region as the locked transfers do (exclusive on a writable stream),
 // waiting for it as long as `wait` says, for callers that must check something
-// before they write: with the region held, set hold_lock and the next
-// locked_write writes without locking again and releases it. False when the
+// before they write: with the region held, the stream's next locked_write
+// inside it writes without locking again and releases it. False when the
 // attempts ran out.
 [[nodiscard]] bool lock_region(STREAM& stream, int64_t position, int64_t length,
                                WAIT_FOR wait = WAIT_FOR::transfer);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
@@ -161,7 +160,7 @@ void SYSDAT2_DAT::create_default() {
   file.close();
 }
 
-void NODE_DAT::create_default() {
+void NODE_DAT::create_default(SYSDAT1_DAT& sysdat1) {
   char path[DOS_PATH_SIZE];
   if (!joined(path, data_places.work_dir, "NODE.DAT") || file_exists(path)) return;
   NODEDATA& record = file.record;
@@ -170,8 +169,8 @@ void NODE_DAT::create_default() {
 
   // The count is held locked from its read to its write, so two nodes set up
   // at once never get the same number.
-  DATAFILE<SYSDAT1DATA>& system = sysdat1_file.file;
-  sysdat1_file.open_default();
+  DATAFILE<SYSDAT1DATA>& system = sysdat1.file;
+  sysdat1.open_default();
   system.check(1);
   if (!system.is_open) return;
   system.read_held(1);
@@ -190,9 +189,9 @@ void NODE_DAT::create_default() {
   file.close();
 }
 
-void load_data_path() {
-  DATAFILE<SYSDAT2DATA>& file = sysdat2_file.file;
-  sysdat2_file.open_default();
+void load_data_path(SYSDAT2_DAT& sysdat2) {
+  DATAFILE<SYSDAT2DATA>& file = sysdat2.file;
+  sysdat2.open_default();
   file.check(1);
   // Looking only, a missing or empty file has been listed and holds no path.
   const bool has_record = file.holds(1);

@@ -70,9 +70,10 @@ struct SYSDAT2_DAT {
 struct NODE_DAT {
   DATAFILE<NODEDATA> file;
   void open_default();  // work_dir + "NODE.DAT"
-  // The new node takes the next number: SYSDAT1.DAT's node_count is raised
-  // by one (under one record lock) and given to it.
-  void create_default();
+  // The new node takes the next number: the node_count of sysdat1 (the
+  // caller's SYSDAT1.DAT object, which it leaves closed) is raised by one
+  // under one record lock and given to it.
+  void create_default(SYSDAT1_DAT& sysdat1);
 };
 
 static_assert(sizeof(SYSDAT1_DAT) == sizeof(DATAFILE<SYSDAT1DATA>));
@@ -82,4 +83,4 @@ static_assert(sizeof(NODE_DAT) == sizeof(DATAFILE<NODEDATA>));
 // data_places.data_path := the data path recorded in work_dir's SYSDAT2.DAT.
 // A file without a whole record, or a data path that fills its field with no
 // terminating NUL, ends the run through error_hook.
-void load_data_path();
+void load_data_path(SYSDAT2_DAT& sysdat2);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
@@ -160,15 +159,15 @@ int32_t USERS_IDX::rename_name(const char* old_name, const char* new_name) {
   return insert_name(new_name, number);
 }
 
-int16_t user_number_of(const char* name, int* found_in) {
+int16_t user_number_of(USERS_IDX& names, USERS_IDX& aliases, const char* name, int* found_in) {
   if (found_in != nullptr) *found_in = -1;
-  if (users_index.find_name(name) != 0) {
+  if (names.find_name(name) != 0) {
     if (found_in != nullptr) *found_in = 0;
-    return int16_t(users_index.file.record.user_number.get() & 0xFFFF);
+    return int16_t(names.file.record.user_number.get() & 0xFFFF);
   }
-  if (alias_index.find_name(name) != 0) {
+  if (aliases.find_name(name) != 0) {
     if (found_in != nullptr) *found_in = 1;
-    return int16_t(alias_index.file.record.user_number.get() & 0xFFFF);
+    return int16_t(aliases.file.record.user_number.get() & 0xFFFF);
   }
   return -1;
 }
@@ -178,9 +177,10 @@ int32_t spm_record_number(int16_t user, int16_t conference) {
   return before * int32_t(data_places.conference_count) + int32_t(conference);
 }
 
-void add_waiting(int16_t user, int16_t conference, int16_t amount, bool clamp_at_zero) {
+void add_waiting(USERS_SPM& spm, int16_t user, int16_t conference, int16_t amount,
+                 bool clamp_at_zero) {
   if (user == -1) return;
-  DATAFILE<USERSSUPMESSAGES>& file = spm_file.file;
+  DATAFILE<USERSSUPMESSAGES>& file = spm.file;
   const int32_t r = spm_record_number(user, conference);
   if (!file.holds(r)) return;
   file.read_held(r);
@@ -190,9 +190,9 @@ void add_waiting(int16_t user, int16_t conference, int16_t amount, bool clamp_at
   file.write(r);
 }
 
-void add_posted_message(int16_t user) {
+void add_posted_message(USERS_DAT& users, int16_t user) {
   if (user == -1) return;
-  DATAFILE<USERSDATA>& file = users_file.file;
+  DATAFILE<USERSDATA>& file = users.file;
   const int32_t r = int32_t(uint16_t(user));
   if (!file.holds(r)) return;
   file.read_held(r);
@@ -200,15 +200,17 @@ void add_posted_message(int16_t user) {
   file.write(r);
 }
 
-void adjust_waiting(const char* name, int16_t conference, int16_t amount) {
-  const int16_t user = user_number_of(name);
+void adjust_waiting(USERS_IDX& names, USERS_IDX& aliases, USERS_SPM& spm, const char* name,
+                    int16_t conference, int16_t amount) {
+  const int16_t user = user_number_of(names, aliases, name);
   if (user == -1) return;
-  add_waiting(user, conference, amount, true);
+  add_waiting(spm, user, conference, amount, true);
 }
 
-void adjust_waiting_all(int16_t conference, int16_t amount) {
-  // User numbers are 16-bit; a user beyond 65535 would alias a lower one.
-  int32_t users = users_file.file.count();
-  if (users > 65535) users = 65535;
-  for (int32_t u = 1; u <= users; ++u) add_waiting(int16_t(uint16_t(u)), conference, amount, true);
+void adjust_waiting_all(USERS_DAT& users, USERS_SPM& spm, int16_t conference, int16_t amount) {
+  // A record past MOST_USERS has no user number of its own.
+  int32_t count = users.file.count();
+  if (count > MOST_USERS) count = MOST_USERS;
+  for (int32_t u = 1; u <= count; ++u)
+    add_waiting(spm, int16_t(uint16_t(u)), conference, amount, true);
 }

@@ -109,10 +109,17 @@ static_assert(sizeof(USERS_IDX) == sizeof(DATAFILE<USERSINDEX>));
 static_assert(sizeof(USERS_SPM) == sizeof(DATAFILE<USERSSUPMESSAGES>));
 static_assert(sizeof(USERS_SPF) == sizeof(DATAFILE<USERSSUPFILES>));
 
-// The user number the name has in users_index, else in alias_index (the low
-// 16 bits of the stored number); -1 when neither holds it. found_in, when
-// given, gets the index that held it (0 USERS.IDX, 1 ALIAS.IDX) or -1.
-int16_t user_number_of(const char* name, int* found_in = nullptr);
+// User numbers are 16 bits wide in the name indexes and the mail records,
+// and 65,535 reads as the -1 of a name not found: the BBS numbers its users
+// 1 to MOST_USERS.
+constexpr int32_t MOST_USERS = 65534;
+
+// The user number the name has in names (USERS.IDX), else in aliases
+// (ALIAS.IDX): the low 16 bits of the stored number; -1 when neither holds
+// it. found_in, when given, gets the index that held it (0 names, 1 aliases)
+// or -1. The files are the caller's, open.
+int16_t user_number_of(USERS_IDX& names, USERS_IDX& aliases, const char* name,
+                       int* found_in = nullptr);
 
 // The USERS.SPM record of a user in a conference:
 // (user - 1, as unsigned 16-bit) * conference_count + conference.
@@ -122,14 +129,16 @@ int32_t spm_record_number(int16_t user, int16_t conference);
 // write, so a change another node makes to it meanwhile is never lost. A
 // record beyond the end of its file is left alone: nothing is appended.
 
-// Adds amount to a user's messages_waiting in spm_file; with clamp_at_zero a
-// sum below zero is stored as 0. A sum above 32767 wraps.
-void add_waiting(int16_t user, int16_t conference, int16_t amount, bool clamp_at_zero);
-// Adds 1 to a user's messages_posted in users_file.
-void add_posted_message(int16_t user);
+// Adds amount to a user's messages_waiting in spm; with clamp_at_zero a sum
+// below zero is stored as 0. A sum above 32767 wraps.
+void add_waiting(USERS_SPM& spm, int16_t user, int16_t conference, int16_t amount,
+                 bool clamp_at_zero);
+// Adds 1 to a user's messages_posted in users.
+void add_posted_message(USERS_DAT& users, int16_t user);
 
 // Not used by the monthly run; the BBS's other programs need them.
 // add_waiting, clamped, for the user the name gives (nothing when none does),
-// or for every user of users_file.
-void adjust_waiting(const char* name, int16_t conference, int16_t amount);
-void adjust_waiting_all(int16_t conference, int16_t amount);
+// or for every user of users.
+void adjust_waiting(USERS_IDX& names, USERS_IDX& aliases, USERS_SPM& spm, const char* name,
+                    int16_t conference, int16_t amount);
+void adjust_waiting_all(USERS_DAT& users, USERS_SPM& spm, int16_t conference, int16_t amount);

@@ -95,6 +95,6 @@ POST_RESULT post_anniversary_message(const POSTING& posting) {
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference) {
   // Each update holds its record locked from read to write, and leaves alone a
   // record beyond the end of its file.
-  add_posted_message(user_number_of(from_name));
-  add_waiting(user_number_of(to_name), conference, 1, false);
+  add_posted_message(users_file, user_number_of(users_index, alias_index, from_name));
+  add_waiting(spm_file, user_number_of(users_index, alias_index, to_name), conference, 1, false);
 }

@@ -71,9 +71,8 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
     return false;
   }
   (void)stream_seek(stream, end);  // open, and end >= 0 from lock_end: cannot fail
-  hold_lock = 1;  // the write below takes no second lock and releases ours
+  // The end is held (lock_end): the write takes no second lock and releases it.
   size_t written = locked_write(text, length, 1, stream);
-  hold_lock = 0;
   // On the disk before a header points at it: after a power cut a header
   // never leads to a text that is not there. No header is posted for a text
   // that is not all there.
@@ -105,9 +104,8 @@ int32_t append_message_header(int16_t conference) {
       return 0;
     }
     const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;
-    hold_lock = 1;  // the write takes no second lock and releases ours
+    // The end is held (lock_end): the write takes no second lock and releases it.
     const bool written = file.write_once(record);
-    hold_lock = 0;
     if (written) {
       // On the disk before the counters that count it.
       file.sync();

@@ -129,9 +129,7 @@ void report_what_is_open() {
                      node_file.file.is_open + users_file.file.is_open +
                      users_index.file.is_open + alias_index.file.is_open +
                      spm_file.file.is_open + spf_file.file.is_open + mconf_file.file.is_open +
-                     network_file.file.is_open + header_file.file.is_open +
-                     farea_file.file.is_open + doors_file.file.is_open +
-                     whoson_file.file.is_open + events_file.file.is_open;
+                     header_file.file.is_open + farea_file.file.is_open;
   write_file(report_path, std::to_string(open_objects) + " " +
                               std::to_string(open_files_under(checked_dir)));
 }
@@ -151,7 +149,6 @@ TEST(DataFilesNormalEnd, Child) {
   std::strcpy(data_places.work_dir, dos_of(bbs).c_str());
   open_data_files();
   header_file.open_default(1);  // one more, as a posting would leave it
-  doors_file.open_default();
   write_file(report_path + "-during", std::to_string(open_files_under(checked_dir)));
   program_exit(EXIT_DONE);
 }
@@ -166,7 +163,7 @@ TEST_F(DataFilesTest, ANormalEndLeavesNoDataFileOpen) {
                              {{"GLIMRA_TEST_NORMAL_END", dir.path}});
   const std::string report = dir.path + "-report";
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(read_file(report + "-during"), "7") << "five user files, a header file, DOORS.TMP";
+  EXPECT_EQ(read_file(report + "-during"), "6") << "five user files, a header file";
   EXPECT_EQ(read_file(report), "0 0") << "objects open, descriptors open";
   std::remove(report.c_str());
   std::remove((report + "-during").c_str());

@@ -30,7 +30,6 @@ class DatafileTest : public ::testing::Test {
     io_retry = {3, 50};
     detect_share();
     ASSERT_EQ(share_loaded, 1) << "these tests need working record locks";
-    hold_lock = 0;
   }
   void TearDown() override { io_retry = RETRY_POLICY(); }
   TEMP_DIR dir;
@@ -218,19 +217,19 @@ TEST_F(DatafileTest, HeldReadKeepsOthersOutUntilTheWrite) {
   DATAFILE<SMALL_RECORD> file;
   file.open(dos("h.dat").c_str());
   file.read_held(2);
-  EXPECT_EQ(hold_lock, 1);
+  EXPECT_TRUE(file.stream.hold_lock);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host("h.dat"), 8, 8));
   EXPECT_TRUE(LOCK_HOLDER::region_free(host("h.dat"), 0, 8));
   file.record.text[0] = 'B';
   file.write(2);
-  EXPECT_EQ(hold_lock, 0);
+  EXPECT_FALSE(file.stream.hold_lock);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host("h.dat"), 8, 8));
   EXPECT_EQ(read_file(host("h.dat"))[8], 'B');
 
   file.read_held(1);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host("h.dat"), 0, 8));
   file.release_held();
-  EXPECT_EQ(hold_lock, 0);
+  EXPECT_FALSE(file.stream.hold_lock);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host("h.dat"), 0, 8));
 }
 
@@ -245,7 +244,7 @@ TEST_F(DatafileTest, HeldReadThatWaitedLeavesOnlyItsOwnLock) {
   file.open(dos("r.dat").c_str());
   file.read_held(2);
   node.wait();
-  EXPECT_EQ(hold_lock, 1);
+  EXPECT_TRUE(file.stream.hold_lock);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host("r.dat"), 8, 8));
   file.release_held();
   EXPECT_TRUE(LOCK_HOLDER::region_free(host("r.dat"), 8, 8));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bbsdata/error_hook.h"
 #include "child_process.h"
 #include "support/support.h"
 
@@ -48,14 +49,12 @@ class SharedIoTest : public ::testing::Test {
     io_retry = {3, 20};
     detect_share();
     ASSERT_EQ(share_loaded, 1) << "these tests need working record locks";
-    hold_lock = 0;
     write_file(host(), "0123456789abcdef");
   }
   void TearDown() override {
     stream_close(stream);
     io_retry = RETRY_POLICY();
     share_loaded = 0;
-    hold_lock = 0;
   }
   TEMP_DIR dir;
   STREAM stream;
@@ -164,6 +163,32 @@ TEST_F(SharedIoTest, ALookWaitsOneRoundInAll) {
   look_waits = LOOK_WAITS();
 }
 
+// After a fatal error the look's step is over: whatever its caller does
+// next opens, moves and locks nothing, until the look begins its next step.
+TEST_F(SharedIoTest, AnEndedLookStepTouchesNoFile) {
+  look_only = 1;
+  ASSERT_EQ(shared_open(stream, dos().c_str(), "rb", SHARE_DENY_NONE), OPEN_STATUS::ok);
+  end_look_step();
+  char buffer[4] = {'-', '-', '-', '-'};
+  ASSERT_TRUE(stream_seek(stream, 0));
+  EXPECT_EQ(locked_read(buffer, 4, 1, stream), 0u);
+  EXPECT_EQ(std::string(buffer, 4), "----");
+  EXPECT_EQ(locked_write("XXXX", 4, 1, stream), 0u);
+  EXPECT_FALSE(lock_region(stream, 0, 4));
+  EXPECT_FALSE(pin_region(stream, 0, 4, WAIT_FOR::transfer));
+  EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
+  STREAM other;
+  EXPECT_EQ(shared_open(other, dos().c_str(), "rb", SHARE_DENY_NONE), OPEN_STATUS::missing);
+  EXPECT_FALSE(other.is_open);
+  EXPECT_EQ(read_file(host()), "0123456789abcdef");
+
+  begin_look_step();
+  ASSERT_TRUE(stream_seek(stream, 0));
+  EXPECT_EQ(locked_read(buffer, 4, 1, stream), 1u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  look_only = 0;
+}
+
 TEST_F(SharedIoTest, ReadOnlyStreamsLockSharedWritableOnesExclusive) {
   struct CASE { const char* mode; short node_lock; bool moves; } cases[] = {
       {"rb", F_RDLCK, true},
@@ -185,15 +210,15 @@ TEST_F(SharedIoTest, ReadOnlyStreamsLockSharedWritableOnesExclusive) {
 TEST_F(SharedIoTest, HeldReadKeepsItsRegionUntilTheWrite) {
   ASSERT_EQ(shared_open(stream, dos().c_str(), "r+b", SHARE_DENY_NONE), OPEN_STATUS::ok);
   char buffer[4];
-  hold_lock = 1;
+  stream.hold_lock = true;
   ASSERT_TRUE(stream_seek(stream, 4));
   ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
-  EXPECT_EQ(hold_lock, 1);
+  EXPECT_TRUE(stream.hold_lock);
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4));
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4, F_RDLCK));
   ASSERT_TRUE(stream_seek(stream, 4));
   EXPECT_EQ(locked_write("HELD", 4, 1, stream), 1u);
-  EXPECT_EQ(hold_lock, 0);
+  EXPECT_FALSE(stream.hold_lock);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 0, 16));
   EXPECT_EQ(read_file(host()), "0123HELD89abcdef");
 }
@@ -210,7 +235,7 @@ TEST_F(SharedIoTest, AHeldRegionBelongsToItsStream) {
   LOCK_HOLDER node;
   ASSERT_TRUE(node.start(dir / "G.DAT", 4, 4, -1));
   char buffer[4];
-  hold_lock = 1;
+  stream.hold_lock = true;
   ASSERT_TRUE(stream_seek(stream, 4));
   ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
   ASSERT_TRUE(stream_seek(other, 4));
@@ -235,7 +260,7 @@ TEST_F(SharedIoTest, LockRegionLetsTheCallerCheckTheEndBeforeAppending) {
   ASSERT_TRUE(lock_region(stream, 16, 4));
   EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 16, 4));
   ASSERT_EQ(file_length(stream), 16);
-  hold_lock = 1;
+  stream.hold_lock = true;
   ASSERT_TRUE(stream_seek(stream, 16));
   EXPECT_EQ(locked_write("tail", 4, 1, stream), 1u);
   EXPECT_TRUE(LOCK_HOLDER::region_free(host(), 16, 4));
@@ -257,12 +282,12 @@ TEST_F(SharedIoTest, APinnedRegionStaysLockedThroughItsReadsAndWrites) {
   ASSERT_TRUE(pin_region(stream, 4, 4, WAIT_FOR::transfer));
   char buffer[4];
   for (bool held : {false, true}) {
-    hold_lock = held ? 1 : 0;
+    stream.hold_lock = held;
     ASSERT_TRUE(stream_seek(stream, 4));
     ASSERT_EQ(locked_read(buffer, 4, 1, stream), 1u);
     ASSERT_TRUE(stream_seek(stream, 4));
     ASSERT_EQ(locked_write("PINS", 4, 1, stream), 1u);
-    EXPECT_EQ(hold_lock, 0);
+    EXPECT_FALSE(stream.hold_lock);
     EXPECT_FALSE(LOCK_HOLDER::region_free(host(), 4, 4)) << held;
   }
   // A transfer outside the pin locks and unlocks as always.

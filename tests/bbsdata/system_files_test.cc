@@ -97,7 +97,7 @@ class SystemFilesTest : public ::testing::Test {
 TEST_F(SystemFilesTest, CreateDefaultWritesTheDefaultRecords) {
   sysdat2_file.create_default();
   sysdat1_file.create_default();
-  node_file.create_default();
+  node_file.create_default(sysdat1_file);
   std::string sysdat2(256, '\0');
   put(sysdat2, 0, main_dos + "\\");
   EXPECT_EQ(read_file(dir / "main/SYSDAT2.DAT"), sysdat2);
@@ -115,7 +115,7 @@ TEST_F(SystemFilesTest, CreateDefaultLeavesAnExistingFileAlone) {
   write_file(dir / "main/NODE.DAT", kept);
   sysdat2_file.create_default();
   sysdat1_file.create_default();
-  node_file.create_default();
+  node_file.create_default(sysdat1_file);
   EXPECT_EQ(read_file(dir / "main/SYSDAT2.DAT"), kept);
   EXPECT_EQ(read_file(dir / "data/SYSDAT1.DAT"), kept);
   EXPECT_EQ(read_file(dir / "main/NODE.DAT"), kept);
@@ -126,12 +126,12 @@ TEST_F(SystemFilesTest, NewNodeTakesTheNextNodeNumber) {
   put16(sysdat1, 1427, 3);
   sysdat1[0] = 'K';  // a byte of the BBS's own, kept
   write_file(dir / "data/SYSDAT1.DAT", sysdat1);
-  node_file.create_default();
+  node_file.create_default(sysdat1_file);
   const std::string after = read_file(dir / "data/SYSDAT1.DAT");
   EXPECT_EQ(get16(after, 1427), 4);
   EXPECT_EQ(after[0], 'K');
   EXPECT_EQ(read_file(dir / "main/NODE.DAT"), default_node(4));
-  EXPECT_EQ(hold_lock, 0);
+  EXPECT_FALSE(sysdat1_file.file.stream.hold_lock);
   EXPECT_TRUE(LOCK_HOLDER::region_free(dir / "data/SYSDAT1.DAT", 0, 4096));
 }
 
@@ -141,7 +141,7 @@ TEST_F(SystemFilesTest, LoadDataPathFormsThePathsOfTheDataFiles) {
   write_file(dir / "main/SYSDAT2.DAT", sysdat2);
   make_dirs(dir / "data/MWORK");
   data_places.data_path[0] = '\0';
-  load_data_path();
+  load_data_path(sysdat2_file);
   EXPECT_EQ(std::string(sysdat2_file.file.path), upper(main_dos + "\\SYSDAT2.DAT"));
   EXPECT_FALSE(sysdat2_file.file.is_open);
   EXPECT_EQ(std::string(data_places.data_path), data_dos);
@@ -167,7 +167,7 @@ TEST_F(SystemFilesTest, ADamagedSysdat2EndsTheRunAtTheCheck) {
     const std::string host = dir / "main/SYSDAT2.DAT";
     std::remove(host.c_str());
     if (c.present) write_file(host, c.bytes);
-    CHILD_RESULT r = run_in_child([] { load_data_path(); });
+    CHILD_RESULT r = run_in_child([] { load_data_path(sysdat2_file); });
     EXPECT_EQ(r.exit_code, 1) << c.what;
     EXPECT_EQ(screen_text(r.out), "Possibly Corrupted Data File: " + upper(main_dos + "\\SYSDAT2.DAT"))
         << c.what;

@@ -81,7 +81,6 @@ class UserFilesTest : public ::testing::Test {
     dos_setup();
     io_retry = {2, 10};
     detect_share();
-    hold_lock = 0;
     make_dirs(dir / "MWORK");
     std::strcpy(data_places.data_path, (dos_of(dir.path) + "\\").c_str());
     users_idx = dir / "MWORK/USERS.IDX";
@@ -316,7 +315,8 @@ TEST_F(UserFilesTest, UserNumberOfLooksInUsersThenAliases) {
       {"real name", 12}, {"HANDLE", 34}, {"Both", 5},
       {"High Half", 9},  {"Big Number", int16_t(40000 - 65536)}, {"Unknown", -1},
   };
-  for (const CASE& c : cases) EXPECT_EQ(user_number_of(c.name), c.expected) << c.name;
+  for (const CASE& c : cases)
+    EXPECT_EQ(user_number_of(users_index, alias_index, c.name), c.expected) << c.name;
 }
 
 TEST_F(UserFilesTest, SpmRecordNumbers) {
@@ -369,36 +369,36 @@ TEST_F(WaitingTest, AdjustWaitingAddsClampsAndWraps) {
     std::string bytes = read_file(spm);
     bytes.replace(13 * 3, 13, spm_record(4, c.start, 0xFF));  // user 2, conference 2
     write_file(spm, bytes);
-    adjust_waiting("USER TWO", 2, c.amount);
+    adjust_waiting(users_index, alias_index, spm_file, "USER TWO", 2, c.amount);
     std::string expected = bytes;
     expected.replace(13 * 3, 13, spm_record(4, c.expected, 0x03));
     EXPECT_EQ(read_file(spm), expected) << c.start << " + " << c.amount;
   }
-  EXPECT_EQ(hold_lock, 0);
+  EXPECT_FALSE(spm_file.file.stream.hold_lock);
   EXPECT_TRUE(LOCK_HOLDER::region_free(spm, 0, 13 * 6));
 }
 
 TEST_F(WaitingTest, UnknownNamesAndRecordsPastTheEndAreLeftAlone) {
   const std::string before = read_file(spm);
-  adjust_waiting("Nobody", 1, 1);
+  adjust_waiting(users_index, alias_index, spm_file, "Nobody", 1, 1);
   put_slot(users_idx, home_slot("Far User"), "Far User", 9);  // record 17 of 6
-  adjust_waiting("Far User", 1, 1);
-  add_waiting(4, 1, 1, false);
+  adjust_waiting(users_index, alias_index, spm_file, "Far User", 1, 1);
+  add_waiting(spm_file, 4, 1, 1, false);
   EXPECT_EQ(read_file(spm), before);
   EXPECT_EQ(spm_file.file.count(), 6);
 }
 
 TEST_F(WaitingTest, AdjustWaitingAllChangesOneConferenceOfEveryUser) {
-  adjust_waiting_all(2, -1);
+  adjust_waiting_all(users_file, spm_file, 2, -1);
   std::string expected;
   for (int r = 1; r <= 6; ++r) expected += r % 2 == 0 ? spm_record(r, 2, 0x03) : spm_record(r, 3, 0xFF);
   EXPECT_EQ(read_file(spm), expected);
 }
 
 TEST_F(WaitingTest, AddPostedMessageCountsForTheUserOnly) {
-  add_posted_message(2);
-  add_posted_message(2);
-  add_posted_message(7);  // no such record
+  add_posted_message(users_file, 2);
+  add_posted_message(users_file, 2);
+  add_posted_message(users_file, 7);  // no such record
   const std::string users = read_file(dir / "MWORK/USERS.DAT");
   ASSERT_EQ(users.size(), 3u * 1024);
   EXPECT_EQ(users[1024 + 448], 2);
@@ -419,13 +419,13 @@ TEST_F(WaitingTest, ConcurrentUpdatesFromTwoProcessesAreAllKept) {
     spm_file.open_default();  // its own open file, as another node has
     char start;
     if (read(go[0], &start, 1) != 1) _exit(2);
-    for (int i = 0; i < rounds; ++i) add_waiting(2, 1, 1, false);
+    for (int i = 0; i < rounds; ++i) add_waiting(spm_file, 2, 1, 1, false);
     _exit(0);
   }
   close(go[0]);
   ASSERT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
-  for (int i = 0; i < rounds; ++i) add_waiting(2, 1, 1, false);
+  for (int i = 0; i < rounds; ++i) add_waiting(spm_file, 2, 1, 1, false);
   int status = 0;
   waitpid(other, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -118,4 +118,50 @@ INSTANTIATE_TEST_SUITE_P(Locks, Waits, ::testing::Values(false, true),
                            return std::string(info.param ? "ofd" : "posix");
                          });
 
+// The figures the guides give a sysop are the table's: a change of a wait
+// that leaves them saying the old one fails here.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+std::string in_words(int64_t n) {
+  static const char* const words[] = {"no", "one", "two", "three", "four", "five",
+                                      "six", "seven", "eight", "nine", "ten"};
+  return n >= 0 && n <= 10 ? words[n] : std::to_string(n);
+}
+
+TEST(WaitFigures, TheGuidesSayTheTablesWaits) {
+  io_retry = RETRY_POLICY();
+  ASSERT_EQ(io_retry.interval_ms, 1000) << "the guides say \"a second apart\"";
+  const std::string attempts = std::to_string(io_retry.attempts);
+  const std::string round_time = io_retry.attempts == 60 ? "about a minute" : "?";
+  const std::string record_time =
+      "about " + in_words((wait_limit_ms(WAIT_FOR::record) + 30000) / 60000) + " minutes";
+  ASSERT_EQ(wait_rounds(WAIT_FOR::file_end), wait_rounds(WAIT_FOR::record))
+      << "the guides say the end of a message file is waited for \"the same\"";
+  ASSERT_EQ(wait_rounds(WAIT_FOR::open_refused), 1) << "the guides give an open one round";
+  struct CASE { const char* file; std::string says; } cases[] = {
+      {"README.md", "stays locked for " + record_time},
+      {"docs/reference.md", "waited for " + in_words(LOOK_WAIT_ROUNDS) + " DOS retry (" +
+                                attempts + " attempts a second apart)"},
+      {"docs/reference.md", attempts + " attempts one second apart"},
+      {"docs/reference.md", in_words(wait_rounds(WAIT_FOR::record)) + " rounds in all (" +
+                                record_time + ")"},
+      {"docs/reference.md", "is waited for the same " +
+                                record_time.substr(std::string("about ").size())},
+      {"docs/reference.md", "tried " + attempts + " times a second apart (" + round_time + ")"},
+      {"docs/reference.md", "`glimra --check` waits " + in_words(LOOK_WAIT_ROUNDS) + " round (" +
+                                round_time + ") in all"},
+      {"docs/glimra.1", "it waits " + in_words(LOOK_WAIT_ROUNDS) + " DOS retry round (" +
+                            round_time + ") in all"},
+  };
+  for (const CASE& c : cases) {
+    const std::string text = one_line(read_file(std::string(GLIMRA_SOURCE_DIR) + "/" + c.file));
+    ASSERT_FALSE(text.empty()) << c.file;
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.file << " does not say: " << c.says;
+  }
+}
+
 }  // namespace

@@ -76,4 +76,43 @@ TEST(CheckHeld, AWholeFileHeldIsWaitedForOnceInAll) {
       << json.out;
 }
 
+// A record held after the look's wait is spent is counted, not read: it must
+// not be taken for the record read before it.
+TEST(CheckHeld, ARecordNotWaitedForIsNotTheOneBeforeIt) {
+  TEMP_DIR temp;
+  const std::string root = temp / "c";
+  make_dirs(root);
+  ASSERT_EQ(make_sample(root, 12, 2, 1), "");
+  const std::map<std::string, std::string> env = {{"GLIMRA_DRIVE_C", root},
+                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  auto selected = [](const std::string& json) {
+    std::string numbers;
+    const size_t list = json.find("\"selected\": [");
+    for (size_t at = list;
+         at != std::string::npos && (at = json.find("\"number\": ", at)) != std::string::npos; ++at)
+      numbers += json.substr(at + 10, json.find(',', at) - at - 10) + " ";
+    return numbers;
+  };
+  RUN_RESULT free =
+      run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
+  const size_t first = free.out.find("\"number\": ", free.out.find("\"selected\": ["));
+  ASSERT_NE(first, std::string::npos) << free.out;
+  const int k = std::stoi(free.out.substr(first + 10));
+  ASSERT_GT(k, 1) << "record 1 spends the wait";
+  ASSERT_LT(k, 12);
+  // Record 1 is waited for and named; record k + 1 is then only counted.
+  LOCK_HOLDER one, next;
+  ASSERT_TRUE(one.start(root + "/TRIBBS/MWORK/USERS.DAT", 0, 1024, -1));
+  ASSERT_TRUE(next.start(root + "/TRIBBS/MWORK/USERS.DAT", int64_t(k) * 1024, 1024, -1));
+  RUN_RESULT held =
+      run_program({GLIMRA_SHORT_RETRY_BIN, "--check", "--json"}, root + "/GLIMRA", env);
+  one.stop();
+  next.stop();
+  EXPECT_NE(held.out.find("\"not_waited\": 1}"), std::string::npos) << held.out;
+  const std::string listed = selected(held.out);
+  EXPECT_NE((" " + listed).find(" " + std::to_string(k) + " "), std::string::npos) << listed;
+  EXPECT_EQ((" " + listed).find(" " + std::to_string(k + 1) + " "), std::string::npos)
+      << "record " << k + 1 << " was listed from record " << k << "'s bytes: " << listed;
+}
+
 }  // namespace

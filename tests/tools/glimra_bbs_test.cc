@@ -570,7 +570,7 @@ TEST(GLIMRA_BBS, CommandLineMistakesAndHelp) {
   const CASE cases[] = {
       {{"--help"}, 0, "Usage: glimra-bbs COMMAND"},
       {{"-h"}, 0, "Usage: glimra-bbs COMMAND"},
-      {{"--version"}, 0, "glimra-bbs v. 1.0\n"},
+      {{"--version"}, 0, "glimra-bbs v. " GLIMRA_VERSION "\n"},
       {{"help"}, 0, "Usage: glimra-bbs COMMAND"},
       {{"help", "init"}, 0, "Usage: glimra-bbs init DIR"},
       {{"init", "--help"}, 0, "Usage: glimra-bbs init DIR"},

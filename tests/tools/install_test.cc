@@ -50,7 +50,7 @@ TEST(Install, ProgramsAndManPagesUnderThePrefix) {
 
   RUN_RESULT version = run_program({prefix / "bin/glimra", "--version"}, prefix.path, {});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "glimra v. 1.0\n");
+  EXPECT_EQ(version.out, "glimra v. " GLIMRA_VERSION "\n");
 
   if (!file_present("/usr/bin/man")) GTEST_SKIP() << "man is not installed";
   for (const char* page : {"glimra.1", "glimra-bbs.1"}) {

@@ -64,7 +64,7 @@ std::string PACKAGE::deb, PACKAGE::root, PACKAGE::problem, PACKAGE::missing;
 
 TEST_F(PACKAGE, FieldsAndFiles) {
   EXPECT_EQ(field("Package"), "glimra");
-  EXPECT_EQ(field("Version"), "1.0");
+  EXPECT_EQ(field("Version"), GLIMRA_VERSION);
   EXPECT_EQ(field("Section"), "misc");
   EXPECT_NE(field("Maintainer").find('@'), std::string::npos) << field("Maintainer");
   EXPECT_NE(field("Description").find("TriBBS"), std::string::npos);

@@ -39,5 +39,5 @@ void write_system_files(const char* sysop_name, const char* bbs_name) {
     system.write(1);
     system.close();
   }
-  node_file.create_default();
+  node_file.create_default(sysdat1_file);
 }

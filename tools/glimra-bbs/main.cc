@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     if (id == -1) break;
     if (id == 'h' || id == OPTION_HELP) return print_help(tool_help);
     if (id == OPTION_VERSION) {
-      std::fputs("glimra-bbs v. 1.0\n", stdout);
+      std::fputs("glimra-bbs v. " GLIMRA_VERSION "\n", stdout);
       return output_flushed(EXIT_DONE);
     }
     return option_mistake(nullptr, argv, id == ':');
