@@ -144,8 +144,8 @@ TEST(WaitFigures, TheGuidesSayTheTablesWaits) {
   ASSERT_EQ(wait_rounds(WAIT_FOR::open_refused), 1) << "the guides give an open one round";
   struct CASE { const char* file; std::string says; } cases[] = {
       {"README.md", "stays locked for " + record_time},
-      {"docs/reference.md", "waited for " + in_words(LOOK_WAIT_ROUNDS) + " DOS retry (" +
-                                attempts + " attempts a second apart)"},
+      {"docs/reference.md", "waits at most " + in_words(LOOK_WAIT_ROUNDS) + " DOS retry round (" +
+                                attempts + " attempts a second apart) in all"},
       {"docs/reference.md", attempts + " attempts one second apart"},
       {"docs/reference.md", in_words(wait_rounds(WAIT_FOR::record)) + " rounds in all (" +
                                 record_time + ")"},
