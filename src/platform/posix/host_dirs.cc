@@ -32,8 +32,11 @@ bool host_absolute_path(const char* path, std::string& out) {
     at = slash + 1;
   }
   out.clear();
-  for (const std::string& part : parts) out += "/" + part;
-  if (out.empty()) out = "/";
+  for (const std::string& part : parts) {
+    out += '/';
+    out += part;
+  }
+  if (out.empty()) out.push_back('/');
   return true;
 }
 
