@@ -19,18 +19,26 @@ namespace {
 constexpr int64_t MESSAGE_FILE_LIMIT = INT32_MAX;
 constexpr int64_t HEADER_SIZE = 1024;
 
+// A text too long for its field is cut, and says so: it is only ever shown,
+// never opened.
+void mark_cut(char* text, size_t size) {
+  if (size > 4) std::memcpy(text + size - 4, "...", 4);
+}
+
 // The screen gets the program's words; the line the system's reason
 // (strerror) when a call failed, as every cause line does.
 void add(PREFLIGHT& found, const char* dos_path, const char* host_path, const char* reason,
          const char* advice, int error = 0) {
   if (found.count++ >= PREFLIGHT_KEPT) return;
   PREFLIGHT_PROBLEM& p = found.problems[found.count - 1];
-  std::snprintf(p.words, sizeof p.words, "%s: %s", dos_path, reason);
+  if (std::snprintf(p.words, sizeof p.words, "%s: %s", dos_path, reason) >= int(sizeof p.words))
+    mark_cut(p.words, sizeof p.words);
   const char* why = error != 0 ? std::strerror(error) : reason;
-  if (host_path != nullptr && host_path[0] != '\0')
-    std::snprintf(p.line, sizeof p.line, "%s: %s: %s; %s", dos_path, host_path, why, advice);
-  else
-    std::snprintf(p.line, sizeof p.line, "%s: %s; %s", dos_path, why, advice);
+  const int length =
+      host_path != nullptr && host_path[0] != '\0'
+          ? std::snprintf(p.line, sizeof p.line, "%s: %s: %s; %s", dos_path, host_path, why, advice)
+          : std::snprintf(p.line, sizeof p.line, "%s: %s; %s", dos_path, why, advice);
+  if (length >= int(sizeof p.line)) mark_cut(p.line, sizeof p.line);
 }
 
 const char* kind_text(FILE_KIND kind) {
