@@ -207,12 +207,8 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   if (c.made_empty) write_file(path, "");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   SPAWN_OPTIONS options;
-  std::string program = GLIMRA_SHORT_RETRY_BIN;
-  if (geteuid() == 0) {
-    program = hand_tree_to(sample.dir.path, GLIMRA_SHORT_RETRY_BIN, NOBODY);
-    ASSERT_NE(program, "");
-    options.uid = NOBODY;
-  }
+  const std::string program = as_bound_user(sample.dir.path, GLIMRA_SHORT_RETRY_BIN, NOBODY, options);
+  ASSERT_NE(program, "");
   RUN_FACTS facts(bbs);
   CHILD glimra = sample.run(program.c_str(), options);
   if (glimra.exit_code == 125) GTEST_SKIP() << "cannot run as user " << NOBODY;
@@ -243,12 +239,8 @@ TEST(ReadOnlyMessageDirectory, StopsTheRunBeforeAnyUserIsChanged) {
   const BBS& bbs = sample.bbs;
   ASSERT_FALSE(file_present(bbs.txt(1)));
   SPAWN_OPTIONS options;
-  std::string program = GLIMRA_SHORT_RETRY_BIN;
-  if (geteuid() == 0) {
-    program = hand_tree_to(sample.dir.path, GLIMRA_SHORT_RETRY_BIN, NOBODY);
-    ASSERT_NE(program, "");
-    options.uid = NOBODY;
-  }
+  const std::string program = as_bound_user(sample.dir.path, GLIMRA_SHORT_RETRY_BIN, NOBODY, options);
+  ASSERT_NE(program, "");
   ASSERT_EQ(chmod(bbs.mwork.c_str(), 0555), 0);
   RUN_FACTS facts(bbs);
   CHILD glimra = sample.run(program.c_str(), options);

@@ -210,12 +210,8 @@ TEST_P(ReadOnlyReport, StopsTheRunBeforeAnythingChanges) {
   write_file(leftover, LAST_MONTH);
   ASSERT_EQ(chmod(leftover.c_str(), 0444), 0);
   SPAWN_OPTIONS options;
-  std::string program = GLIMRA_BIN;
-  if (geteuid() == 0) {
-    program = hand_tree_to(sample.dir.path, GLIMRA_BIN, NOBODY);
-    ASSERT_NE(program, "");
-    options.uid = NOBODY;
-  }
+  const std::string program = as_bound_user(sample.dir.path, GLIMRA_BIN, NOBODY, options);
+  ASSERT_NE(program, "");
   const SNAPSHOT before = snapshot(bbs);
   CHILD glimra = sample.run(options, program);
   if (glimra.exit_code == 125) GTEST_SKIP() << "cannot run as user " << NOBODY;

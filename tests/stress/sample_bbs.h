@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "stress/child_processes.h"
 #include "support/support.h"
 
 namespace stress {
@@ -37,6 +38,16 @@ inline std::string hand_tree_to(const std::string& root, const char* binary, int
     if (lchown(e.path().c_str(), uid_t(uid), gid_t(uid)) != 0) return "";
   if (lchown(root.c_str(), uid_t(uid), gid_t(uid)) != 0) return "";
   return program;
+}
+
+// `binary` run as a user whom file modes bind: itself when the tests do not
+// run as root; else a copy in the tree under root, handed to `uid`, with
+// options.uid set. Empty when the tree cannot be handed over.
+inline std::string as_bound_user(const std::string& root, const char* binary, int uid,
+                                 SPAWN_OPTIONS& options) {
+  if (geteuid() != 0) return binary;
+  options.uid = uid;
+  return hand_tree_to(root, binary, uid);
 }
 
 }  // namespace stress
