@@ -63,7 +63,7 @@ struct RUN {
 class Eintr : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!file_present(STRACE)) return;
+    if (!file_present(STRACE) || sizeof(void*) != 8) return;
     sample = new TEMP_DIR;
     made = make_sample(sample->path, 40, 2, 11);
     if (!made.empty()) return;
@@ -132,6 +132,9 @@ bool Eintr::found_start = false;
 
 TEST_F(Eintr, OnEachKindOfCallChangesNoOutcome) {
   if (!file_present(STRACE)) GTEST_SKIP() << "strace is not installed";
+  // A 32-bit program makes other calls for the same work (fcntl64, _llseek,
+  // statx): the kinds below are those of a 64-bit one.
+  if (sizeof(void*) != 8) GTEST_SKIP() << "the call kinds are those of a 64-bit program";
   ASSERT_EQ(made, "");
   ASSERT_TRUE(found_start) << "the program's first call was not found in\n" << plain_trace;
   ASSERT_EQ(plain->result.exit_code, 0) << plain->result.out << plain->result.err;
