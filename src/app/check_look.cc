@@ -1,5 +1,6 @@
 #include "app/check_look.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
+#include "bbsdata/io_causes.h"
 #include "bbsdata/io_shared.h"
 #include "bbsdata/system_files.h"
 #include "msgbase/message_body.h"
@@ -44,9 +46,25 @@ constexpr size_t HELD_NAMED = 3;  // records named of those not waited for
 void add_problem(const char* step, const char* text) {
   std::string line = text;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  // A transfer that fails is tried again and said again: once is enough.
-  if (!collecting->problems.empty() && collecting->problems.back().text == line) return;
+  // A transfer that fails is tried again and said again, and the marker's
+  // findings are the pre-flight's too: once is enough.
+  for (const CHECK_PROBLEM& p : collecting->problems)
+    if (p.text == line) return;
   collecting->problems.push_back({step, line});
+}
+
+// Whether a listed problem names this host path (and not only a path below it).
+bool already_named(const std::string& host) {
+  if (host.empty()) return false;
+  for (const CHECK_PROBLEM& p : collecting->problems) {
+    for (size_t at = p.text.find(host); at != std::string::npos; at = p.text.find(host, at + 1)) {
+      const char next = at + host.size() < p.text.size() ? p.text[at + host.size()] : ' ';
+      if (next != '/' && next != '.' && next != '_' && next != '-' &&
+          !std::isalnum(static_cast<unsigned char>(next)))
+        return true;
+    }
+  }
+  return false;
 }
 
 __attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
@@ -193,6 +211,10 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   } else if (dos_exists("GLIMRA.DAT")) {
     r.marker_exists = true;
   }
+  // What the marker's write would meet, as the run names it there.
+  static PREFLIGHT found;
+  preflight_marker(run, found);
+  for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
   const int16_t stored = read_marker_month(run.month);
   r.marker_month = r.marker_exists ? stored : 0;
   r.marker_lets_run = stored != run.month;
@@ -375,10 +397,25 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
   } else {
     entry.records = datafile.is_open ? datafile.count() : 0;
   }
-  // A link that leads nowhere is no file the run can create: the access
-  // look names it.
-  if (!entry.exists && !host_write_access(entry.place.dos.c_str()).exists)
-    warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
+  if (!entry.exists && datafile.path[0] != '\0') {
+    // What the start-up's create would meet, in the words of its open.
+    const PATH_FACTS facts = host_path_facts(datafile.path);
+    STREAM refused;
+    if (!facts.exists) {
+      const WRITE_ACCESS access = host_write_access(datafile.path, WRITE_KIND::create);
+      if (access.writable)
+        warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
+      else
+        refused.file.last_errno = access.error != 0 ? access.error : EACCES;
+    } else if (facts.kind != FILE_KIND::regular) {
+      // A link that leads nowhere: the create never follows a link.
+      refused.file.kind = facts.kind;
+    }
+    if (refused.file.last_errno != 0 || refused.file.kind != FILE_KIND::regular) {
+      note_open_cause(refused, datafile.path);
+      error_hook("Unable to open: %s", datafile.path);
+    }
+  }
   r.data_files.push_back(entry);
 }
 
@@ -477,9 +514,10 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   add_data_file(r, "MWORK\\MCONF.DAT", mconf_file.file);
   add_data_file(r, "MWORK\\FAREA.DAT", farea_file.file);
   look_at_conference(r, run);
+  // In the run's order: the pre-flight comes before the pass reads a user.
+  if (r.conference_valid) look_before_the_pass(run);
   look_at_sysop(r, sender);
   look_at_users(r, run);
-  if (r.conference_valid) look_before_the_pass(run);
 }
 
 void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool directory,
@@ -500,7 +538,14 @@ void add_access(CHECK_REPORT& r, const char* what, const std::string& dos, bool 
     a.writable = false;
     a.error = ENOENT;
   }
-  if (!a.writable) {
+  // Named by an earlier step (the marker, the data files, the pre-flight),
+  // which is where the run meets it: listed once, there. What a rename
+  // replaces is its directory.
+  const std::string& host = entry.place.host;
+  const bool named = already_named(host) ||
+                     (entry.by_rename && host.rfind('/') != std::string::npos &&
+                      already_named(host.substr(0, host.rfind('/'))));
+  if (!a.writable && !named) {
     char mode[16] = "";
     if (!a.owner.empty()) std::snprintf(mode, sizeof mode, "%04o", a.mode);
     const bool of_directory = !a.exists || entry.by_rename;
@@ -550,8 +595,8 @@ void look_at_access(CHECK_REPORT& r, const RunContext& run) {
     if (!r.text_place.dos.empty())
       add_access(r, "a text is appended per message", r.text_place.dos, false);
   }
-  // The pre-flight's own findings on the message files, DISPLAY and the
-  // marker are listed by its call in look_at_start_up.
+  // What the pre-flight found on these names it listed before: a name is
+  // listed here only when no step that the run meets earlier named it.
 }
 
 
@@ -623,8 +668,6 @@ void look_at_start_up(CHECK_REPORT& report) {
   }
   look_at_body(report);
   if (look_at_bbs(report, run)) look_at_data(report, run, sender);
-  // The run's pre-flight (what the pass and the move will need) is asked
-  // here, from the BBS main directory, as the run asks it before the pass.
   return_home(run.home_drive, run.home_dir);
   look_at_access(report, run);
   close_data_files();

@@ -12,7 +12,8 @@
 
 struct CHECK_PROBLEM {
   std::string step;  // "start-up", "marker", "settings", "message text", "BBS",
-                     // "data files", "conference", "access", "locks", "users"
+                     // "data files", "conference", "pre-flight", "users", "access",
+                     // "locks"
   std::string text;
 };
 

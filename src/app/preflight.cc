@@ -153,11 +153,13 @@ void own_path(const RunContext& run, const char* name, char* out, size_t out_siz
   std::snprintf(out, out_size, "%s%s%s", run.home_dir, separator ? "" : "\\", name);
 }
 
-void check_own_files(const RunContext& run, PREFLIGHT& found) {
-  const char* own = "Glimra makes this file anew in its own directory: remove what stands there";
+const char* const OWN_ADVICE =
+    "Glimra makes this file anew in its own directory: remove what stands there";
+
+// GLIMRA.DAT is replaced by renaming GLIMRA.$$$ over it, and put back the
+// same way: only the directory must be writable, and neither name a directory.
+void check_marker(const RunContext& run, PREFLIGHT& found) {
   char path[DOS_PATH_CHARS + 20];
-  // GLIMRA.DAT is replaced by renaming GLIMRA.$$$ over it, and put back the
-  // same way: only the directory must be writable, and neither name a directory.
   const WRITE_ACCESS home = host_write_access(run.home_dir);
   if (!home.writable)
     add(found, run.home_dir, home.host_path.c_str(),
@@ -168,14 +170,18 @@ void check_own_files(const RunContext& run, PREFLIGHT& found) {
     own_path(run, name, path, sizeof path);
     const PATH_FACTS facts = host_path_facts(path);
     if (facts.exists && facts.kind == FILE_KIND::directory)
-      add(found, path, facts.host_path.c_str(), kind_text(facts.kind), own);
+      add(found, path, facts.host_path.c_str(), kind_text(facts.kind), OWN_ADVICE);
   }
+}
+
+void check_reports(const RunContext& run, PREFLIGHT& found) {
+  char path[DOS_PATH_CHARS + 20];
   char plain[16];
   plain_report_name(run.month_name, run.year2, plain, sizeof plain);
   for (const char* name : {static_cast<const char*>(run.display_file), static_cast<const char*>(plain)}) {
     if (name[0] == '\0') continue;
     own_path(run, name, path, sizeof path);
-    check_writable_file(found, path, 0, own, false);
+    check_writable_file(found, path, 0, OWN_ADVICE, false);
   }
 }
 
@@ -183,7 +189,13 @@ void check_own_files(const RunContext& run, PREFLIGHT& found) {
 
 void preflight(const RunContext& run, PREFLIGHT& found) {
   found.count = 0;
-  check_own_files(run, found);
+  check_marker(run, found);
+  check_reports(run, found);
   check_message_files(run, found);
   check_display_place(run, found);
+}
+
+void preflight_marker(const RunContext& run, PREFLIGHT& found) {
+  found.count = 0;
+  check_marker(run, found);
 }

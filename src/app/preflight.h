@@ -29,3 +29,7 @@ struct PREFLIGHT {
 //  - the reports and GLIMRA.DAT: regular files that may be written, in a
 //    directory that may be written (GLIMRA.DAT is replaced by a rename).
 void preflight(const RunContext& run, PREFLIGHT& found);
+
+// Only what the marker's replace needs: why a GLIMRA.DAT that could not be
+// written was refused, in the words glimra --check lists it with.
+void preflight_marker(const RunContext& run, PREFLIGHT& found);

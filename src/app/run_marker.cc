@@ -4,6 +4,7 @@
 
 #include "app/calendar.h"
 #include "app/causes.h"
+#include "app/preflight.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
 #include "app/text_scan.h"
@@ -91,9 +92,19 @@ void check_run_marker(RunContext& run) {
     // run says, nothing changed, must then be made true.
     if (placed && old_marker.known) (void)whole_file_put_back(marker_place, old_marker);
     show_marker_unwritten();
-    say_file_cause("Unable to write GLIMRA.DAT (it marks the month as done), so nothing was "
-                   "changed",
-                   MARKER_FILE, placed ? whole_file_errno() : 0);
+    // What stands in the way, as glimra --check names it: the system's own
+    // reason can be about the other name (EEXIST for a directory GLIMRA.$$$).
+    static PREFLIGHT found;
+    preflight_marker(run, found);
+    if (found.count > 0) {
+      error_line("Unable to write GLIMRA.DAT (it marks the month as done), so nothing was "
+                 "changed: %s",
+                 found.problems[0].line);
+    } else {
+      say_file_cause("Unable to write GLIMRA.DAT (it marks the month as done), so nothing was "
+                     "changed",
+                     MARKER_FILE, placed ? whole_file_errno() : 0);
+    }
     program_exit(EXIT_NOT_DONE);
   }
   rewritten = true;

@@ -201,8 +201,8 @@ TEST(Cause, OfTheRunMarker) {
       {"already_done", false, "Already processed the user Anniversary(s) for the month",
        ": {root}/GLIMRA/GLIMRA.DAT marks month 5 as done; delete it to run the month again"},
       {"unwritable", true, "Unable to write GLIMRA.DAT (it marks the month as done), so nothing was changed",
-       ": C:\\GLIMRA\\GLIMRA.DAT, which is {root}/GLIMRA/GLIMRA.DAT: " +
-           std::string(std::strerror(EISDIR))},
+       ": C:\\GLIMRA\\GLIMRA.DAT: {root}/GLIMRA/GLIMRA.DAT: it is a directory, not a file; "
+       "Glimra makes this file anew in its own directory: remove what stands there"},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);

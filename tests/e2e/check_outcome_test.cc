@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "e2e/check_support.h"
@@ -21,8 +22,10 @@ struct OUTCOME_CASE {
   const char* name;
   void (*make)(CHECK_BBS&);  // the case, on a sample already set up
   bool goes_through;         // the run's outcome
-  // Named by a listed problem of the look and by the run's standard error.
+  // Named by a listed problem of the look and by the run's standard error,
+  // with the same reason.
   const char* cause;
+  const char* reason;
   bool as_nobody = false;    // look and run as the BBS's user, not root
 };
 
@@ -38,7 +41,7 @@ void write_sysdat2_path(const CHECK_BBS& bbs, const std::string& path) {
 }
 
 const OUTCOME_CASE outcome_cases[] = {
-    {"sample", [](CHECK_BBS&) {}, true, nullptr},
+    {"sample", [](CHECK_BBS&) {}, true, nullptr, nullptr},
     // The run replaces GLIMRA.DAT by a rename: its directory is what it writes.
     {"marker owned by root in a directory the user writes",
      [](CHECK_BBS& b) {
@@ -47,40 +50,47 @@ const OUTCOME_CASE outcome_cases[] = {
        ASSERT_EQ(lchown((b.glimra + "/GLIMRA.DAT").c_str(), 0, 0), 0);
        ASSERT_EQ(chmod((b.glimra + "/GLIMRA.DAT").c_str(), 0644), 0);
      },
-     true, nullptr, true},
+     true, nullptr, nullptr, true},
     // MWORK beside SYSDAT2.DAT, as the run finds it from the BBS main directory.
-    {"data path of dot", [](CHECK_BBS& b) { write_sysdat2_path(b, "."); }, true, nullptr},
+    {"data path of dot", [](CHECK_BBS& b) { write_sysdat2_path(b, "."); }, true, nullptr, nullptr},
     {"USERS.DAT a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.DAT"); },
-     false, "USERS.DAT"},
+     false, "USERS.DAT", "it is a symbolic link, which is not written through"},
     {"USERS.IDX a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.IDX"); },
-     false, "USERS.IDX"},
+     false, "USERS.IDX", "it is a symbolic link, which is not written through"},
     {"ALIAS.IDX a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/ALIAS.IDX"); },
-     false, "ALIAS.IDX"},
+     false, "ALIAS.IDX", "it is a symbolic link, which is not written through"},
     {"USERS.SPM a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.SPM"); },
-     false, "USERS.SPM"},
+     false, "USERS.SPM", "it is a symbolic link, which is not written through"},
     {"USERS.SPF a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.SPF"); },
-     false, "USERS.SPF"},
+     false, "USERS.SPF", "it is a symbolic link, which is not written through"},
     {"FAREA.DAT a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/FAREA.DAT"); },
-     false, "FAREA.DAT"},
+     false, "FAREA.DAT", "it is a symbolic link, which is not written through"},
+    // A data file the start-up would create, where it cannot be created.
+    {"USERS.SPM missing where MWORK is not writable",
+     [](CHECK_BBS& b) {
+       unlink((b.mwork + "/USERS.SPM").c_str());
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod(b.mwork.c_str(), 0555), 0);
+     },
+     false, "USERS.SPM", "Permission denied", true},
     {"plain report a FIFO",
      [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.glimra + "/MAY.96").c_str(), 0644), 0); }, false,
-     "MAY.96"},
+     "MAY.96", "it is a FIFO (named pipe), not a file"},
     {"plain report a device",
      [](CHECK_BBS& b) {
-       if (mknod((b.glimra + "/MAY.96").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-         ASSERT_EQ(symlink("/dev/null", (b.glimra + "/MAY.96").c_str()), 0);
-       }
+       if (mknod((b.glimra + "/MAY.96").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+         GTEST_SKIP() << "a device can be made only by root";
      },
-     false, "MAY.96"},
+     false, "MAY.96", "it is a device, not a file"},
     {"plain report a link to a file",
      [](CHECK_BBS& b) {
        write_file(b.glimra + "/OLD.96", "last year\r\n");
        ASSERT_EQ(symlink("OLD.96", (b.glimra + "/MAY.96").c_str()), 0);
      },
-     false, "MAY.96"},
+     false, "MAY.96", "it is a symbolic link, which is not written through"},
     {"display report a FIFO",
      [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.glimra + "/ANNIV.BBS").c_str(), 0644), 0); }, false,
-     "ANNIV.BBS"},
+     "ANNIV.BBS", "it is a FIFO (named pipe), not a file"},
     // What the run's pre-flight finds before the first user is raised.
     {"message text file not writable", [](CHECK_BBS& b) {
        write_file(b.mwork + "/M0001.TXT", "");
@@ -89,58 +99,64 @@ const OUTCOME_CASE outcome_cases[] = {
        ASSERT_EQ(lchown((b.mwork + "/M0001.TXT").c_str(), 0, 0), 0);
        ASSERT_EQ(chmod((b.mwork + "/M0001.TXT").c_str(), 0644), 0);
      },
-     false, "M0001.TXT", true},
+     false, "M0001.TXT", "Permission denied", true},
     {"DISPLAY missing", [](CHECK_BBS& b) { std::filesystem::remove_all(b.tribbs + "/DISPLAY"); },
-     false, "DISPLAY"},
+     false, "DISPLAY", "the BBS has no DISPLAY directory"},
     {"DISPLAY's ANNIV.BBS a FIFO",
      [](CHECK_BBS& b) { ASSERT_EQ(mkfifo((b.tribbs + "/DISPLAY/ANNIV.BBS").c_str(), 0644), 0); },
-     false, "ANNIV.BBS"},
+     false, "ANNIV.BBS", "it is a FIFO (named pipe), not a file"},
     {"message text file of 2 GiB",
      [](CHECK_BBS& b) {
        const std::string path = b.mwork + "/M0001.TXT";
        write_file(path, "");
        ASSERT_EQ(truncate(path.c_str(), off_t(2) << 30), 0);  // sparse
      },
-     false, "M0001.TXT"},
+     false, "M0001.TXT", "it is too large for one more message"},
     {"a directory where GLIMRA.DAT is written first",
-     [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.$$$"); }, false, "GLIMRA."},
+     [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.$$$"); }, false, "GLIMRA.$$$", "it is a directory, not a file"},
+    {"Glimra's directory not writable",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod(b.glimra.c_str(), 0555), 0);
+     },
+     false, "GLIMRA", "Permission denied; GLIMRA.DAT is replaced there", true},
     {"GLIMRA.DAT a directory", [](CHECK_BBS& b) { make_dirs(b.glimra + "/GLIMRA.DAT"); }, false,
-     "GLIMRA.DAT"},
+     "GLIMRA.DAT", "it is a directory, not a file"},
     {"message text file a link that leads nowhere",
-     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.TXT"); }, false, "M0001.TXT"},
+     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.TXT"); }, false, "M0001.TXT", "it is a symbolic link that leads nowhere"},
     {"message header file a link that leads nowhere",
-     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.HDR"); }, false, "M0001.HDR"},
+     [](CHECK_BBS& b) { dangle(b.mwork + "/M0001.HDR"); }, false, "M0001.HDR", "it is a symbolic link that leads nowhere"},
     {"MWORK not writable",
      [](CHECK_BBS& b) {
        b.hand_to_nobody();
        ASSERT_EQ(chmod(b.mwork.c_str(), 0555), 0);
      },
-     false, "MWORK", true},
+     false, "M0001.TXT", "it cannot be created: permission denied", true},
     {"DISPLAY a file", [](CHECK_BBS& b) {
        std::filesystem::remove_all(b.tribbs + "/DISPLAY");
        write_file(b.tribbs + "/DISPLAY", "");
      },
-     false, "DISPLAY"},
+     false, "DISPLAY", "it is not a directory"},
     {"DISPLAY's ANNIV.BBS a directory",
-     [](CHECK_BBS& b) { make_dirs(b.tribbs + "/DISPLAY/ANNIV.BBS"); }, false, "ANNIV.BBS"},
+     [](CHECK_BBS& b) { make_dirs(b.tribbs + "/DISPLAY/ANNIV.BBS"); }, false, "ANNIV.BBS", "it is a directory, not a file"},
     {"DISPLAY's ANNIV.BBS a link",
      [](CHECK_BBS& b) {
        ASSERT_EQ(symlink("/etc/motd", (b.tribbs + "/DISPLAY/ANNIV.BBS").c_str()), 0);
      },
-     false, "ANNIV.BBS"},
+     false, "ANNIV.BBS", "it is a symbolic link, which is not written through"},
     // The display report's name.
     {"no display name", [](CHECK_BBS& b) {
        write_file(b.glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n1\r\n20\r\n");
      },
-     false, "line 5"},
+     false, "line 5", "is empty"},
     {"display name NUL.BBS", [](CHECK_BBS& b) { b.settings("1", "20", "NUL.BBS"); }, false,
-     "NUL.BBS"},
-    {"display name AUX", [](CHECK_BBS& b) { b.settings("1", "20", "AUX"); }, false, "AUX"},
+     "NUL.BBS", "is a DOS device's name"},
+    {"display name AUX", [](CHECK_BBS& b) { b.settings("1", "20", "AUX"); }, false, "AUX", "is a DOS device's name"},
     // A data path that leaves the BBS, where no SYSDAT1.DAT is.
     {"data path of the drive root", [](CHECK_BBS& b) { write_sysdat2_path(b, "C:\\"); }, false,
-     "SYSDAT1.DAT"},
+     "SYSDAT1.DAT", "SYSDAT2.DAT"},
     {"data path climbing out", [](CHECK_BBS& b) { write_sysdat2_path(b, "..\\"); }, false,
-     "SYSDAT1.DAT"},
+     "SYSDAT1.DAT", "SYSDAT2.DAT"},
 };
 
 class CheckOutcome : public testing::TestWithParam<OUTCOME_CASE> {};
@@ -154,15 +170,25 @@ TEST_P(CheckOutcome, TheLookForetellsTheRun) {
   run.settings("1", "20");
   c.make(looked);
   c.make(run);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
 
   const FACTS facts = check_both(looked, c.goes_through ? 0 : 1);
   if (!c.goes_through) {
     ASSERT_FALSE(facts.problems.empty());
     bool named = false;
-    for (const std::string& p : facts.problems) named = named || p.find(c.cause) != std::string::npos;
-    EXPECT_TRUE(named) << "no problem names " << c.cause << ": "
+    for (const std::string& p : facts.problems)
+      named = named || (p.find(c.cause) != std::string::npos && p.find(c.reason) != std::string::npos);
+    EXPECT_TRUE(named) << "no problem names " << c.cause << " with \"" << c.reason << "\": "
                        << testing::PrintToString(facts.problems);
+  }
+  // Each problem once: no two name the same file first.
+  std::map<std::string, std::string> first_named;
+  for (const std::string& p : facts.problems) {
+    const size_t at = p.find(looked.root);
+    if (at == std::string::npos) continue;
+    const std::string path = p.substr(at, p.find_first_of(" :;,()", at) - at);
+    const auto [it, fresh] = first_named.emplace(path, p);
+    EXPECT_TRUE(fresh) << path << " is listed twice:\n  " << it->second << "\n  " << p;
   }
 
   // What a failed run may leave: its two reports, nothing else.
@@ -187,6 +213,7 @@ TEST_P(CheckOutcome, TheLookForetellsTheRun) {
       EXPECT_TRUE(before.count(path) == 1 && before.at(path) == bytes) << "a failed run left " << path;
     for (const auto& [path, bytes] : before) EXPECT_EQ(after.count(path), 1u) << "a failed run removed " << path;
     EXPECT_NE(r.err.find(c.cause), std::string::npos) << "the run's cause line: " << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << "the run's cause line: " << r.err;
   }
 }
 

@@ -303,10 +303,10 @@ TEST(Check, WhatWasNotLookedAtIsSaidOnceAndHasNoFigures) {
   EXPECT_EQ(away.out.find("totals"), std::string::npos) << away.out;
 }
 
-// The README's table of --check --json fields and the schema name the same
+// The reference page's table of --check --json fields and the schema name the same
 // fields: each top-level field has its row, and every field of the object (or
 // of the objects in the list) it holds is named in that row.
-TEST(Check, TheReadmeTableAgreesWithTheSchema) {
+TEST(Check, TheReferenceTableAgreesWithTheSchema) {
   TEMP_DIR dir;
   const char* script =
       "import json, re, sys\n"
@@ -338,7 +338,7 @@ TEST(Check, TheReadmeTableAgreesWithTheSchema) {
   write_file(dir / "agree.py", script);
   const RUN_RESULT r = run_program({"/usr/bin/python3", dir / "agree.py",
                                     std::string(GLIMRA_SOURCE_DIR) + "/docs/glimra-check.schema.json",
-                                    std::string(GLIMRA_SOURCE_DIR) + "/README.md"},
+                                    std::string(GLIMRA_SOURCE_DIR) + "/docs/reference.md"},
                                    dir.path, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");

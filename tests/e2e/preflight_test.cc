@@ -140,7 +140,8 @@ TEST_P(Preflight, EndsSoundOrWithNothingChangedAndCheckSaysTheSame) {
 }
 
 // GLIMRA.DAT is replaced by renaming GLIMRA.$$$ over it: a directory under
-// either name ends the run at the marker, and the look names it.
+// either name ends the run at the marker, and the look and the run name it
+// alike.
 TEST(PreflightMarker, ADirectoryInTheMarkersPlaceIsNamedByTheRunAndByCheck) {
   for (const char* name : {"GLIMRA.DAT", "GLIMRA.$$$"}) {
     SCOPED_TRACE(name);
@@ -150,13 +151,15 @@ TEST(PreflightMarker, ADirectoryInTheMarkersPlaceIsNamedByTheRunAndByCheck) {
     RUN_RESULT check = run_glimra(bbs.tree.root.path, bbs.tree.glimra, "1996-05-15 10:00:00",
                                   {"--check"}, {{"GLIMRA_BBS", "Test BBS"}});
     EXPECT_EQ(check.exit_code, 1) << check.out;
-    EXPECT_NE(check.out.find(std::string("[pre-flight] C:\\GLIMRA\\") + name + ": " +
-                             bbs.tree.glimra + "/" + name + ": it is a directory, not a file"),
-              std::string::npos)
-        << check.out;
+    const std::string named = std::string("C:\\GLIMRA\\") + name + ": " + bbs.tree.glimra + "/" +
+                              name + ": it is a directory, not a file";
+    // Met where the run meets it, at the marker, and listed once.
+    EXPECT_NE(check.out.find("[marker] " + named), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("[pre-flight] " + named), std::string::npos) << check.out;
     RUN_RESULT result = bbs.run();
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
     EXPECT_EQ(screen_row(result.out, 8), "Unable to write GLIMRA.DAT, which marks the month as done.");
+    EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
     EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT"), users);
   }
 }
