@@ -90,9 +90,10 @@ OVERLAPPED at(int64_t position) {
   return o;
 }
 
-// Length 0 is "to the end": every byte a 64-bit offset can name from there.
-void split_length(int64_t length, DWORD& low, DWORD& high) {
-  const uint64_t n = length == 0 ? ~uint64_t(0) : uint64_t(length);
+// Length 0 is "to the end": every byte a signed 64-bit offset can name from
+// there (a range past 2^63 is refused, by wine's POSIX locks among others).
+void split_length(int64_t position, int64_t length, DWORD& low, DWORD& high) {
+  const uint64_t n = length == 0 ? uint64_t(INT64_MAX - position) : uint64_t(length);
   low = DWORD(n & 0xFFFFFFFFu);
   high = DWORD(n >> 32);
 }
@@ -309,7 +310,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
   }
   OVERLAPPED o = at(position);
   DWORD low = 0, high = 0;
-  split_length(length, low, high);
+  split_length(position, length, low, high);
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (LockFileEx(handle_of(file.fd), flags, 0, low, high, &o)) return LOCK_STATUS::locked;
   const DWORD error = GetLastError();
@@ -332,7 +333,7 @@ bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
   }
   OVERLAPPED o = at(position);
   DWORD low = 0, high = 0;
-  split_length(length, low, high);
+  split_length(position, length, low, high);
   if (UnlockFileEx(handle_of(file.fd), 0, low, high, &o)) return true;
   file.last_errno = last_errno_now();
   return false;
