@@ -1,15 +1,19 @@
-# Fails when code outside the seam (src/platform/posix/) includes a header of
+# Fails when code outside the seam (src/platform/posix/, and the Windows
+# build's src/platform/win32/) includes a header of
 # the host's own or calls the host directly: a second host (Windows) can then
 # be a second seam folder, and the code above it stays as it is.
 # Run as: cmake -DSOURCE_DIR=<top of the tree> -P seam_calls.cmake
-set(seam src/platform/posix/)
+# One seam folder per host.
+set(seams src/platform/posix/ src/platform/win32/)
+list(JOIN seams ", " seam_names)
 
 # Headers of POSIX and Linux; the C and C++ standard headers stay free.
 set(host_headers
     "unistd\\.h" "fcntl\\.h" "sys/[a-z_/]+\\.h" "signal\\.h" "termios\\.h" "dirent\\.h"
     "pwd\\.h" "grp\\.h" "poll\\.h" "time\\.h" "sched\\.h" "spawn\\.h" "dlfcn\\.h"
     "pthread\\.h" "semaphore\\.h" "syslog\\.h" "utime\\.h" "libgen\\.h" "fnmatch\\.h"
-    "glob\\.h" "linux/[a-z_/]+\\.h"
+    "glob\\.h" "linux/[a-z_/]+\\.h" "langinfo\\.h" "strings\\.h" "termio\\.h" "utmp\\.h"
+    "netdb\\.h" "arpa/[a-z_/]+\\.h" "netinet/[a-z_/]+\\.h" "mntent\\.h"
     # The standard's own file system reaches the host beside the seam.
     "filesystem")
 
@@ -24,7 +28,9 @@ set(host_calls
     poll select nanosleep usleep sleep clock_gettime clock_nanosleep gettimeofday
     localtime_r gmtime_r sigaction sigprocmask sigfillset sigemptyset signal raise kill
     getpid dup dup2 pipe fork execv execve execvp waitpid _exit tcgetattr tcsetattr
-    mmap munmap posix_fadvise fallocate posix_fallocate)
+    mmap munmap posix_fadvise fallocate posix_fallocate
+    # the environment and the locale's character set
+    getenv secure_getenv setenv unsetenv putenv nl_langinfo)
 list(JOIN host_calls "|" call_names)
 list(JOIN host_headers "|" header_names)
 
@@ -33,12 +39,18 @@ file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cc ${SOURCE_DI
      ${SOURCE_DIR}/tools/*.cc)
 foreach(file ${files})
   file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-  string(FIND "${name}" "${seam}" in_seam)
-  if(in_seam EQUAL 0)
+  set(in_seam FALSE)
+  foreach(seam ${seams})
+    string(FIND "${name}" "${seam}" at)
+    if(at EQUAL 0)
+      set(in_seam TRUE)
+    endif()
+  endforeach()
+  if(in_seam)
     continue()
   endif()
   # The seam's inner headers (the call table) are the seam's alone.
-  file(STRINGS ${file} inner REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/posix/")
+  file(STRINGS ${file} inner REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/(posix|win32)/")
   foreach(line IN LISTS inner)
     string(STRIP "${line}" line)
     list(APPEND wrong "${name}: ${line}")
@@ -85,6 +97,6 @@ endforeach()
 
 if(wrong)
   list(JOIN wrong "\n" text)
-  message(FATAL_ERROR "Host headers or system calls outside ${seam}:\n${text}")
+  message(FATAL_ERROR "Host headers or system calls outside the seam (${seam_names}):\n${text}")
 endif()
-message(STATUS "Only ${seam} includes the host's headers or calls the host")
+message(STATUS "Only the seam (${seam_names}) includes the host's headers or calls the host")

@@ -89,7 +89,7 @@ CONSOLE_FACTS facts_of_output() {
   facts.term = env_text("TERM");
   facts.no_color = env_text("NO_COLOR");
   facts.terminfo = terminfo_lookup(facts.term);
-  if (!stream_window(1, facts.columns, facts.rows)) facts.columns = facts.rows = 0;
+  stream_window(1, facts.columns, facts.rows);  // 0 x 0 when it does not say
   return facts;
 }
 

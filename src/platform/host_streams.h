@@ -13,7 +13,8 @@ int64_t stream_write(int stream, const void* bytes, size_t size);
 // Waits up to `milliseconds` for room to write; false when none came.
 bool stream_wait_writable(int stream, int milliseconds);
 bool stream_is_terminal(int stream);
-// The terminal's window; false when the stream has none.
+// The terminal's window; false, and both left as they were, when the stream
+// has none.
 bool stream_window(int stream, int& columns, int& rows);
 // Whether two streams lead to one file, pipe or terminal.
 bool streams_same_file(int a, int b);

@@ -4,16 +4,10 @@
 #include "platform/locale_utf8.h"
 
 void append_shown_byte(SHOWN_TEXT& text, unsigned char byte) {
-  if (byte < 32 || byte == 127) {
-    text.utf8 += '?';
-  } else if (byte < 128) {
-    text.utf8 += static_cast<char>(byte);
-  } else if (locale_is_utf8()) {
-    char glyph[4];
-    text.utf8.append(glyph, cp437_utf8(byte, glyph));
-  } else {
-    text.utf8 += cp437_ascii(byte);
-  }
+  // The locale is looked up only for a byte it changes: plain ASCII output
+  // never loads it.
+  char glyph[4];
+  text.utf8.append(glyph, cp437_shown(byte, byte >= 0x80 && locale_is_utf8(), glyph));
   text.columns++;
 }
 

@@ -7,11 +7,13 @@
 #include <climits>
 #include <vector>
 
+#include "platform/posix/system_calls.h"
+
 bool host_absolute_path(const char* path, std::string& out) {
   std::string whole;
   if (path[0] != '/') {
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+    if (sys_getcwd(cwd, sizeof cwd) == nullptr) return false;
     whole = cwd;
     whole += '/';
   }
@@ -37,7 +39,7 @@ bool host_absolute_path(const char* path, std::string& out) {
 
 bool host_path_taken(const char* path) {
   struct stat st;
-  return lstat(path, &st) == 0;
+  return sys_lstat(path, &st) == 0;
 }
 
 int host_make_dirs(const char* path) {
@@ -46,10 +48,10 @@ int host_make_dirs(const char* path) {
   for (size_t end = 1; end <= absolute.size(); ++end) {
     if (end < absolute.size() && absolute[end] != '/') continue;
     const std::string prefix = absolute.substr(0, end);
-    if (mkdir(prefix.c_str(), 0777) == 0) continue;
+    if (sys_mkdir(prefix.c_str(), 0777) == 0) continue;
     if (errno != EEXIST) return errno;
     struct stat st;
-    if (stat(prefix.c_str(), &st) != 0) return errno;
+    if (sys_stat(prefix.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   }
   return 0;

@@ -50,6 +50,7 @@
 #include "platform/dos_paths.h"
 #include "platform/posix/lock_range.h"
 #include "platform/posix/file_owner.h"
+#include "platform/posix/file_kind.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/temp_replace.h"
 
@@ -156,16 +157,6 @@ void settle_moved(const std::string& to) {
   (void)host_sync_dir_of(to);  // best effort: the move itself went through
 }
 
-FILE_KIND kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return FILE_KIND::regular;
-  if (S_ISDIR(mode)) return FILE_KIND::directory;
-  if (S_ISFIFO(mode)) return FILE_KIND::fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FILE_KIND::device;
-  if (S_ISSOCK(mode)) return FILE_KIND::socket;
-  if (S_ISLNK(mode)) return FILE_KIND::symlink;
-  return FILE_KIND::other;
-}
-
 // Opens without waiting for a FIFO's other end, a device or a lease break
 // (O_NONBLOCK, cleared by the caller). A creating mode never follows a link in
 // the last component, and first tries to make the file new (O_EXCL), so it
@@ -209,7 +200,7 @@ OPEN_STATUS open_failure(HOST_FILE& file, const char* host, int error) {
     case ENXIO:  // a FIFO without a reader, a socket, a device that is gone
     case ENODEV:
       if (sys_lstat(host, &st) == 0 && !S_ISREG(st.st_mode)) {
-        file.kind = kind_of(st.st_mode);
+        file.kind = file_kind_of(st.st_mode);
         return OPEN_STATUS::not_file;
       }
       return OPEN_STATUS::failed;
@@ -303,7 +294,7 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
     return OPEN_STATUS::failed;
   }
   if (!S_ISREG(st.st_mode)) {
-    file.kind = kind_of(st.st_mode);
+    file.kind = file_kind_of(st.st_mode);
     file.last_errno = file.kind == FILE_KIND::directory ? EISDIR : EINVAL;
     sys_close(fd);
     return OPEN_STATUS::not_file;
@@ -600,7 +591,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   // (or, copied, never end).
   if (!S_ISREG(st.st_mode)) {
     HOST_FILE shown;
-    shown.kind = kind_of(st.st_mode);
+    shown.kind = file_kind_of(st.st_mode);
     set_reason(reason, reason_size, host_failure_text(shown));
     return false;
   }

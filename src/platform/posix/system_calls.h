@@ -14,8 +14,10 @@
 // the exception: Linux releases the descriptor even when close says EINTR, so
 // it is never called twice and EINTR counts as closed.
 //
-// The Windows build implements the same files above this folder with the
-// host's own means; nothing outside src/platform includes this header.
+// The seam's own: nothing outside this folder includes this header (tests
+// do, to replace an entry). A Windows build implements the headers of
+// src/platform a second time, with the host's own means, in a folder of its
+// own.
 #pragma once
 
 #include <fcntl.h>

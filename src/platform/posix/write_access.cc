@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_paths.h"
+#include "platform/posix/file_kind.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -53,16 +54,6 @@ void directory_access(WRITE_ACCESS& access, const std::string& path) {
   }
   access.writable = sys_faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   if (!access.writable) access.error = errno;
-}
-
-FILE_KIND file_kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return FILE_KIND::regular;
-  if (S_ISDIR(mode)) return FILE_KIND::directory;
-  if (S_ISFIFO(mode)) return FILE_KIND::fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FILE_KIND::device;
-  if (S_ISSOCK(mode)) return FILE_KIND::socket;
-  if (S_ISLNK(mode)) return FILE_KIND::symlink;
-  return FILE_KIND::other;
 }
 
 }  // namespace
