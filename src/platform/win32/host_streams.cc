@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -25,8 +26,22 @@ bool is_console(HANDLE h) {
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0;
 }
 
-// A UTF-8 sequence cut between two writes waits here for its rest.
+// A UTF-8 sequence or an escape sequence cut between two writes waits here
+// for its rest: a console may not keep either across two writes (wine's
+// does not).
 std::string pending[3];
+
+// Where an escape sequence left unfinished at the end of `text` starts, or
+// text.size().
+size_t unfinished_escape(const std::string& text) {
+  const size_t esc = text.rfind('\x1b');
+  if (esc == std::string::npos || text.size() - esc > 32) return text.size();
+  if (esc + 1 == text.size()) return esc;
+  if (text[esc + 1] != '[') return text.size();
+  for (size_t i = esc + 2; i < text.size(); ++i)
+    if (text[i] >= 0x40 && text[i] <= 0x7E) return text.size();  // its final byte
+  return esc;
+}
 
 int64_t console_write(int stream, HANDLE h, const char* bytes, size_t size) {
   std::string& text = pending[stream];
@@ -40,6 +55,7 @@ int64_t console_write(int stream, HANDLE h, const char* bytes, size_t size) {
     if (need > back) whole = text.size() - back;
     break;
   }
+  whole = std::min(whole, unfinished_escape(text));
   const std::wstring wide = wide_of(text.substr(0, whole));
   size_t done = 0;
   while (done < wide.size()) {
@@ -85,6 +101,16 @@ bool stream_window(int stream, int& columns, int& rows) {
   columns = info.srWindow.Right - info.srWindow.Left + 1;
   rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   return true;
+}
+
+// Windows 10 and later draw the sequences once asked (virtual terminal
+// processing); an older console, or one that refuses, is written as lines.
+bool stream_draws_ansi(int stream) {
+  HANDLE h = handle_of_stream(stream);
+  DWORD mode = 0;
+  if (!is_console(h) || !GetConsoleMode(h, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  return SetConsoleMode(h, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 bool streams_same_file(int a, int b) {
