@@ -121,4 +121,25 @@ TEST_F(Differential, MarkerInTheWayEndsBothTheSameWay) {
   expect_same_run(copies, "GLIMRA.DAT a directory", false);
 }
 
+// glimra-bbs.exe makes the same sample BBS as the Linux glimra-bbs.
+TEST_F(Differential, SampleMadeOnWindowsIsTheSame) {
+  TEMP_DIR root;
+  const std::string linux_root = root / "linux", windows_root = root / "windows";
+  make_dirs(linux_root);
+  make_dirs(windows_root);
+  const std::vector<std::string> options = {"--users", "120", "--conferences", "2", "--seed", "23"};
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", DATE, GLIMRA_BBS_BIN, "init", linux_root};
+  argv.insert(argv.end(), options.begin(), options.end());
+  RUN_RESULT on_linux = run_program(argv, linux_root, {{"GLIMRA_DRIVE_C", linux_root}}, 120);
+  ASSERT_EQ(on_linux.exit_code, 0) << on_linux.err;
+  std::vector<std::string> wine_argv = {WINE, windows_bin("glimra-bbs.exe"), "init", z_path(windows_root)};
+  wine_argv.insert(wine_argv.end(), options.begin(), options.end());
+  std::map<std::string, std::string> env = prefix->env();
+  env["GLIMRA_DRIVE_C"] = z_path(windows_root);
+  env["GLIMRA_TEST_DATE"] = DATE;
+  RUN_RESULT on_windows = run_program(wine_argv, windows_root, env, 300);
+  ASSERT_EQ(on_windows.exit_code, 0) << on_windows.err;
+  EXPECT_TRUE(tree_bytes(linux_root) == tree_bytes(windows_root)) << "the sample BBSs differ";
+}
+
 }  // namespace
