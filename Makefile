@@ -11,7 +11,8 @@ PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build check check-plain check-sanitize check-release demo install uninstall package clean fuzz bench
+.PHONY: all build check check-plain check-sanitize check-release demo install uninstall package clean fuzz bench \
+        windows windows-test package-windows
 
 all: build
 
@@ -33,7 +34,7 @@ check: check-plain check-sanitize
 # after the run with its reason, then counted.
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS) --test-dir
 SKIPPED = awk -f cmake/skipped_tests.awk
-check-plain: build
+check-plain: build windows-test
 	@$(CTEST) $(BUILD); status=$$?; $(SKIPPED) $(BUILD)/Testing/Temporary/LastTest.log; exit $$status
 
 # The sanitizer build uses the default compiler (g++ on Debian).
@@ -127,5 +128,44 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target glimra glimra-bbs glimra-bench bench-baseline bench-floor bench-run-floor bench-alloc-count > /dev/null
 	$(BENCH_BUILD)/bin/glimra-bench $(abspath $(BENCH_BUILD))/bin $(abspath $(BENCH_BUILD))/bbs-cache $(abspath $(BENCH_BUILD))/work
 
+# The Windows programs (64-bit), cross-built with mingw-w64: glimra.exe and
+# glimra-bbs.exe in build-windows/. windows-test builds them again with the
+# test clock (GLIMRA_TEST_DATE) into build-windows-test/, with the Windows
+# seam's own tests; `make check` runs those and the runs of glimra.exe under
+# wine, and shows them skipped where mingw-w64 or wine is missing.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TEST_BUILD ?= build-windows-test
+MINGW_CXX := $(shell command -v x86_64-w64-mingw32-g++-posix 2>/dev/null)
+GTEST_SOURCE ?= /usr/src/googletest
+windows:
+	@[ -n "$(MINGW_CXX)" ] || { echo "make windows needs mingw-w64 (Debian: apt-get install g++-mingw-w64-x86-64)"; exit 1; }
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DGLIMRA_TESTS=OFF -DGLIMRA_WERROR=$(WERROR) > /dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target glimra glimra-bbs
+	@echo "Windows programs: $(WINDOWS_BUILD)/glimra.exe $(WINDOWS_BUILD)/glimra-bbs.exe"
+
+windows-test:
+	@if [ -z "$(MINGW_CXX)" ] || [ ! -d $(GTEST_SOURCE) ]; then \
+	  echo "Windows build skipped: mingw-w64 (g++-mingw-w64-x86-64) or $(GTEST_SOURCE) is missing"; \
+	else \
+	  cmake -S . -B $(WINDOWS_TEST_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMRA_TESTS=ON -DGLIMRA_TEST_CLOCK=ON -DGLIMRA_WERROR=ON \
+	    -DGLIMRA_GTEST_SOURCE=$(GTEST_SOURCE) > /dev/null && \
+	  cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS); \
+	fi
+
+# glimra-1.0-win64.zip in build-windows/: both programs, LICENSE, GLIMRA.DOC
+# and README.txt, the text files with CRLF line ends.
+WINDOWS_ZIP := glimra-$(shell grep -o -m1 'glimra VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)-win64
+package-windows: windows
+	rm -rf $(WINDOWS_BUILD)/$(WINDOWS_ZIP) $(WINDOWS_BUILD)/$(WINDOWS_ZIP).zip
+	mkdir -p $(WINDOWS_BUILD)/$(WINDOWS_ZIP)
+	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/$(WINDOWS_ZIP)/glimra.exe $(WINDOWS_BUILD)/glimra.exe
+	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/$(WINDOWS_ZIP)/glimra-bbs.exe $(WINDOWS_BUILD)/glimra-bbs.exe
+	for f in LICENSE docs/GLIMRA.DOC packaging/windows/README.txt; do \
+	  sed 's/\r$$//; s/$$/\r/' $$f > $(WINDOWS_BUILD)/$(WINDOWS_ZIP)/$$(basename $$f); done
+	cd $(WINDOWS_BUILD) && zip -q -X -r $(WINDOWS_ZIP).zip $(WINDOWS_ZIP)
+	@echo "Package: $(abspath $(WINDOWS_BUILD))/$(WINDOWS_ZIP).zip"
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD) build-release-*
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD) build-release-* $(WINDOWS_BUILD) $(WINDOWS_TEST_BUILD)

@@ -27,6 +27,7 @@
 #include "msgbase/message_files.h"
 #include "platform/dos_paths.h"
 #include "platform/env_notices.h"
+#include "platform/printf_format.h"
 #include "platform/host.h"
 #include "platform/lock_probe.h"
 #include "platform/pause.h"
@@ -67,14 +68,14 @@ bool already_named(const std::string& host) {
   return false;
 }
 
-__attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
+PRINTF_FORMAT(1, 0) std::string formatted(const char* format, va_list args) {
   if (format == nullptr) return std::string();
   char text[1024];
   vsnprintf(text, sizeof text, format, args);
   return text;
 }
 
-void problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void problem(const char* format, ...) PRINTF_FORMAT(1, 2);
 void problem(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -122,7 +123,7 @@ void collect_fatal(const char* format, ...) {
   add_problem(current_step, line.c_str());
 }
 
-void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warning(const char* format, ...) PRINTF_FORMAT(1, 2);
 void warning(const char* format, ...) {
   va_list args;
   va_start(args, format);

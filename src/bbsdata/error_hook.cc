@@ -45,7 +45,7 @@ void write_cause_line(const char* words, const char* outcome) {
              advice, done[0] ? "; " : "", done, extra[0] ? "; " : "", extra);
 }
 
-void hold_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void hold_error(const char* format, ...) PRINTF_FORMAT(1, 2);
 void hold_error(const char* format, ...) {
   if (held_count++ == 0) {
     held_message[0] = '\0';

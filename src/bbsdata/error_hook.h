@@ -1,15 +1,17 @@
 // The one path for fatal data-file errors.
 #pragma once
 
+#include "platform/printf_format.h"
+
 // The format attributes let the compiler check every call made through the
 // hook as it checks printf's: GCC reads the one on the type, Clang the one on
 // the variable.
-typedef void ERROR_HOOK_FUNCTION(const char* format, ...) __attribute__((format(printf, 1, 2)));
+typedef void ERROR_HOOK_FUNCTION(const char* format, ...) PRINTF_FORMAT(1, 2);
 using ERROR_HOOK = ERROR_HOOK_FUNCTION*;
 
 // Holds fatal_error from program start. glimra --check alone puts another in,
 // which lists the message, ends the look's step (below) and returns.
-extern ERROR_HOOK error_hook __attribute__((format(printf, 1, 2)));
+extern ERROR_HOOK error_hook PRINTF_FORMAT(1, 2);
 
 // glimra --check: where the run would have ended, the look's step ends. After
 // end_look_step, until the look begins its next step, the data-file layer
@@ -25,17 +27,17 @@ void end_look_step();
 // Formats the message into 1024 bytes, writes it to the console at the cursor
 // (no newline added), writes it with its noted cause and advice as one line on
 // standard error, and ends the program with exit code 1.
-[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal_error(const char* format, ...) PRINTF_FORMAT(1, 2);
 
 // What the standard-error line of the next fatal error adds to the screen's
 // words. The failing step notes it just before it calls error_hook; the
 // error takes it (and the advice) and forgets it.
-void note_cause(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void note_cause(const char* format, ...) PRINTF_FORMAT(1, 2);
 // The cause of a failed host call on a DOS path: its host path, the reason of
 // that call's errno, the component at fault (0: the path as it is now).
 void note_path_cause(const char* dos_path, int error);
 // What to do about the next fatal error, when the failing step knows.
-void note_advice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void note_advice(const char* format, ...) PRINTF_FORMAT(1, 2);
 void forget_cause();
 // The noted cause and advice ("" when none), for an error hook of its own.
 const char* noted_cause();

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "bbsdata/io_shared.h"
+#include "platform/printf_format.h"
 
 // Each locks bytes 0 .. the file's length (when share_loaded and the file is
 // not empty; same attempts as the record locks), performs its one operation
@@ -17,7 +18,7 @@ char* locked_gets(char* buffer, int size, STREAM& stream);     // as fgets; null
 int locked_puts(const char* text, STREAM& stream);             // 0, or -1
 // Formats as printf does (the text is an argument, never the format) and
 // writes the result; the number of bytes written, or -1.
-int locked_printf(STREAM& stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int locked_printf(STREAM& stream, const char* format, ...) PRINTF_FORMAT(2, 3);
 // The NUL-terminated string at the position, at most size - 1 characters;
 // the position moves past its NUL. buffer always ends up terminated.
 char* locked_read_string(char* buffer, size_t size, STREAM& stream);

@@ -86,9 +86,17 @@ CONSOLE_FACTS facts_of_output() {
   CONSOLE_FACTS facts;
   facts.terminal = stream_is_terminal(1);
   if (!facts.terminal) return facts;
-  facts.term = env_text("TERM");
   facts.no_color = env_text("NO_COLOR");
-  facts.terminfo = terminfo_lookup(facts.term);
+  facts.term = env_text("TERM");
+  // A console that draws the sequences itself needs no terminal database;
+  // TERM=dumb still asks for lines there.
+  const bool dumb = facts.term != nullptr && std::strcmp(facts.term, "dumb") == 0;
+  if (!dumb && stream_draws_ansi(1)) {
+    facts.term = "console";
+    facts.terminfo = TERMINFO{true, true, 16};
+  } else {
+    facts.terminfo = terminfo_lookup(facts.term);
+  }
   stream_window(1, facts.columns, facts.rows);  // 0 x 0 when it does not say
   return facts;
 }

@@ -8,6 +8,8 @@
 // output as UTF-8 text when the program exits, whatever the exit.
 #pragma once
 
+#include "platform/printf_format.h"
+
 #include "platform/screen.h"
 
 // The program's console. Before console_start (in tests) it is the model
@@ -25,7 +27,7 @@ void con_goto(int column, int row);
 void con_foreground(int colour);
 void con_background(int colour);
 void con_write(const char* text);
-void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void con_printf(const char* format, ...) PRINTF_FORMAT(1, 2);
 void con_tone(int hertz, int milliseconds);  // bell on a drawn screen, then a pause
 void con_pause(int milliseconds);            // scaled; flushes first
 void con_flush();

@@ -3,11 +3,13 @@
 // do). The screen keeps the program's own words.
 #pragma once
 
+#include "platform/printf_format.h"
+
 // Formats one line (at most 1023 bytes; no line end in format) and writes it
 // to standard error as "glimra: <text>\n", never wrapped. The text is the
 // BBS's (CP437) with host names in UTF-8, shown as linux_text shows them:
 // UTF-8 under a UTF-8 locale, ASCII stand-ins otherwise; control bytes '?'.
-void error_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void error_line(const char* format, ...) PRINTF_FORMAT(1, 2);
 
 // True once a line could not be written whole (standard error closed or
 // full; a closed pipe, whose reader chose not to read, does not count): a

@@ -16,5 +16,9 @@ bool stream_is_terminal(int stream);
 // The terminal's window; false, and both left as they were, when the stream
 // has none.
 bool stream_window(int stream, int& columns, int& rows);
+// Whether the stream is a console that itself draws the ANSI cursor and
+// colour sequences, with no terminal database to ask (the Windows console,
+// once asked to): false on a host whose terminals are described by TERM.
+bool stream_draws_ansi(int stream);
 // Whether two streams lead to one file, pipe or terminal.
 bool streams_same_file(int a, int b);

@@ -2,6 +2,8 @@
 // writing stores every LF as CR LF. A lone CR is an ordinary byte.
 #pragma once
 
+#include "platform/printf_format.h"
+
 #include <cstddef>
 
 #include "platform/host_file.h"
@@ -27,7 +29,7 @@ void text_ungetc(TEXT_FILE& text, int c);          // one character of push-back
 char* text_gets(TEXT_FILE& text, char* out, int size);
 void text_write(TEXT_FILE& text, const char* bytes, size_t count);  // no-op unless open
 void text_puts(TEXT_FILE& text, const char* s);
-void text_printf(TEXT_FILE& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void text_printf(TEXT_FILE& text, const char* format, ...) PRINTF_FORMAT(2, 3);
 // Where the next byte written goes (0 when not open for writing).
 long long text_tell(const TEXT_FILE& text);
 // Takes back what was written from `at` on (a position text_tell gave):

@@ -34,6 +34,28 @@ struct NODE_PROGRAM {
   std::string host_path_prefix;
 };
 
+// The glimra that runs: the Linux build by default, or another build with
+// its own way to start and its own view of host paths (glimra.exe under
+// wine, which sees "/" as drive Z:).
+struct GLIMRA_PROGRAM {
+  std::vector<std::string> argv = {GLIMRA_BIN};
+  std::map<std::string, std::string> env;  // added to the run's own
+  std::string host_path_prefix;            // before GLIMRA_DRIVE_C's host path
+  bool backslashes = false;                // in GLIMRA_DRIVE_C
+  std::vector<std::string> strace_options; // for the traced run (glimra_holds)
+
+  std::map<std::string, std::string> env_for(const BBS& bbs, bool traced) const {
+    std::map<std::string, std::string> all = traced ? traced_env(bbs) : glimra_env(bbs);
+    std::string drive = host_path_prefix + all["GLIMRA_DRIVE_C"];
+    if (backslashes)
+      for (char& c : drive)
+        if (c == '/') c = '\\';
+    all["GLIMRA_DRIVE_C"] = drive;
+    for (const auto& [name, value] : env) all[name] = value;
+    return all;
+  }
+};
+
 struct RECORD_CHANGE {
   std::string path;  // under the BBS main directory, with '/'
   long offset = 0;
@@ -145,7 +167,8 @@ inline bool said(const CHILD& child, const std::string& word) {
 // The node holds the user's record and the conference's record, changes
 // both and lets them go a few seconds apart; glimra, started meanwhile, must
 // wait for each and go on from the node's values.
-inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program) {
+inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program,
+                          const GLIMRA_PROGRAM& glimra_program = GLIMRA_PROGRAM()) {
   OUTCOME outcome;
   FAULTS& f = outcome.run;
   CHILD node = start_node(program, 3, {scene.user_posted(), scene.counter()});
@@ -156,8 +179,8 @@ inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program) {
   }
   SPAWN_OPTIONS options;
   options.cwd = scene.bbs.glimra;
-  options.env = glimra_env(scene.bbs);
-  CHILD glimra = spawn({GLIMRA_BIN}, options);
+  options.env = glimra_program.env_for(scene.bbs, false);
+  CHILD glimra = spawn(glimra_program.argv, options);
   finish(glimra, 180);
   finish(node, 60);
   outcome.glimra_exit = glimra.exit_code;
@@ -174,7 +197,8 @@ inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program) {
 // after glimra lets go, so that it changes the record glimra wrote. A node
 // that takes no lock (`node_locks` false) must find its read or write
 // refused ("conflict") until glimra lets go.
-inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node_locks = true) {
+inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node_locks = true,
+                            const GLIMRA_PROGRAM& glimra_program = GLIMRA_PROGRAM()) {
   OUTCOME outcome;
   FAULTS& f = outcome.run;
   const std::string users = real_host_path(scene.bbs.mwork + "/USERS.DAT");
@@ -191,12 +215,14 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   }
   SPAWN_OPTIONS options;
   options.cwd = scene.bbs.glimra;
-  options.env = traced_env(scene.bbs);
+  options.env = glimra_program.env_for(scene.bbs, true);
   // Only the first write into USERS.DAT is delayed: the first user's raise.
-  CHILD glimra = spawn({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", users, "-e",
-                        "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=8s:when=1",
-                        GLIMRA_BIN},
-                       options);
+  std::vector<std::string> traced = {"/usr/bin/strace", "-qq", "-o", "/dev/null"};
+  traced.insert(traced.end(), glimra_program.strace_options.begin(), glimra_program.strace_options.end());
+  for (const char* a : {"-P", users.c_str(), "-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=8s:when=1"})
+    traced.push_back(a);
+  traced.insert(traced.end(), glimra_program.argv.begin(), glimra_program.argv.end());
+  CHILD glimra = spawn(traced, options);
   const double end = now_seconds() + 60;
   bool held = false;
   while (!held && now_seconds() < end) {

@@ -74,6 +74,35 @@ TEST_P(WineProgram, NodeAndGlimraKeepEachOtherOut) {
   EXPECT_TRUE(outcome.state.empty()) << outcome.state.str();
 }
 
+// glimra.exe, the Windows build, under the same wine: its LockFileEx and the
+// node's LockFile meet in wineserver, and reach the host as POSIX locks.
+TEST_P(WineProgram, NodeAndWindowsGlimraKeepEachOtherOut) {
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string exe = std::string(GLIMRA_WINDOWS_BUILD_DIR) + "/glimra.exe";
+  if (!file_present(exe)) GTEST_SKIP() << exe << " is not built (make windows-test)";
+  ASSERT_EQ(setup_failure, "");
+  SCENE scene;
+  const std::string made = scene.make();
+  ASSERT_EQ(made, "");
+
+  NODE_PROGRAM node;
+  node.argv = {WINE, home->path + "/win_node.exe"};
+  node.cwd = scene.bbs.tribbs;
+  node.env = wine_env();
+  node.host_path_prefix = "Z:";
+  GLIMRA_PROGRAM glimra;
+  glimra.argv = {WINE, exe};
+  glimra.env = wine_env();
+  glimra.host_path_prefix = "Z:";
+  glimra.backslashes = true;
+  glimra.strace_options = {"-f"};  // wine's threads make the writes
+  const bool node_first = GetParam();
+  const OUTCOME outcome =
+      node_first ? node_holds(scene, node, glimra) : glimra_holds(scene, node, true, glimra);
+  EXPECT_TRUE(outcome.run.empty()) << outcome.run.str();
+  EXPECT_TRUE(outcome.state.empty()) << outcome.state.str();
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, WineProgram, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "node_holds" : "glimra_holds");
 });

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "platform/exit_codes.h"
+#include "platform/printf_format.h"
 
 constexpr int TOOL_FAILED = EXIT_NOT_DONE;
 
 // Prints "glimra-bbs: " and the message, then a line end; returns TOOL_FAILED.
-int tool_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int tool_fail(const char* format, ...) PRINTF_FORMAT(1, 2);
 
 // Installs the data layer's error hook: a fatal data-file error becomes one
 // line on standard error (with the note below, when set) and TOOL_FAILED.

@@ -29,3 +29,6 @@ bool streams_same_file(int a, int b) {
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
+
+// A POSIX terminal is what TERM and its terminfo entry say it is.
+bool stream_draws_ansi(int) { return false; }

@@ -1,0 +1,71 @@
+// The clean stops on Windows: the console's control events stand for the
+// POSIX signals the run knows. Ctrl+C is SIGINT (exit 130); Ctrl+Break, the
+// window closed, a log-off and a shutdown are SIGTERM (143).
+//
+// What Windows guarantees: the handler runs on a thread of its own that the
+// system starts for each event; for a close, log-off or shutdown the process
+// ends when the handler returns, or after a few seconds (about five for a
+// close) whatever it does. So that handler waits there for the main thread to
+// reach a stop point, which ends the process itself.
+#include "platform/stop_signals.h"
+
+#include <windows.h>
+
+#include <csignal>
+
+#include "platform/program_end.h"
+#include "platform/win32/stop_event.h"
+
+namespace {
+
+constinit volatile LONG requested = 0;
+constinit bool held = false;
+constinit bool acting = false;
+constinit STOP_ACTION action = nullptr;
+
+int signal_of(DWORD event) { return event == CTRL_C_EVENT ? SIGINT : SIGTERM; }
+
+BOOL WINAPI on_control(DWORD event) {
+  if (InterlockedCompareExchange(&requested, signal_of(event), 0) != 0) {
+    return FALSE;  // the second: the handler below ours ends the program now
+  }
+  SetEvent(stop_event());
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+    Sleep(4500);  // the run ends itself at its next stop point
+  return TRUE;
+}
+
+}  // namespace
+
+HANDLE stop_event() {
+  // One wake per event, as a signal gives.
+  static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+
+void stop_signals_start() {
+  (void)stop_event();
+  SetConsoleCtrlHandler(on_control, TRUE);
+}
+
+int stop_signal() { return int(requested); }
+
+const char* stop_signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "a signal";
+  }
+}
+
+void hold_stops(bool hold) { held = hold; }
+
+void set_stop_action(STOP_ACTION stop_action) { action = stop_action; }
+
+void stop_point() {
+  if (requested == 0 || held || acting || program_ending()) return;
+  acting = true;
+  const int signal_number = int(requested);
+  if (action != nullptr) action(signal_number);
+  program_exit(128 + signal_number);
+}

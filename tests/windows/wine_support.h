@@ -1,0 +1,76 @@
+// Running the Windows build's programs under wine: one prefix for a test
+// program, host paths as wine's drive Z: shows them, and the date given by
+// GLIMRA_TEST_DATE (the Windows test build's clock), as libfaketime gives it
+// to the Linux build.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/support.h"
+
+namespace wine {
+
+inline const char* const WINE = "/usr/bin/wine";
+inline const char* const WINESERVER = "/usr/bin/wineserver";
+
+inline std::string windows_bin(const char* name) { return std::string(GLIMRA_WINDOWS_BUILD_DIR) + "/" + name; }
+
+// A host path as the Windows program names it.
+inline std::string z_path(const std::string& host) {
+  std::string out = "Z:" + host;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+// Why the wine tests cannot run here, or "".
+inline std::string missing_tools() {
+  for (const char* tool : {WINE, WINESERVER})
+    if (!file_present(tool)) return std::string(tool) + " is not installed (Debian packages wine, wine64)";
+  for (const char* program : {"glimra.exe", "glimra-bbs.exe"})
+    if (!file_present(windows_bin(program)))
+      return windows_bin(program) + " is not built (make windows-test; needs g++-mingw-w64-x86-64)";
+  return "";
+}
+
+// One prefix for all cases of a program: its first start takes seconds.
+class WINE_PREFIX {
+ public:
+  std::string failure;
+  TEMP_DIR home;
+
+  WINE_PREFIX() {
+    RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home.path, env(), 300);
+    if (boot.exit_code != 0) failure = "wineboot --init: exit " + std::to_string(boot.exit_code) + ": " + boot.err;
+  }
+  ~WINE_PREFIX() {
+    // The prefix's own server, which outlives its programs for a while.
+    (void)run_program({WINESERVER, "-k"}, home.path, env(), 60);
+    (void)run_program({WINESERVER, "-w"}, home.path, env(), 60);
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home.path},
+            {"WINEPREFIX", home.path + "/prefix"},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};  // no offer to fetch Mono or Gecko
+  }
+};
+
+// glimra.exe in `cwd` with drive C: at `drive_c` (host paths), at `date`.
+inline RUN_RESULT run_windows_glimra(const WINE_PREFIX& prefix, const std::string& drive_c,
+                                     const std::string& cwd, const char* date,
+                                     const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> argv = {WINE, windows_bin("glimra.exe")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::map<std::string, std::string> env = prefix.env();
+  env["GLIMRA_DRIVE_C"] = z_path(drive_c);
+  env["GLIMRA_PAUSE_SCALE"] = "0";
+  env["GLIMRA_TEST_DATE"] = date;
+  return run_program(argv, cwd, env, 300);
+}
+
+}  // namespace wine
