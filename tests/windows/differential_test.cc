@@ -25,6 +25,12 @@ const SAMPLE SAMPLES[] = {
 };
 
 // Two copies of a sample BBS made by the Linux glimra-bbs: linux/ and windows/.
+// glimra-bbs on Linux under faketime, which preloads its library ahead of a
+// sanitizer build's runtime.
+std::map<std::string, std::string> linux_env(const std::string& drive_c) {
+  return {{"GLIMRA_DRIVE_C", drive_c}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
 struct TWO_COPIES {
   TEMP_DIR root;
   std::string linux_root, windows_root, made;
@@ -34,7 +40,7 @@ struct TWO_COPIES {
     make_dirs(linux_root);
     std::vector<std::string> argv = {"/usr/bin/faketime", "-f", DATE, GLIMRA_BBS_BIN, "init", linux_root};
     argv.insert(argv.end(), init.begin(), init.end());
-    RUN_RESULT r = run_program(argv, linux_root, {{"GLIMRA_DRIVE_C", linux_root}}, 120);
+    RUN_RESULT r = run_program(argv, linux_root, linux_env(linux_root), 120);
     if (r.exit_code != 0) made = "glimra-bbs init: " + r.err;
     RUN_RESULT copy = run_program({"/bin/cp", "-a", linux_root, windows_root}, root.path, {}, 60);
     if (copy.exit_code != 0) made += "cp: " + copy.err;
@@ -130,7 +136,7 @@ TEST_F(Differential, SampleMadeOnWindowsIsTheSame) {
   const std::vector<std::string> options = {"--users", "120", "--conferences", "2", "--seed", "23"};
   std::vector<std::string> argv = {"/usr/bin/faketime", "-f", DATE, GLIMRA_BBS_BIN, "init", linux_root};
   argv.insert(argv.end(), options.begin(), options.end());
-  RUN_RESULT on_linux = run_program(argv, linux_root, {{"GLIMRA_DRIVE_C", linux_root}}, 120);
+  RUN_RESULT on_linux = run_program(argv, linux_root, linux_env(linux_root), 120);
   ASSERT_EQ(on_linux.exit_code, 0) << on_linux.err;
   std::vector<std::string> wine_argv = {WINE, windows_bin("glimra-bbs.exe"), "init", z_path(windows_root)};
   wine_argv.insert(wine_argv.end(), options.begin(), options.end());
