@@ -23,7 +23,7 @@
 
 namespace {
 
-struct flock probe_byte(short type) { return lock_range(type, LOCK_PROBE_BYTE, 1); }
+struct flock probe_byte(short type) { return lock_range(type, off_t(LOCK_PROBE_BYTE), 1); }
 
 }  // namespace
 

@@ -29,12 +29,12 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/move_reason.h"
 #include "platform/win32/win_text.h"
 
 namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int64_t LOCK_PROBE_BYTE = 0x7FFFFFF0;
 // Seconds between 1601-01-01 (FILETIME) and 1970-01-01.
 constexpr int64_t FILETIME_UNIX_SECONDS = 11644473600LL;
 
@@ -61,11 +61,6 @@ bool mode_of(const char* mode, OPEN_MODE& m) {
     return false;
   }
   return true;
-}
-
-void set_reason(char* reason, size_t reason_size, const char* text) {
-  if (reason == nullptr || reason_size == 0) return;
-  snprintf(reason, reason_size, "%s", text);
 }
 
 DWORD attributes_of(const std::string& host) { return GetFileAttributesW(wide_of(host).c_str()); }
@@ -188,27 +183,6 @@ const char* errno_text(int error) {
     case EXDEV: return "the file lies on another disk";
     default: return strerror(error);
   }
-}
-
-const char* host_failure_text(const HOST_FILE& file) {
-  switch (file.kind) {
-    case FILE_KIND::regular: break;
-    case FILE_KIND::directory: return "it is a directory, not a file";
-    case FILE_KIND::fifo: return "it is a FIFO (named pipe), not a file";
-    case FILE_KIND::device: return "it is a device, not a file";
-    case FILE_KIND::socket: return "it is a socket, not a file";
-    case FILE_KIND::symlink: return "it is a symbolic link, which is not written through";
-    case FILE_KIND::other: return "it is not a regular file";
-  }
-  if (file.last_errno == ENOENT || file.last_errno == ENOTDIR) return "it does not exist";
-  return errno_text(file.last_errno);
-}
-
-std::string host_path_for(const char* dos_path) {
-  std::string host;
-  if (dos_path == nullptr) return "";
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return dos_path;
-  return host;
 }
 
 int host_close(HOST_FILE& file) {
@@ -432,14 +406,8 @@ bool host_remove(const char* dos_path) {
 }
 
 bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size) {
-  if (reason != nullptr && reason_size > 0) reason[0] = '\0';
   std::string from, to;
-  DOS_STATUS status = dos_to_host(from_dos, from);
-  if (status == DOS_STATUS::ok) status = dos_to_host(to_dos, to);
-  if (status != DOS_STATUS::ok) {
-    set_reason(reason, reason_size, dos_status_text(status));
-    return false;
-  }
+  if (!move_paths(from_dos, to_dos, from, to, reason, reason_size)) return false;
   const DWORD source = attributes_of(from);
   if (source == INVALID_FILE_ATTRIBUTES) {
     const int error = last_errno_now();
@@ -454,10 +422,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   }
   const DWORD target = attributes_of(to);
   if (target != INVALID_FILE_ATTRIBUTES && kind_of_attributes(target) != FILE_KIND::regular) {
-    set_reason(reason, reason_size,
-               kind_of_attributes(target) == FILE_KIND::symlink ? "a symbolic link stands there and is not replaced"
-               : kind_of_attributes(target) == FILE_KIND::directory ? "a directory of that name is in the way"
-                                                                     : "something that is not a file stands there");
+    set_reason(reason, reason_size, in_the_way_text(kind_of_attributes(target)));
     return false;
   }
   // Across volumes MoveFileEx copies and removes (MOVEFILE_COPY_ALLOWED);

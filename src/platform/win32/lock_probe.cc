@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr DWORD PROBE_BYTE = 0x7FFFFFF0;
-
 HANDLE open_read(const std::string& host) {
   return CreateFileW(wide_of(host).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -24,7 +22,7 @@ HANDLE open_read(const std::string& host) {
 DWORD try_lock(HANDLE h, DWORD flags) {
   OVERLAPPED o;
   memset(&o, 0, sizeof o);
-  o.Offset = PROBE_BYTE;
+  o.Offset = DWORD(LOCK_PROBE_BYTE);
   return LockFileEx(h, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o) ? 0 : GetLastError();
 }
 

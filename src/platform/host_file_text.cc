@@ -1,0 +1,50 @@
+// The words and host paths of host files, the same on every host.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos_paths.h"
+#include "platform/host_file.h"
+#include "platform/move_reason.h"
+
+const char* host_failure_text(const HOST_FILE& file) {
+  switch (file.kind) {
+    case FILE_KIND::regular: break;
+    case FILE_KIND::directory: return "it is a directory, not a file";
+    case FILE_KIND::fifo: return "it is a FIFO (named pipe), not a file";
+    case FILE_KIND::device: return "it is a device, not a file";
+    case FILE_KIND::socket: return "it is a socket, not a file";
+    case FILE_KIND::symlink: return "it is a symbolic link, which is not written through";
+    case FILE_KIND::other: return "it is not a regular file";
+  }
+  if (file.last_errno == ENOENT || file.last_errno == ENOTDIR) return "it does not exist";
+  return errno_text(file.last_errno);
+}
+
+std::string host_path_for(const char* dos_path) {
+  std::string host;
+  if (dos_path == nullptr) return "";
+  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return dos_path;
+  return host;
+}
+
+void set_reason(char* reason, size_t reason_size, const char* text) {
+  if (reason == nullptr || reason_size == 0) return;
+  snprintf(reason, reason_size, "%s", text);
+}
+
+bool move_paths(const char* from_dos, const char* to_dos, std::string& from, std::string& to,
+                char* reason, size_t reason_size) {
+  if (reason != nullptr && reason_size > 0) reason[0] = '\0';
+  DOS_STATUS status = dos_to_host(from_dos, from);
+  if (status == DOS_STATUS::ok) status = dos_to_host(to_dos, to);
+  if (status == DOS_STATUS::ok) return true;
+  set_reason(reason, reason_size, dos_status_text(status));
+  return false;
+}
+
+const char* in_the_way_text(FILE_KIND kind) {
+  if (kind == FILE_KIND::symlink) return "a symbolic link stands there and is not replaced";
+  if (kind == FILE_KIND::directory) return "a directory of that name is in the way";
+  return "something that is not a file stands there";
+}
