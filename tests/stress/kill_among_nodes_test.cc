@@ -249,8 +249,7 @@ STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMEN
 TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  make_dirs(sample);
-  ASSERT_EQ(make_sample(sample, 600, 3, 5), "");
+  ASSERT_EQ(make_kill_sample(sample), "");
   BBS sample_bbs(sample);
   RUN_FACTS facts(sample_bbs);
   const int conference = facts.settings.conference;

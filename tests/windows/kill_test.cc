@@ -30,8 +30,7 @@ TEST(KilledWindowsRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   ASSERT_EQ(prefix.failure, "");
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  make_dirs(sample);
-  ASSERT_EQ(make_sample(sample, 600, 3, 5), "");
+  ASSERT_EQ(make_kill_sample(sample), "");
   BBS sample_bbs(sample);
   RUN_FACTS facts(sample_bbs);
   ASSERT_GE(facts.anniversary.size(), 10u);
