@@ -250,8 +250,7 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
   ASSERT_EQ(make_kill_sample(sample), "");
-  BBS sample_bbs(sample);
-  RUN_FACTS facts(sample_bbs);
+  RUN_FACTS facts{BBS(sample)};
   const int conference = facts.settings.conference;
   const int postings = int(facts.anniversary.size());
   ASSERT_GE(postings, 10);

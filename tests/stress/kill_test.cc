@@ -134,8 +134,7 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
   ASSERT_EQ(make_kill_sample(sample), "");
-  BBS sample_bbs(sample);
-  RUN_FACTS facts(sample_bbs);
+  RUN_FACTS facts{BBS(sample)};
   ASSERT_GE(facts.anniversary.size(), 10u);
   ASSERT_GT(facts.sysop_number, 0);
 

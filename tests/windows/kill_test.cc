@@ -31,8 +31,7 @@ TEST(KilledWindowsRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
   ASSERT_EQ(make_kill_sample(sample), "");
-  BBS sample_bbs(sample);
-  RUN_FACTS facts(sample_bbs);
+  RUN_FACTS facts{BBS(sample)};
   ASSERT_GE(facts.anniversary.size(), 10u);
   const size_t before_size = facts.before.hdr.count(facts.settings.conference)
                                  ? facts.before.hdr.at(facts.settings.conference).size()
