@@ -48,7 +48,7 @@
 #include <string>
 
 #include "platform/dos_paths.h"
-#include "platform/move_reason.h"
+#include "platform/file_words.h"
 #include "platform/posix/lock_range.h"
 #include "platform/posix/file_owner.h"
 #include "platform/posix/file_kind.h"
@@ -317,25 +317,12 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
 
 const char* errno_text(int error) {
   switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "the directory does not exist";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOSPC:
     case EDQUOT: return "the disk is full";
-    case EROFS: return "the disk is read-only";
-    case EISDIR: return "a directory of that name is in the way";
-    case EBUSY:
     case ETXTBSY: return "the file is in use";
-    case ENAMETOOLONG: return "the name is too long";
-    case EIO: return "the disk could not be read or written";
-    case EMFILE:
-    case ENFILE: return "too many files are open";
-    case EBADF: return "the file is not open for it";
-    case EFBIG: return "the file would grow too large";
     case EOVERFLOW: return "it is larger than 2 GB";
-    default: return strerror(error);
   }
+  const char* words = errno_words(error);
+  return words != nullptr ? words : strerror(error);
 }
 
 int host_close(HOST_FILE& file) {

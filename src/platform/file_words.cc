@@ -5,7 +5,27 @@
 
 #include "platform/dos_paths.h"
 #include "platform/host_file.h"
-#include "platform/move_reason.h"
+#include "platform/file_words.h"
+
+const char* errno_words(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "the directory does not exist";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EISDIR: return "a directory of that name is in the way";
+    case EBUSY: return "the file is in use";
+    case ENAMETOOLONG: return "the name is too long";
+    case EIO: return "the disk could not be read or written";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case EBADF: return "the file is not open for it";
+    case EFBIG: return "the file would grow too large";
+    default: return nullptr;
+  }
+}
 
 const char* host_failure_text(const HOST_FILE& file) {
   switch (file.kind) {

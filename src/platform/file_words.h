@@ -1,5 +1,5 @@
-// The words of a host_move that failed, the same on every host; for the
-// seams' host_move.
+// The words of a failed open, transfer or move, the same on every host; for
+// the seams' host_file.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,9 @@
 
 #include "platform/host_file.h"
 
+// The words for an errno that every host gives them; null for one it does
+// not name (each host's errno_text adds its own).
+const char* errno_words(int error);
 // `text` into `reason` (when not null), cut to fit.
 void set_reason(char* reason, size_t reason_size, const char* text);
 // Empties `reason` and resolves both DOS paths; false, with the reason
