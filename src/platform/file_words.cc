@@ -1,12 +1,16 @@
 // The words and host paths of host files, the same on every host.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/dos_paths.h"
 #include "platform/host_file.h"
 #include "platform/file_words.h"
 
+namespace {
+
+// The errno words every host gives.
 const char* errno_words(int error) {
   switch (error) {
     case ENOENT:
@@ -25,6 +29,14 @@ const char* errno_words(int error) {
     case EFBIG: return "the file would grow too large";
     default: return nullptr;
   }
+}
+
+}  // namespace
+
+const char* errno_text(int error) {
+  const char* words = host_errno_words(error);
+  if (words == nullptr) words = errno_words(error);
+  return words != nullptr ? words : strerror(error);
 }
 
 const char* host_failure_text(const HOST_FILE& file) {

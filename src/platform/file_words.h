@@ -7,9 +7,8 @@
 
 #include "platform/host_file.h"
 
-// The words for an errno that every host gives them; null for one it does
-// not name (each host's errno_text adds its own).
-const char* errno_words(int error);
+// The words for an errno that only this host gives; null for the rest.
+const char* host_errno_words(int error);
 // `text` into `reason` (when not null), cut to fit.
 void set_reason(char* reason, size_t reason_size, const char* text);
 // Empties `reason` and resolves both DOS paths; false, with the reason

@@ -315,14 +315,13 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   return OPEN_STATUS::ok;
 }
 
-const char* errno_text(int error) {
+const char* host_errno_words(int error) {
   switch (error) {
     case EDQUOT: return "the disk is full";
     case ETXTBSY: return "the file is in use";
     case EOVERFLOW: return "it is larger than 2 GB";
+    default: return nullptr;
   }
-  const char* words = errno_words(error);
-  return words != nullptr ? words : strerror(error);
 }
 
 int host_close(HOST_FILE& file) {

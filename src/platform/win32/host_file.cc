@@ -162,14 +162,13 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   return OPEN_STATUS::ok;
 }
 
-const char* errno_text(int error) {
+const char* host_errno_words(int error) {
   switch (error) {
     case EAGAIN: return "the file is in use";
     case ENOLCK: return "the disk cannot lock records";
     case EXDEV: return "the file lies on another disk";
+    default: return nullptr;
   }
-  const char* words = errno_words(error);
-  return words != nullptr ? words : strerror(error);
 }
 
 int host_close(HOST_FILE& file) {
