@@ -48,6 +48,7 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/file_range.h"
 #include "platform/file_words.h"
 #include "platform/posix/lock_range.h"
 #include "platform/posix/file_owner.h"
@@ -336,10 +337,7 @@ int host_close(HOST_FILE& file) {
 }
 
 size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   char* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -356,10 +354,7 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
 }
 
 size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -403,10 +398,7 @@ bool host_flush(HOST_FILE& file) {
 }
 
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return LOCK_STATUS::failed;
-  }
+  if (!range_usable(file, position, length)) return LOCK_STATUS::failed;
   struct flock lock = lock_range(exclusive ? F_WRLCK : F_RDLCK, off_t(position), off_t(length));
   if (sys_lock(file.fd, F_OFD_SETLK, &lock) == 0) return LOCK_STATUS::locked;
   file.last_errno = errno;
@@ -425,10 +417,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
 }
 
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return false;
-  }
+  if (!range_usable(file, position, length)) return false;
   struct flock lock = lock_range(F_UNLCK, off_t(position), off_t(length));
   if (sys_lock(file.fd, F_OFD_SETLK, &lock) != 0) {
     file.last_errno = errno;

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/file_range.h"
 #include "platform/file_words.h"
 #include "platform/win32/win_text.h"
 
@@ -189,10 +190,7 @@ int host_close(HOST_FILE& file) {
 }
 
 size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   char* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -211,10 +209,7 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
 }
 
 size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -264,10 +259,7 @@ bool host_flush(HOST_FILE& file) {
 }
 
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return LOCK_STATUS::failed;
-  }
+  if (!range_usable(file, position, length)) return LOCK_STATUS::failed;
   OVERLAPPED o = at(position);
   DWORD low = 0, high = 0;
   split_length(position, length, low, high);
@@ -287,10 +279,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
 }
 
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return false;
-  }
+  if (!range_usable(file, position, length)) return false;
   OVERLAPPED o = at(position);
   DWORD low = 0, high = 0;
   split_length(position, length, low, high);
