@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/drive_words.h"
 #include "platform/cp437.h"
 #include "platform/utf8_to_cp437.h"
 #include "platform/posix/system_calls.h"
@@ -487,8 +488,7 @@ bool read_mapping(std::string& message) {
     struct stat st;
     if (value[0] != '/' || sys_stat(value, &st) != 0 || !S_ISDIR(st.st_mode) ||
         !tidy_host_dir(value, drives[i].dir)) {
-      message = std::string(name) + " is \"" + printable(value) +
-                "\", which is not an absolute path to an existing directory.";
+      message = bad_drive_message(char('A' + i), printable(value));
       forget_drives();
       return false;
     }
@@ -533,14 +533,12 @@ bool dos_init(std::string& message) {
   if (!read_mapping(message)) return false;
   char cwd[PATH_MAX];
   if (!working_dir(cwd)) {
-    message = std::string("Glimra cannot read its working directory: ") + strerror(errno) + ".";
+    message = unreadable_cwd_message(errno);
     forget_drives();
     return false;
   }
   if (!start_at(cwd)) {
-    message = "Glimra's directory " + printable(cwd) +
-              " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
-              "holds it.";
+    message = cwd_off_drives_message(printable(cwd));
     forget_drives();
     return false;
   }

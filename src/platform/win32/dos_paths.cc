@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/drive_words.h"
 #include "platform/cp437.h"
 #include "platform/utf8_to_cp437.h"
 #include "platform/win32/win_text.h"
@@ -146,8 +147,7 @@ bool read_mapping(std::string& message) {
                           (root.size() >= 2 && is_separator(root[0]) && is_separator(root[1]));
     if (!absolute || attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      message = "GLIMRA_DRIVE_" + std::string(1, char('A' + i)) + " is \"" +
-                printable(root.c_str()) + "\", which is not an absolute path to an existing directory.";
+      message = bad_drive_message(char('A' + i), printable(root.c_str()));
       forget_drives();
       return false;
     }
@@ -221,14 +221,12 @@ bool dos_init(std::string& message) {
   if (!read_mapping(message)) return false;
   std::string cwd;
   if (!working_dir(cwd)) {
-    message = std::string("Glimra cannot read its working directory: ") + strerror(last_errno_now()) + ".";
+    message = unreadable_cwd_message(last_errno_now());
     forget_drives();
     return false;
   }
   if (!start_at(cwd)) {
-    message = "Glimra's directory " + printable(cwd.c_str()) +
-              " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
-              "holds it.";
+    message = cwd_off_drives_message(printable(cwd.c_str()));
     forget_drives();
     return false;
   }
