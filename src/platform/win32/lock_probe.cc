@@ -1,7 +1,7 @@
 // The lock probe for a look that must change nothing, on Windows: LockFileEx
 // needs read access only, for a shared lock and for an exclusive one, so two
 // read-only handles show whether one's lock keeps the other out.
-#include "platform/lock_probe.h"
+#include "platform/lock_probe_at.h"
 
 #include <windows.h>
 
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_paths.h"
 #include "platform/win32/win_text.h"
 
 namespace {
@@ -28,13 +27,7 @@ DWORD try_lock(HANDLE h, DWORD flags) {
 
 }  // namespace
 
-LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
-  errno_out = 0;
-  std::string host;
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
-    errno_out = ENOENT;
-    return LOCK_PROBE::not_tried;
-  }
+LOCK_PROBE host_probe_locks_read_only_at(const std::string& host, int& errno_out) {
   HANDLE first = open_read(host);
   if (first == INVALID_HANDLE_VALUE) {
     errno_out = last_errno_now();
