@@ -4,6 +4,8 @@
 // replacement, drive letters and GLIMRA_DRIVE_x, the wide environment.
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -250,6 +252,26 @@ TEST_F(Seam, WholeFileIsReplacedWhole) {
   EXPECT_FALSE(whole_file_replace(place, "0696", 4));
   EXPECT_NE(whole_file_errno(), 0);
   EXPECT_EQ(bytes_of("D:\\GLIMRA.DAT"), "0596");
+}
+
+// The host's own words come before the ones every host shares; an errno
+// neither names keeps the runtime's text.
+TEST(ErrnoText, HostWordsSharedWordsAndTheRest) {
+  const struct {
+    int error;
+    const char* words;
+  } cases[] = {
+      {ENOSPC, "the disk is full"},
+      {EBUSY, "the file is in use"},
+      {EAGAIN, "the file is in use"},
+      {ENOLCK, "the disk cannot lock records"},
+      {EXDEV, "the file lies on another disk"},
+      {ENOTDIR, "the directory does not exist"},
+      {EPERM, "permission denied"},
+      {EBADF, "the file is not open for it"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(errno_text(c.error), c.words) << c.error;
+  EXPECT_STREQ(errno_text(EDOM), strerror(EDOM));
 }
 
 }  // namespace
