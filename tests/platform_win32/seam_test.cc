@@ -254,23 +254,13 @@ TEST_F(Seam, WholeFileIsReplacedWhole) {
   EXPECT_EQ(bytes_of("D:\\GLIMRA.DAT"), "0596");
 }
 
-// The host's own words come before the ones every host shares; an errno
-// neither names keeps the runtime's text.
-TEST(ErrnoText, HostWordsSharedWordsAndTheRest) {
-  const struct {
-    int error;
-    const char* words;
-  } cases[] = {
-      {ENOSPC, "the disk is full"},
-      {EBUSY, "the file is in use"},
-      {EAGAIN, "the file is in use"},
-      {ENOLCK, "the disk cannot lock records"},
-      {EXDEV, "the file lies on another disk"},
-      {ENOTDIR, "the directory does not exist"},
-      {EPERM, "permission denied"},
-      {EBADF, "the file is not open for it"},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(errno_text(c.error), c.words) << c.error;
+// Windows's own errno words, beside one that every host shares (the shared
+// table is tested with the Linux build) and one that keeps the runtime's text.
+TEST(ErrnoText, WindowsWordsBesideTheSharedOnes) {
+  EXPECT_STREQ(errno_text(EAGAIN), "the file is in use");
+  EXPECT_STREQ(errno_text(ENOLCK), "the disk cannot lock records");
+  EXPECT_STREQ(errno_text(EXDEV), "the file lies on another disk");
+  EXPECT_STREQ(errno_text(ENOSPC), "the disk is full");
   EXPECT_STREQ(errno_text(EDOM), strerror(EDOM));
 }
 
