@@ -96,6 +96,11 @@ enum class [[nodiscard]] LOCK_PROBE {
   not_enforced,  // both opens got the same byte: locks exclude nobody here
   not_tried,     // the file is missing, not a file, or cannot be opened
 };
+// The byte both lock probes try: no BBS program locks it, far past the end of
+// any BBS file (the largest stays well under 100 MB), and below 2 GB so the
+// 32-bit lock fields of a network file system (and a DOS node's lock call)
+// still reach it.
+constexpr int64_t LOCK_PROBE_BYTE = 0x7FFFFFF0;
 // Tries locks where an existing file lies: two opens of it, an exclusive lock
 // on a byte far past its end through the first, which the second must be
 // refused (on a file that is read-only to us, only that a shared lock is

@@ -25,6 +25,16 @@ class WineProgram : public ::testing::TestWithParam<bool> {
             {"WINEDLLOVERRIDES", "mscoree,mshtml="}};  // no offer to fetch Mono or Gecko
   }
 
+  // The node under wine, in the scene's TRIBBS directory.
+  static NODE_PROGRAM wine_node(const SCENE& scene) {
+    NODE_PROGRAM node;
+    node.argv = {WINE, home->path + "/win_node.exe"};
+    node.cwd = scene.bbs.tribbs;
+    node.env = wine_env();
+    node.host_path_prefix = "Z:";
+    return node;
+  }
+
   static void SetUpTestSuite() {
     for (const char* tool : {WINE, WINESERVER, MINGW_GCC, "/usr/bin/strace"})
       if (!file_present(tool)) {
@@ -62,12 +72,7 @@ TEST_P(WineProgram, NodeAndGlimraKeepEachOtherOut) {
   SCENE scene;
   const std::string made = scene.make();
   ASSERT_EQ(made, "");
-
-  NODE_PROGRAM node;
-  node.argv = {WINE, home->path + "/win_node.exe"};
-  node.cwd = scene.bbs.tribbs;
-  node.env = wine_env();
-  node.host_path_prefix = "Z:";
+  const NODE_PROGRAM node = wine_node(scene);
   const bool node_first = GetParam();
   const OUTCOME outcome = node_first ? node_holds(scene, node) : glimra_holds(scene, node);
   EXPECT_TRUE(outcome.run.empty()) << outcome.run.str();
@@ -84,12 +89,7 @@ TEST_P(WineProgram, NodeAndWindowsGlimraKeepEachOtherOut) {
   SCENE scene;
   const std::string made = scene.make();
   ASSERT_EQ(made, "");
-
-  NODE_PROGRAM node;
-  node.argv = {WINE, home->path + "/win_node.exe"};
-  node.cwd = scene.bbs.tribbs;
-  node.env = wine_env();
-  node.host_path_prefix = "Z:";
+  const NODE_PROGRAM node = wine_node(scene);
   GLIMRA_PROGRAM glimra;
   glimra.argv = {WINE, exe};
   glimra.env = wine_env();

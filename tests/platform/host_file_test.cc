@@ -380,3 +380,24 @@ TEST_F(HostFile, MoveAcrossFileSystemsCopies) {
 }
 
 }  // namespace
+
+// The host's own words come before the ones every host shares; an errno
+// neither names keeps the system's text.
+TEST(ErrnoText, HostWordsSharedWordsAndTheRest) {
+  const struct {
+    int error;
+    const char* words;
+  } cases[] = {
+      {ENOSPC, "the disk is full"},
+      {EDQUOT, "the disk is full"},
+      {EBUSY, "the file is in use"},
+      {ETXTBSY, "the file is in use"},
+      {EOVERFLOW, "it is larger than 2 GB"},
+      {ENOTDIR, "the directory does not exist"},
+      {EPERM, "permission denied"},
+      {EBADF, "the file is not open for it"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(errno_text(c.error), c.words) << c.error;
+  EXPECT_STREQ(errno_text(ENOLCK), strerror(ENOLCK));
+  EXPECT_STREQ(errno_text(EXDEV), strerror(EXDEV));
+}

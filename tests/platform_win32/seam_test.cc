@@ -4,6 +4,8 @@
 // replacement, drive letters and GLIMRA_DRIVE_x, the wide environment.
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -250,6 +252,16 @@ TEST_F(Seam, WholeFileIsReplacedWhole) {
   EXPECT_FALSE(whole_file_replace(place, "0696", 4));
   EXPECT_NE(whole_file_errno(), 0);
   EXPECT_EQ(bytes_of("D:\\GLIMRA.DAT"), "0596");
+}
+
+// Windows's own errno words, beside one that every host shares (the shared
+// table is tested with the Linux build) and one that keeps the runtime's text.
+TEST(ErrnoText, WindowsWordsBesideTheSharedOnes) {
+  EXPECT_STREQ(errno_text(EAGAIN), "the file is in use");
+  EXPECT_STREQ(errno_text(ENOLCK), "the disk cannot lock records");
+  EXPECT_STREQ(errno_text(EXDEV), "the file lies on another disk");
+  EXPECT_STREQ(errno_text(ENOSPC), "the disk is full");
+  EXPECT_STREQ(errno_text(EDOM), strerror(EDOM));
 }
 
 }  // namespace

@@ -249,10 +249,8 @@ STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMEN
 TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  make_dirs(sample);
-  ASSERT_EQ(make_sample(sample, 600, 3, 5), "");
-  BBS sample_bbs(sample);
-  RUN_FACTS facts(sample_bbs);
+  ASSERT_EQ(make_kill_sample(sample), "");
+  RUN_FACTS facts{BBS(sample)};
   const int conference = facts.settings.conference;
   const int postings = int(facts.anniversary.size());
   ASSERT_GE(postings, 10);

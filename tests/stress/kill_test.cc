@@ -133,10 +133,8 @@ std::string kill_point(const RUN_FACTS& facts, const LEFT& left) {
 TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  make_dirs(sample);
-  ASSERT_EQ(make_sample(sample, 600, 3, 5), "");
-  BBS sample_bbs(sample);
-  RUN_FACTS facts(sample_bbs);
+  ASSERT_EQ(make_kill_sample(sample), "");
+  RUN_FACTS facts{BBS(sample)};
   ASSERT_GE(facts.anniversary.size(), 10u);
   ASSERT_GT(facts.sysop_number, 0);
 

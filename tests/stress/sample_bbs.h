@@ -22,6 +22,13 @@ inline std::string make_sample(const std::string& root, int users, int conferenc
   return "";
 }
 
+// The sample BBS the kill tests copy afresh for each kill (600 users, so the
+// pass lasts long enough to be killed at several points), made in `dir`.
+inline std::string make_kill_sample(const std::string& dir) {
+  make_dirs(dir);
+  return make_sample(dir, 600, 3, 5);
+}
+
 inline void copy_tree(const std::string& from, const std::string& to) {
   std::filesystem::copy(from, to, std::filesystem::copy_options::recursive |
                                       std::filesystem::copy_options::overwrite_existing);

@@ -14,25 +14,18 @@ using namespace wine;
 
 const char* const TMUX = "/usr/bin/tmux";
 
-class WindowsConsole : public ::testing::Test {
+class WindowsConsole : public WINE_SUITE {
  protected:
-  static inline WINE_PREFIX* prefix = nullptr;
-  static inline std::string missing;
   TEMP_DIR root;
   std::string socket;
 
   static void SetUpTestSuite() {
-    missing = missing_tools();
+    WINE_SUITE::SetUpTestSuite();
     if (missing.empty() && !file_present(TMUX)) missing = "tmux is not installed";
-    if (missing.empty()) prefix = new WINE_PREFIX;
-  }
-  static void TearDownTestSuite() {
-    delete prefix;
-    prefix = nullptr;
   }
   void SetUp() override {
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(prefix->failure, "");
+    WINE_SUITE::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     socket = root / "tmux.sock";
     RUN_RESULT made = run_program({GLIMRA_BBS_BIN, "init", root.path}, root.path, {{"GLIMRA_DRIVE_C", root.path}}, 60);
     ASSERT_EQ(made.exit_code, 0) << made.err;

@@ -47,22 +47,8 @@ struct TWO_COPIES {
   }
 };
 
-class Differential : public ::testing::Test {
+class Differential : public WINE_SUITE {
  protected:
-  static inline WINE_PREFIX* prefix = nullptr;
-  static inline std::string missing;
-  static void SetUpTestSuite() {
-    missing = missing_tools();
-    if (missing.empty()) prefix = new WINE_PREFIX;
-  }
-  static void TearDownTestSuite() {
-    delete prefix;
-    prefix = nullptr;
-  }
-  void SetUp() override {
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_EQ(prefix->failure, "");
-  }
 
   // Both builds in each copy's GLIMRA; their outcomes must agree byte for byte.
   // `succeeds`: the run must end 0; else it must end with a failure.

@@ -30,10 +30,8 @@ TEST(KilledWindowsRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   ASSERT_EQ(prefix.failure, "");
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  make_dirs(sample);
-  ASSERT_EQ(make_sample(sample, 600, 3, 5), "");
-  BBS sample_bbs(sample);
-  RUN_FACTS facts(sample_bbs);
+  ASSERT_EQ(make_kill_sample(sample), "");
+  RUN_FACTS facts{BBS(sample)};
   ASSERT_GE(facts.anniversary.size(), 10u);
   const size_t before_size = facts.before.hdr.count(facts.settings.conference)
                                  ? facts.before.hdr.at(facts.settings.conference).size()

@@ -60,6 +60,26 @@ class WINE_PREFIX {
   }
 };
 
+// A suite of cases that share one prefix, made before the first case; each
+// case skips when the tools are missing, and fails when the prefix is.
+class WINE_SUITE : public ::testing::Test {
+ protected:
+  static inline WINE_PREFIX* prefix = nullptr;
+  static inline std::string missing;
+  static void SetUpTestSuite() {
+    missing = missing_tools();
+    if (missing.empty()) prefix = new WINE_PREFIX;
+  }
+  static void TearDownTestSuite() {
+    delete prefix;
+    prefix = nullptr;
+  }
+  void SetUp() override {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_EQ(prefix->failure, "");
+  }
+};
+
 // glimra.exe in `cwd` with drive C: at `drive_c` (host paths), at `date`.
 inline RUN_RESULT run_windows_glimra(const WINE_PREFIX& prefix, const std::string& drive_c,
                                      const std::string& cwd, const char* date,

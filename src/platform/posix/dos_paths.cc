@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/drive_words.h"
 #include "platform/cp437.h"
 #include "platform/utf8_to_cp437.h"
 #include "platform/posix/system_calls.h"
@@ -487,8 +488,7 @@ bool read_mapping(std::string& message) {
     struct stat st;
     if (value[0] != '/' || sys_stat(value, &st) != 0 || !S_ISDIR(st.st_mode) ||
         !tidy_host_dir(value, drives[i].dir)) {
-      message = std::string(name) + " is \"" + printable(value) +
-                "\", which is not an absolute path to an existing directory.";
+      message = bad_drive_message(char('A' + i), printable(value));
       forget_drives();
       return false;
     }
@@ -533,14 +533,12 @@ bool dos_init(std::string& message) {
   if (!read_mapping(message)) return false;
   char cwd[PATH_MAX];
   if (!working_dir(cwd)) {
-    message = std::string("Glimra cannot read its working directory: ") + strerror(errno) + ".";
+    message = unreadable_cwd_message(errno);
     forget_drives();
     return false;
   }
   if (!start_at(cwd)) {
-    message = "Glimra's directory " + printable(cwd) +
-              " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
-              "holds it.";
+    message = cwd_off_drives_message(printable(cwd));
     forget_drives();
     return false;
   }
@@ -676,15 +674,3 @@ DOS_STATUS dos_from_host(const char* host_path, char* out, size_t out_size) {
 }
 
 int dos_last_errno() { return last_errno; }
-
-const char* dos_status_text(DOS_STATUS status) {
-  switch (status) {
-    case DOS_STATUS::ok: return "done";
-    case DOS_STATUS::no_drive: return "the drive is not mapped to a host directory";
-    case DOS_STATUS::too_long: return "the path is too long";
-    case DOS_STATUS::not_found: return "the directory does not exist";
-    case DOS_STATUS::not_directory: return "the path names a file, not a directory";
-    case DOS_STATUS::host_error: return "the host refused the request";
-  }
-  return "unknown status";
-}

@@ -48,6 +48,8 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/file_range.h"
+#include "platform/file_words.h"
 #include "platform/posix/lock_range.h"
 #include "platform/posix/file_owner.h"
 #include "platform/posix/file_kind.h"
@@ -101,11 +103,6 @@ int open_flags(const char* mode, bool& readable, bool& writable) {
     return O_RDWR | O_CREAT | O_TRUNC;
   }
   return -1;
-}
-
-void set_reason(char* reason, size_t reason_size, const char* text) {
-  if (reason == nullptr || reason_size == 0) return;
-  snprintf(reason, reason_size, "%s", text);
 }
 
 // The directory part of a host path ("/" for a file in the root).
@@ -319,48 +316,13 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   return OPEN_STATUS::ok;
 }
 
-const char* errno_text(int error) {
+const char* host_errno_words(int error) {
   switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "the directory does not exist";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOSPC:
     case EDQUOT: return "the disk is full";
-    case EROFS: return "the disk is read-only";
-    case EISDIR: return "a directory of that name is in the way";
-    case EBUSY:
     case ETXTBSY: return "the file is in use";
-    case ENAMETOOLONG: return "the name is too long";
-    case EIO: return "the disk could not be read or written";
-    case EMFILE:
-    case ENFILE: return "too many files are open";
-    case EBADF: return "the file is not open for it";
-    case EFBIG: return "the file would grow too large";
     case EOVERFLOW: return "it is larger than 2 GB";
-    default: return strerror(error);
+    default: return nullptr;
   }
-}
-
-const char* host_failure_text(const HOST_FILE& file) {
-  switch (file.kind) {
-    case FILE_KIND::regular: break;
-    case FILE_KIND::directory: return "it is a directory, not a file";
-    case FILE_KIND::fifo: return "it is a FIFO (named pipe), not a file";
-    case FILE_KIND::device: return "it is a device, not a file";
-    case FILE_KIND::socket: return "it is a socket, not a file";
-    case FILE_KIND::symlink: return "it is a symbolic link, which is not written through";
-    case FILE_KIND::other: return "it is not a regular file";
-  }
-  if (file.last_errno == ENOENT || file.last_errno == ENOTDIR) return "it does not exist";
-  return errno_text(file.last_errno);
-}
-
-std::string host_path_for(const char* dos_path) {
-  std::string host;
-  if (dos_path == nullptr) return "";
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return dos_path;
-  return host;
 }
 
 int host_close(HOST_FILE& file) {
@@ -375,10 +337,7 @@ int host_close(HOST_FILE& file) {
 }
 
 size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   char* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -395,10 +354,7 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
 }
 
 size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -442,10 +398,7 @@ bool host_flush(HOST_FILE& file) {
 }
 
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return LOCK_STATUS::failed;
-  }
+  if (!range_usable(file, position, length)) return LOCK_STATUS::failed;
   struct flock lock = lock_range(exclusive ? F_WRLCK : F_RDLCK, off_t(position), off_t(length));
   if (sys_lock(file.fd, F_OFD_SETLK, &lock) == 0) return LOCK_STATUS::locked;
   file.last_errno = errno;
@@ -464,10 +417,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
 }
 
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return false;
-  }
+  if (!range_usable(file, position, length)) return false;
   struct flock lock = lock_range(F_UNLCK, off_t(position), off_t(length));
   if (sys_lock(file.fd, F_OFD_SETLK, &lock) != 0) {
     file.last_errno = errno;
@@ -493,7 +443,7 @@ int probe_open(const std::string& host, bool writable) {
 
 // One attempt; 0 when locked, else errno.
 int probe_lock(int fd, short type) {
-  struct flock lock = lock_range(type, LOCK_PROBE_BYTE, 1);
+  struct flock lock = lock_range(type, off_t(LOCK_PROBE_BYTE), 1);
   return sys_lock(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
@@ -573,14 +523,8 @@ bool host_remove(const char* dos_path) {
 }
 
 bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size) {
-  if (reason != nullptr && reason_size > 0) reason[0] = '\0';
   std::string from, to;
-  DOS_STATUS status = dos_to_host(from_dos, from);
-  if (status == DOS_STATUS::ok) status = dos_to_host(to_dos, to);
-  if (status != DOS_STATUS::ok) {
-    set_reason(reason, reason_size, dos_status_text(status));
-    return false;
-  }
+  if (!move_paths(from_dos, to_dos, from, to, reason, reason_size)) return false;
   struct stat st;
   if (sys_lstat(from.c_str(), &st) != 0) {
     set_reason(reason, reason_size,
@@ -597,10 +541,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   }
   struct stat old;
   if (sys_lstat(to.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
-    set_reason(reason, reason_size,
-               S_ISLNK(old.st_mode)   ? "a symbolic link stands there and is not replaced"
-               : S_ISDIR(old.st_mode) ? "a directory of that name is in the way"
-                                      : "something that is not a file stands there");
+    set_reason(reason, reason_size, in_the_way_text(file_kind_of(old.st_mode)));
     return false;
   }
   int error = 0;

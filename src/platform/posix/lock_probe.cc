@@ -9,7 +9,7 @@
 // its client (an SMB mount with oplocks, NFS without lockd) may answer as if
 // locks worked: this probe sees this machine only.
 
-#include "platform/lock_probe.h"
+#include "platform/lock_probe_at.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,23 +17,16 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_paths.h"
 #include "platform/posix/lock_range.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
 
-struct flock probe_byte(short type) { return lock_range(type, LOCK_PROBE_BYTE, 1); }
+struct flock probe_byte(short type) { return lock_range(type, off_t(LOCK_PROBE_BYTE), 1); }
 
 }  // namespace
 
-LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
-  errno_out = 0;
-  std::string host;
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
-    errno_out = ENOENT;
-    return LOCK_PROBE::not_tried;
-  }
+LOCK_PROBE host_probe_locks_read_only_at(const std::string& host, int& errno_out) {
   int first = sys_open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (first < 0) {
     errno_out = errno;

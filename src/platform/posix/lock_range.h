@@ -4,12 +4,6 @@
 
 #include <fcntl.h>
 
-// The byte both lock probes try: no BBS program locks it, far past the end of
-// any BBS file (the largest stays well under 100 MB), and below 2 GB so the
-// 32-bit lock fields of a network file system (and a DOS node's lock call)
-// still reach it.
-constexpr off_t LOCK_PROBE_BYTE = 0x7FFFFFF0;
-
 // length 0 reaches to the end of the file and past it, however it grows.
 // l_pid stays 0: the kernel refuses an OFD request with any other.
 inline struct flock lock_range(short type, off_t start, off_t length) {

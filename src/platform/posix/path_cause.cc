@@ -1,24 +1,16 @@
-#include "platform/path_cause.h"
+#include "platform/path_lookup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/dos_paths.h"
 #include "platform/posix/system_calls.h"
 
-namespace {
-
-// The first prefix of an absolute host path that explains `error`: the
-// component that does not exist, the file that stands where a directory is
-// needed, or the directory that may not be entered. Empty when none does.
-std::string component_at_fault(const std::string& host, int error) {
+std::string host_component_at_fault(const std::string& host, int error) {
   if (host.empty() || host[0] != '/') return std::string();
   std::string prefix;
   size_t at = 1;
@@ -53,42 +45,10 @@ std::string component_at_fault(const std::string& host, int error) {
   return std::string();
 }
 
-}  // namespace
 
-char dos_path_drive(const char* dos_path) {
-  if (dos_path != nullptr && dos_path[0] != '\0' && dos_path[1] == ':') {
-    char c = dos_path[0];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ascii_upper(c);
-  }
-  return dos_current_drive();
+int host_lookup_error(const std::string& host) {
+  struct stat st;
+  return sys_stat(host.c_str(), &st) == 0 ? 0 : errno;
 }
 
-void explain_dos_path(const char* dos_path, int error, char* out, size_t out_size) {
-  if (out == nullptr || out_size == 0) return;
-  out[0] = '\0';
-  std::string host;
-  const DOS_STATUS status = dos_to_host(dos_path, host);
-  if (status == DOS_STATUS::no_drive) {
-    const char drive = dos_path_drive(dos_path);
-    std::snprintf(out, out_size, "drive %c: is not mapped to a host directory (set GLIMRA_DRIVE_%c)",
-                  drive, drive);
-    return;
-  }
-  if (status != DOS_STATUS::ok) {
-    std::snprintf(out, out_size, "no host path: %s", dos_status_text(status));
-    return;
-  }
-  if (error == 0) {
-    struct stat st;
-    if (sys_stat(host.c_str(), &st) != 0) error = errno;
-  }
-  if (error == 0) {
-    std::snprintf(out, out_size, "%s", host.c_str());
-    return;
-  }
-  const std::string fault = component_at_fault(host, error);
-  if (fault.empty())
-    std::snprintf(out, out_size, "%s: %s", host.c_str(), std::strerror(error));
-  else
-    std::snprintf(out, out_size, "%s: %s (%s)", host.c_str(), std::strerror(error), fault.c_str());
-}
+const char* host_lookup_text(int error) { return std::strerror(error); }

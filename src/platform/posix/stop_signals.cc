@@ -2,16 +2,11 @@
 
 #include <signal.h>
 
-#include "platform/program_end.h"
-
 namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 constinit volatile sig_atomic_t requested = 0;
-constinit bool held = false;
-constinit bool acting = false;
-constinit STOP_ACTION action = nullptr;
 struct sigaction previous[NSIG];
 
 void on_stop_signal(int signal_number) {
@@ -52,16 +47,4 @@ const char* stop_signal_name(int signal_number) {
     case SIGHUP: return "SIGHUP";
     default: return "a signal";
   }
-}
-
-void hold_stops(bool hold) { held = hold; }
-
-void set_stop_action(STOP_ACTION stop_action) { action = stop_action; }
-
-void stop_point() {
-  if (requested == 0 || held || acting || program_ending()) return;
-  acting = true;
-  const int signal_number = requested;
-  if (action != nullptr) action(signal_number);
-  program_exit(128 + signal_number);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/drive_words.h"
 #include "platform/cp437.h"
 #include "platform/utf8_to_cp437.h"
 #include "platform/win32/win_text.h"
@@ -146,8 +147,7 @@ bool read_mapping(std::string& message) {
                           (root.size() >= 2 && is_separator(root[0]) && is_separator(root[1]));
     if (!absolute || attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      message = "GLIMRA_DRIVE_" + std::string(1, char('A' + i)) + " is \"" +
-                printable(root.c_str()) + "\", which is not an absolute path to an existing directory.";
+      message = bad_drive_message(char('A' + i), printable(root.c_str()));
       forget_drives();
       return false;
     }
@@ -221,14 +221,12 @@ bool dos_init(std::string& message) {
   if (!read_mapping(message)) return false;
   std::string cwd;
   if (!working_dir(cwd)) {
-    message = std::string("Glimra cannot read its working directory: ") + strerror(last_errno_now()) + ".";
+    message = unreadable_cwd_message(last_errno_now());
     forget_drives();
     return false;
   }
   if (!start_at(cwd)) {
-    message = "Glimra's directory " + printable(cwd.c_str()) +
-              " lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a directory that "
-              "holds it.";
+    message = cwd_off_drives_message(printable(cwd.c_str()));
     forget_drives();
     return false;
   }
@@ -378,15 +376,3 @@ DOS_STATUS dos_from_host(const char* host_path, char* out, size_t out_size) {
 }
 
 int dos_last_errno() { return last_errno; }
-
-const char* dos_status_text(DOS_STATUS status) {
-  switch (status) {
-    case DOS_STATUS::ok: return "done";
-    case DOS_STATUS::no_drive: return "the drive is not mapped to a host directory";
-    case DOS_STATUS::too_long: return "the path is too long";
-    case DOS_STATUS::not_found: return "the directory does not exist";
-    case DOS_STATUS::not_directory: return "the path names a file, not a directory";
-    case DOS_STATUS::host_error: return "the host refused the request";
-  }
-  return "unknown status";
-}

@@ -29,12 +29,13 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/file_range.h"
+#include "platform/file_words.h"
 #include "platform/win32/win_text.h"
 
 namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int64_t LOCK_PROBE_BYTE = 0x7FFFFFF0;
 // Seconds between 1601-01-01 (FILETIME) and 1970-01-01.
 constexpr int64_t FILETIME_UNIX_SECONDS = 11644473600LL;
 
@@ -61,11 +62,6 @@ bool mode_of(const char* mode, OPEN_MODE& m) {
     return false;
   }
   return true;
-}
-
-void set_reason(char* reason, size_t reason_size, const char* text) {
-  if (reason == nullptr || reason_size == 0) return;
-  snprintf(reason, reason_size, "%s", text);
 }
 
 DWORD attributes_of(const std::string& host) { return GetFileAttributesW(wide_of(host).c_str()); }
@@ -167,48 +163,13 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   return OPEN_STATUS::ok;
 }
 
-const char* errno_text(int error) {
+const char* host_errno_words(int error) {
   switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "the directory does not exist";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOSPC: return "the disk is full";
-    case EROFS: return "the disk is read-only";
-    case EISDIR: return "a directory of that name is in the way";
-    case EBUSY:
     case EAGAIN: return "the file is in use";
-    case ENAMETOOLONG: return "the name is too long";
-    case EIO: return "the disk could not be read or written";
-    case EMFILE:
-    case ENFILE: return "too many files are open";
-    case EBADF: return "the file is not open for it";
-    case EFBIG: return "the file would grow too large";
     case ENOLCK: return "the disk cannot lock records";
     case EXDEV: return "the file lies on another disk";
-    default: return strerror(error);
+    default: return nullptr;
   }
-}
-
-const char* host_failure_text(const HOST_FILE& file) {
-  switch (file.kind) {
-    case FILE_KIND::regular: break;
-    case FILE_KIND::directory: return "it is a directory, not a file";
-    case FILE_KIND::fifo: return "it is a FIFO (named pipe), not a file";
-    case FILE_KIND::device: return "it is a device, not a file";
-    case FILE_KIND::socket: return "it is a socket, not a file";
-    case FILE_KIND::symlink: return "it is a symbolic link, which is not written through";
-    case FILE_KIND::other: return "it is not a regular file";
-  }
-  if (file.last_errno == ENOENT || file.last_errno == ENOTDIR) return "it does not exist";
-  return errno_text(file.last_errno);
-}
-
-std::string host_path_for(const char* dos_path) {
-  std::string host;
-  if (dos_path == nullptr) return "";
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) return dos_path;
-  return host;
 }
 
 int host_close(HOST_FILE& file) {
@@ -229,10 +190,7 @@ int host_close(HOST_FILE& file) {
 }
 
 size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   char* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -251,10 +209,7 @@ size_t host_read_at(HOST_FILE& file, void* buffer, size_t size, int64_t position
 }
 
 size_t host_write_at(HOST_FILE& file, const void* buffer, size_t size, int64_t position) {
-  if (file.fd < 0 || position < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return 0;
-  }
+  if (!range_usable(file, position)) return 0;
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < size) {
@@ -304,10 +259,7 @@ bool host_flush(HOST_FILE& file) {
 }
 
 LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool exclusive) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return LOCK_STATUS::failed;
-  }
+  if (!range_usable(file, position, length)) return LOCK_STATUS::failed;
   OVERLAPPED o = at(position);
   DWORD low = 0, high = 0;
   split_length(position, length, low, high);
@@ -327,10 +279,7 @@ LOCK_STATUS host_lock(HOST_FILE& file, int64_t position, int64_t length, bool ex
 }
 
 bool host_unlock(HOST_FILE& file, int64_t position, int64_t length) {
-  if (file.fd < 0 || position < 0 || length < 0) {
-    file.last_errno = file.fd < 0 ? EBADF : EINVAL;
-    return false;
-  }
+  if (!range_usable(file, position, length)) return false;
   OVERLAPPED o = at(position);
   DWORD low = 0, high = 0;
   split_length(position, length, low, high);
@@ -432,14 +381,8 @@ bool host_remove(const char* dos_path) {
 }
 
 bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t reason_size) {
-  if (reason != nullptr && reason_size > 0) reason[0] = '\0';
   std::string from, to;
-  DOS_STATUS status = dos_to_host(from_dos, from);
-  if (status == DOS_STATUS::ok) status = dos_to_host(to_dos, to);
-  if (status != DOS_STATUS::ok) {
-    set_reason(reason, reason_size, dos_status_text(status));
-    return false;
-  }
+  if (!move_paths(from_dos, to_dos, from, to, reason, reason_size)) return false;
   const DWORD source = attributes_of(from);
   if (source == INVALID_FILE_ATTRIBUTES) {
     const int error = last_errno_now();
@@ -454,10 +397,7 @@ bool host_move(const char* from_dos, const char* to_dos, char* reason, size_t re
   }
   const DWORD target = attributes_of(to);
   if (target != INVALID_FILE_ATTRIBUTES && kind_of_attributes(target) != FILE_KIND::regular) {
-    set_reason(reason, reason_size,
-               kind_of_attributes(target) == FILE_KIND::symlink ? "a symbolic link stands there and is not replaced"
-               : kind_of_attributes(target) == FILE_KIND::directory ? "a directory of that name is in the way"
-                                                                     : "something that is not a file stands there");
+    set_reason(reason, reason_size, in_the_way_text(kind_of_attributes(target)));
     return false;
   }
   // Across volumes MoveFileEx copies and removes (MOVEFILE_COPY_ALLOWED);

@@ -1,7 +1,7 @@
 // The lock probe for a look that must change nothing, on Windows: LockFileEx
 // needs read access only, for a shared lock and for an exclusive one, so two
 // read-only handles show whether one's lock keeps the other out.
-#include "platform/lock_probe.h"
+#include "platform/lock_probe_at.h"
 
 #include <windows.h>
 
@@ -9,12 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_paths.h"
 #include "platform/win32/win_text.h"
 
 namespace {
-
-constexpr DWORD PROBE_BYTE = 0x7FFFFFF0;
 
 HANDLE open_read(const std::string& host) {
   return CreateFileW(wide_of(host).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -24,19 +21,13 @@ HANDLE open_read(const std::string& host) {
 DWORD try_lock(HANDLE h, DWORD flags) {
   OVERLAPPED o;
   memset(&o, 0, sizeof o);
-  o.Offset = PROBE_BYTE;
+  o.Offset = DWORD(LOCK_PROBE_BYTE);
   return LockFileEx(h, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o) ? 0 : GetLastError();
 }
 
 }  // namespace
 
-LOCK_PROBE host_probe_locks_read_only(const char* dos_path, int& errno_out) {
-  errno_out = 0;
-  std::string host;
-  if (dos_to_host(dos_path, host) != DOS_STATUS::ok) {
-    errno_out = ENOENT;
-    return LOCK_PROBE::not_tried;
-  }
+LOCK_PROBE host_probe_locks_read_only_at(const std::string& host, int& errno_out) {
   HANDLE first = open_read(host);
   if (first == INVALID_HANDLE_VALUE) {
     errno_out = last_errno_now();

@@ -1,14 +1,11 @@
-#include "platform/path_cause.h"
+#include "platform/path_lookup.h"
 
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/dos_paths.h"
 #include "platform/host_file.h"
 #include "platform/win32/win_text.h"
 
@@ -16,9 +13,10 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// The first component of an absolute host path that is missing, or is a
-// file where a directory is needed.
-std::string component_at_fault(const std::string& host) {
+}  // namespace
+
+// What is missing, or a file where a directory is needed, whatever the error.
+std::string host_component_at_fault(const std::string& host, int) {
   size_t at = host.size() >= 3 && host[1] == ':' ? 3 : 0;
   if (at == 0) return std::string();
   std::string parent = host.substr(0, 3);
@@ -43,39 +41,9 @@ std::string component_at_fault(const std::string& host) {
   return std::string();
 }
 
-}  // namespace
-
-char dos_path_drive(const char* dos_path) {
-  if (dos_path != nullptr && dos_path[0] != '\0' && dos_path[1] == ':') {
-    char c = dos_path[0];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ascii_upper(c);
-  }
-  return dos_current_drive();
+int host_lookup_error(const std::string& host) {
+  return GetFileAttributesW(wide_of(host).c_str()) == INVALID_FILE_ATTRIBUTES ? last_errno_now() : 0;
 }
 
-void explain_dos_path(const char* dos_path, int error, char* out, size_t out_size) {
-  if (out == nullptr || out_size == 0) return;
-  out[0] = '\0';
-  std::string host;
-  const DOS_STATUS status = dos_to_host(dos_path, host);
-  if (status == DOS_STATUS::no_drive) {
-    const char drive = dos_path_drive(dos_path);
-    std::snprintf(out, out_size, "drive %c: is not mapped to a host directory (set GLIMRA_DRIVE_%c)", drive,
-                  drive);
-    return;
-  }
-  if (status != DOS_STATUS::ok) {
-    std::snprintf(out, out_size, "no host path: %s", dos_status_text(status));
-    return;
-  }
-  if (error == 0 && GetFileAttributesW(wide_of(host).c_str()) == INVALID_FILE_ATTRIBUTES) error = last_errno_now();
-  if (error == 0) {
-    std::snprintf(out, out_size, "%s", host.c_str());
-    return;
-  }
-  const std::string fault = component_at_fault(host);
-  if (fault.empty())
-    std::snprintf(out, out_size, "%s: %s", host.c_str(), errno_text(error));
-  else
-    std::snprintf(out, out_size, "%s: %s (%s)", host.c_str(), errno_text(error), fault.c_str());
-}
+// The same words as a failed open's (the runtime's own text is not the host's).
+const char* host_lookup_text(int error) { return errno_text(error); }

@@ -13,15 +13,11 @@
 
 #include <csignal>
 
-#include "platform/program_end.h"
 #include "platform/win32/stop_event.h"
 
 namespace {
 
 constinit volatile LONG requested = 0;
-constinit bool held = false;
-constinit bool acting = false;
-constinit STOP_ACTION action = nullptr;
 
 int signal_of(DWORD event) { return event == CTRL_C_EVENT ? SIGINT : SIGTERM; }
 
@@ -56,16 +52,4 @@ const char* stop_signal_name(int signal_number) {
     case SIGINT: return "SIGINT";
     default: return "a signal";
   }
-}
-
-void hold_stops(bool hold) { held = hold; }
-
-void set_stop_action(STOP_ACTION stop_action) { action = stop_action; }
-
-void stop_point() {
-  if (requested == 0 || held || acting || program_ending()) return;
-  acting = true;
-  const int signal_number = int(requested);
-  if (action != nullptr) action(signal_number);
-  program_exit(128 + signal_number);
 }

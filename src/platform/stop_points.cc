@@ -1,0 +1,23 @@
+#include "platform/stop_signals.h"
+
+#include "platform/program_end.h"
+
+namespace {
+
+constinit bool held = false;
+constinit bool acting = false;
+constinit STOP_ACTION action = nullptr;
+
+}  // namespace
+
+void hold_stops(bool hold) { held = hold; }
+
+void set_stop_action(STOP_ACTION stop_action) { action = stop_action; }
+
+void stop_point() {
+  const int signal_number = stop_signal();
+  if (signal_number == 0 || held || acting || program_ending()) return;
+  acting = true;
+  if (action != nullptr) action(signal_number);
+  program_exit(128 + signal_number);
+}
