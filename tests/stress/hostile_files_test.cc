@@ -8,6 +8,11 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "stress/stress_support.h"
 
 namespace {
@@ -87,7 +92,10 @@ struct SMALL_DISK {
   std::string path;
   bool mounted = false;
   std::string why_not;
-  explicit SMALL_DISK(const std::string& dir) : path(dir) {
+  // Mounted over dir, holding again the files named in `kept`.
+  SMALL_DISK(const std::string& dir, std::initializer_list<const char*> kept) : path(dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : kept) files.emplace_back(dir + "/" + name, read_file(dir + "/" + name));
     if (geteuid() != 0) {
       why_not = "mounting a small file system needs root";
       return;
@@ -97,6 +105,7 @@ struct SMALL_DISK {
       return;
     }
     mounted = true;
+    for (const auto& [file, bytes] : files) write_file(file, bytes);
   }
   ~SMALL_DISK() {
     if (mounted) umount2(path.c_str(), MNT_DETACH);
@@ -133,12 +142,8 @@ TEST(FullDisk, NoRoomForTheMarkerEndsTheRunBeforeAnythingChanges) {
   SAMPLE sample;
   ASSERT_EQ(sample.made, "");
   const BBS& bbs = sample.bbs;
-  const std::string settings = read_file(bbs.glimra + "/GLIMRA.CFG");
-  const std::string body = read_file(bbs.glimra + "/GLIMRA.TXT");
-  SMALL_DISK disk(bbs.glimra);
+  SMALL_DISK disk(bbs.glimra, {"GLIMRA.CFG", "GLIMRA.TXT"});
   if (!disk.mounted) GTEST_SKIP() << disk.why_not;
-  write_file(bbs.glimra + "/GLIMRA.CFG", settings);
-  write_file(bbs.glimra + "/GLIMRA.TXT", body);
   ASSERT_TRUE(disk.fill_leaving(0));
   const SNAPSHOT before = snapshot(bbs);
   CHILD glimra = sample.run();
@@ -162,12 +167,8 @@ TEST_P(FullDisk, AReportNotWrittenWholeIsNamedNeverMovedAndTheRunFails) {
   SAMPLE sample;
   ASSERT_EQ(sample.made, "");
   const BBS& bbs = sample.bbs;
-  const std::string settings = read_file(bbs.glimra + "/GLIMRA.CFG");
-  const std::string body = read_file(bbs.glimra + "/GLIMRA.TXT");
-  SMALL_DISK disk(bbs.glimra);
+  SMALL_DISK disk(bbs.glimra, {"GLIMRA.CFG", "GLIMRA.TXT"});
   if (!disk.mounted) GTEST_SKIP() << disk.why_not;
-  write_file(bbs.glimra + "/GLIMRA.CFG", settings);
-  write_file(bbs.glimra + "/GLIMRA.TXT", body);
   ASSERT_TRUE(disk.fill_leaving(c.free_pages));
   const SNAPSHOT before = snapshot(bbs);
   const std::string before_headers = read_file(bbs.hdr(1));
