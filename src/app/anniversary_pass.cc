@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/put_back.h"
+#include "app/raised_users.h"
 #include "app/screens.h"
 #include "app/selection.h"
 #include "bbsdata/data_files.h"
@@ -134,6 +135,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   const POST_RESULT result = post_anniversary_message(posting);
   if (result == POST_RESULT::no_message)
     end_failed_user(run, raise, marks, changed_before, advice_before);
+  note_raised_user(run.user_name, user_number);  // raised, and his message is in
   stop_holding_fatal_errors();
   if (run.messages_sent < INT16_MAX) ++run.messages_sent;
   // His message is in; what failed after it was a counter of the BBS's.

@@ -5,6 +5,7 @@
 
 #include "platform/ascii.h"
 #include "platform/host_file.h"
+#include "reports/display_report.h"
 #include "reports/plain_report.h"
 
 namespace {
@@ -98,9 +99,10 @@ const char* display_name_refusal(const char* display_file, const char* plain_nam
   if (!is_dos_name(display_file)) return "is not a DOS file name the BBS's nodes could open";
   if (is_device_name(display_file))
     return "is a DOS device's name: a node opening it would get the device";
-  // GLIMRA.$$$: the marker's new text before it is renamed into place.
+  // GLIMRA.$$$: the marker's new text before it is renamed into place; the
+  // reports' likewise.
   static const char* const own_files[] = {"GLIMRA.CFG", "GLIMRA.DAT", "GLIMRA.TXT",
-                                          "GLIMRA.$$$"};
+                                          "GLIMRA.$$$", DISPLAY_TEMP_NAME, PLAIN_TEMP_NAME};
   for (const char* own : own_files)
     if (same_name(display_file, own)) return "would overwrite Glimra's own file";
   if (same_name(display_file, plain_name)) return "is the plain report's name";

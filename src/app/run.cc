@@ -11,10 +11,12 @@
 #include "app/identity.h"
 #include "app/lock_notice.h"
 #include "app/preflight.h"
+#include "app/raised_users.h"
 #include "app/report_names.h"
 #include "app/returning_exit.h"
 #include "app/run_context.h"
 #include "app/run_marker.h"
+#include "app/run_summary.h"
 #include "app/screens.h"
 #include "app/settings.h"
 #include "bbsdata/data_files.h"
@@ -34,6 +36,7 @@
 #include "reports/display_move.h"
 #include "reports/display_report.h"
 #include "reports/plain_report.h"
+#include "reports/report_lines.h"
 #include "reports/work_dirs.h"
 
 namespace {
@@ -94,7 +97,7 @@ std::string report_host_path(const RunContext& run, const char* file_name) {
 // A report that cannot even be created stops the run before anything is
 // changed: the sysop would otherwise find the month done and no listing.
 void refuse_uncreated_report(const RunContext& run, const char* file_name, const TEXT_FILE& report) {
-  const char* reason = host_failure_text(report.file);
+  const char* reason = text_failure_text(report);
   show_report_uncreated(file_name, reason);
   const std::string host = report_host_path(run, file_name);
   error_line("%s cannot be created: %s; remove it or let the user Glimra runs as write it, "
@@ -104,11 +107,11 @@ void refuse_uncreated_report(const RunContext& run, const char* file_name, const
 }
 
 void start_reports(RunContext& run) {
-  if (!start_display_report(run.display_report, run.display_file, run.row_colour_a,
+  if (!start_display_report(run.display_report, run.home_dir, run.display_file, run.row_colour_a,
                             run.row_colour_b, run.bbs_name, local_time_now()))
     refuse_uncreated_report(run, run.display_file, run.display_report.file);
-  if (!start_plain_report(run.plain_report, run.month_name, run.year2, run.bbs_name,
-                          local_time_now())) {
+  if (!start_plain_report(run.plain_report, run.home_dir, run.month_name, run.year2,
+                          run.bbs_name, local_time_now())) {
     char plain_name[16];
     plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
     refuse_uncreated_report(run, plain_name, run.plain_report);
@@ -117,29 +120,44 @@ void start_reports(RunContext& run) {
 
 // A report that did not reach the disk whole is said on its row and on
 // standard error; the users it should list are raised all the same, so the
-// other report's listing is the month's record.
+// other report's listing is the month's record, or, when neither was
+// written, the lines that name them.
 bool report_written(const RunContext& run, bool finished, int row, const char* file_name,
-                    const TEXT_FILE& report) {
+                    const TEXT_FILE& report, bool other_written) {
   if (finished) return true;
-  const char* reason = host_failure_text(report.file);
+  const char* reason = text_failure_text(report);
   show_report_unwritten(row, file_name, reason);
   const std::string host = report_host_path(run, file_name);
   error_line("%s was not written whole: %s; the users it lists were raised all the same "
-             "(see the other report), make room or mend the disk before the next run",
-             host.c_str(), reason);
+             "(%s), make room or mend the disk before the next run",
+             host.c_str(), reason,
+             other_written                 ? "see the other report"
+             : raised_user_count() == 0    ? "none was raised"
+                                           : "named on the lines below");
   return false;
 }
+
+void say_raised_part(const char* part, void*) { error_line("raised: %s", part); }
 
 void finish_reports(RunContext& run) {
   char plain_name[16];
   plain_report_name(run.month_name, run.year2, plain_name, sizeof plain_name);
+  // Ended before any user changed: the month is left open, and the reports
+  // of an earlier run keep what they held.
+  if (!run.pass_done && !run.users_changed) {
+    drop_report(run.display_report.file);
+    drop_report(run.plain_report);
+    return;
+  }
   const bool display_done = finish_display_report(run.display_report, run.anniversaries, run.version);
   const bool plain_done = finish_plain_report(run.plain_report, run.anniversaries, run.version);
+  const bool display_listed = display_done && run.display_file[0] != '\0';
   run.display_unwritten =
       !report_written(run, display_done, DISPLAY_UNWRITTEN_ROW, run.display_file,
-                      run.display_report.file);
-  run.plain_unwritten =
-      !report_written(run, plain_done, PLAIN_UNWRITTEN_ROW, plain_name, run.plain_report);
+                      run.display_report.file, plain_done);
+  run.plain_unwritten = !report_written(run, plain_done, PLAIN_UNWRITTEN_ROW, plain_name,
+                                        run.plain_report, display_listed);
+  if (!plain_done && !display_listed) each_raised_part(900, say_raised_part, nullptr);
 }
 
 // An unfinished display report is never moved: the BBS keeps last month's.
@@ -287,5 +305,6 @@ void run_monthly() {
   // A report not written whole, or not moved, is for the sysop to mend by hand.
   const bool placed = place_display(run);                           // 22
   const bool whole = !run.display_unwritten && !run.plain_unwritten;
+  if (placed && whole) note_month_went_through();
   returning_exit(placed && whole ? EXIT_DONE : EXIT_NOT_DONE);      // 23
 }

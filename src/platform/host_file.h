@@ -41,11 +41,12 @@ struct HOST_TIME {
 };
 
 // mode: "rb", "r+b", "wb", "w+b" (as the standard streams; "w" creates or
-// empties), and "c+b": read and write, created when missing, never emptied.
+// empties), "c+b": read and write, created when missing, never emptied, and
+// "xb": written, made new: a name already there (a file, a link) refuses it.
 //
 // Only regular files are opened; the open itself never blocks (a FIFO or a
 // device answers at once). The modes that create or empty ("wb", "w+b",
-// "c+b") never follow a symbolic link in the last component: a link there
+// "c+b", "xb") never follow a symbolic link in the last component: a link there
 // could aim the write at any file of the host (not_file, kind symlink). Links
 // in the directories above, and the link an "r" mode meets, are followed, so
 // BBS files the sysop placed elsewhere keep working.

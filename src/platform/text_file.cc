@@ -2,10 +2,13 @@
 
 #include "platform/text_file.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "platform/write_access.h"
 
 namespace {
 
@@ -13,6 +16,8 @@ constexpr int CONTROL_Z = 0x1A;
 
 void reset(TEXT_FILE& text) {
   text.file = HOST_FILE();
+  text.pending = false;
+  text.final_path[0] = text.temp_path[0] = text.place_reason[0] = '\0';
   text.is_open = false;
   text.writing = false;
   text.failed = false;
@@ -195,11 +200,111 @@ bool text_close(TEXT_FILE& text) {
   bool ok = host_close(text.file) == 0 && !text.failed;
   bool failed = !ok;
   const int last_errno = text.file.last_errno;
+  // A file made new keeps its place until it is put there or discarded.
+  const bool pending = text.pending;
+  char final_path[TEXT_PATH_SIZE], temp_path[TEXT_PATH_SIZE];
+  std::memcpy(final_path, text.final_path, sizeof final_path);
+  std::memcpy(temp_path, text.temp_path, sizeof temp_path);
   reset(text);
   // Kept for the caller to look at after the close, with the reason.
   text.failed = failed;
   if (failed) text.file.last_errno = last_errno;
+  text.pending = pending;
+  std::memcpy(text.final_path, final_path, sizeof final_path);
+  std::memcpy(text.temp_path, temp_path, sizeof temp_path);
   return ok;
+}
+
+namespace {
+
+// The temporary name in the directory of `final_dos` (so the rename that
+// puts it in place stays in one directory); false when it does not fit.
+bool temp_beside(const char* final_dos, const char* temp_name, char* out, size_t out_size) {
+  size_t dir = 0;
+  for (size_t i = 0; final_dos[i] != '\0'; ++i)
+    if (final_dos[i] == '\\' || final_dos[i] == '/' || (i == 1 && final_dos[i] == ':')) dir = i + 1;
+  const int n = std::snprintf(out, out_size, "%.*s%s", int(dir), final_dos, temp_name);
+  return n > 0 && size_t(n) < out_size;
+}
+
+// What stands at the final name and could not be replaced by a new file as
+// the run means to: why, or null when it may be.
+const char* in_the_way(const char* final_dos, HOST_FILE& file) {
+  const PATH_FACTS facts = host_path_facts(final_dos);
+  if (!facts.exists) return nullptr;
+  if (facts.kind != FILE_KIND::regular) {
+    file.kind = facts.kind;
+    file.last_errno = facts.kind == FILE_KIND::directory ? EISDIR : EINVAL;
+    return host_failure_text(file);
+  }
+  if (facts.links > 1) return HARD_LINK_TEXT;
+  // Emptying a file this user may not write would fail: so does replacing it.
+  const WRITE_ACCESS access = host_write_access(final_dos);
+  if (!access.writable) {
+    file.last_errno = access.error != 0 ? access.error : EACCES;
+    return host_failure_text(file);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool text_open_new(TEXT_FILE& text, const char* final_dos, const char* temp_name) {
+  if (text.is_open) (void)text_close(text);  // left open by its owner: closed unchecked
+  text_discard(text);
+  reset(text);
+  text.failed = true;  // until it is open
+  const size_t final_length = final_dos != nullptr ? strlen(final_dos) : TEXT_PATH_SIZE;
+  if (final_length >= TEXT_PATH_SIZE || temp_name == nullptr ||
+      !temp_beside(final_dos, temp_name, text.temp_path, sizeof text.temp_path)) {
+    text.temp_path[0] = '\0';
+    text.file.last_errno = ENAMETOOLONG;
+    return false;
+  }
+  if (const char* why = in_the_way(final_dos, text.file)) {
+    std::snprintf(text.place_reason, sizeof text.place_reason, "%s", why);
+    return false;
+  }
+  (void)host_remove(text.temp_path);  // a leftover of a run that was killed
+  if (host_open(text.file, text.temp_path, "xb") != OPEN_STATUS::ok) return false;
+  text.failed = false;
+  text.is_open = true;
+  text.writing = true;
+  text.pending = true;
+  std::memcpy(text.final_path, final_dos, final_length + 1);
+  return true;
+}
+
+bool text_put_in_place(TEXT_FILE& text) {
+  if (text.is_open) {
+    const bool synced = text_sync(text);
+    const bool closed = text_close(text);
+    if (!synced || !closed) return false;
+  }
+  if (!text.pending) return !text.failed;
+  if (text.failed) return false;
+  if (!host_move(text.temp_path, text.final_path, text.place_reason, sizeof text.place_reason)) {
+    text.failed = true;
+    return false;
+  }
+  text.pending = false;
+  if (!host_sync_dir_of(host_path_for(text.final_path))) {
+    text.failed = true;
+    std::snprintf(text.place_reason, sizeof text.place_reason,
+                  "its directory could not be committed to the disk");
+    return false;
+  }
+  return true;
+}
+
+void text_discard(TEXT_FILE& text) {
+  if (text.is_open) (void)text_close(text);
+  if (text.pending) (void)host_remove(text.temp_path);
+  text.pending = false;
+}
+
+const char* text_failure_text(const TEXT_FILE& text) {
+  return text.place_reason[0] != '\0' ? text.place_reason : host_failure_text(text.file);
 }
 
 bool text_sync(TEXT_FILE& text) {

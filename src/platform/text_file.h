@@ -8,6 +8,10 @@
 
 #include "platform/host_file.h"
 
+// A DOS path kept by a file made new (a directory of 80 characters and a
+// name of 8.3 fit).
+constexpr size_t TEXT_PATH_SIZE = 112;
+
 struct TEXT_FILE {
   HOST_FILE file;
   bool is_open = false;
@@ -17,11 +21,41 @@ struct TEXT_FILE {
   long long position = 0;
   size_t length = 0, next = 0;
   int pushed_back = -1;
+  // A file made new (text_open_new) waits under temp_path, closed or not,
+  // until it is put in place over final_path or discarded.
+  bool pending = false;
+  char final_path[TEXT_PATH_SIZE] = "";
+  char temp_path[TEXT_PATH_SIZE] = "";
+  char place_reason[120] = "";  // why it could not be put in place
   char buffer[4096];
 };
 
 [[nodiscard]] bool text_open_read(TEXT_FILE& text, const char* dos_path);   // false: cannot open
 [[nodiscard]] bool text_open_write(TEXT_FILE& text, const char* dos_path);  // creates or empties
+// Makes a file that replaces final_dos only when it is put in place: it is
+// written under temp_name in final_dos's directory, made new there (a
+// leftover of an earlier run is removed first; nothing is ever written
+// through a name already there, a link included), so final_dos and
+// whatever it links to are untouched until text_put_in_place, and for good
+// after text_discard. final_dos is kept, so a later change of directory does
+// not move it: give it whole. What stands at final_dos refuses the file,
+// as a run that empties files would be refused: not a regular file, a file
+// with other names (a hard link: replacing it would part them), or one
+// this user could not write.
+[[nodiscard]] bool text_open_new(TEXT_FILE& text, const char* final_dos, const char* temp_name);
+// The reason given for a file with other names.
+constexpr const char* HARD_LINK_TEXT = "it is a hard link: the file has other names as well";
+// Puts a file made new in place: what is buffered written out, the file
+// committed to the disk and closed, renamed over its final name, and that
+// name's directory committed, so a power cut after it keeps the new file.
+// False when any of it failed (the reason: text_failure_text); the final
+// name then holds its old file, or the new one unsynced when only the
+// directory's commit failed. True and nothing done when nothing is pending.
+[[nodiscard]] bool text_put_in_place(TEXT_FILE& text);
+// Closes a file made new and removes it: its final name keeps what it held.
+void text_discard(TEXT_FILE& text);
+// Why the last open, write, close or put-in-place of the file failed.
+const char* text_failure_text(const TEXT_FILE& text);
 int text_getc(TEXT_FILE& text);                    // next char (0..255) or -1
 void text_ungetc(TEXT_FILE& text, int c);          // one character of push-back
 // As fgets: at most size-1 characters, up to and including a LF; null at end

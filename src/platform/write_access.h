@@ -44,6 +44,7 @@ struct PATH_FACTS {
   bool target_exists = false;             // what the name leads to is there
   FILE_KIND target_kind = FILE_KIND::regular;
   int64_t size = 0;       // of the target
+  int64_t links = 1;      // names of the file itself (hard links), a link not followed
   int error = 0;          // why the name could not be looked at (not ENOENT)
 };
 PATH_FACTS host_path_facts(const char* dos_path);

@@ -26,7 +26,7 @@ void copy_colour(char* field, const char* colour) {
 
 }  // namespace
 
-bool start_display_report(DISPLAY_REPORT& report, const char* display_file,
+bool start_display_report(DISPLAY_REPORT& report, const char* dir, const char* display_file,
                           const char* row_colour_a, const char* row_colour_b,
                           const char* bbs_name, const LOCAL_TIME& now) {
   copy_colour(report.row_colour_a, row_colour_a);
@@ -36,14 +36,14 @@ bool start_display_report(DISPLAY_REPORT& report, const char* display_file,
   // The name is the settings' own; a longer one is refused rather than cut,
   // so another file is never opened in its place.
   size_t name_length = bounded_length(display_file, DISPLAY_FILE_CHARS + 1);
-  (void)text_close(report.file);  // a report of an earlier start, already judged
+  drop_report(report.file);  // a report of an earlier start, already judged
   if (name_length == 0) return true;
   if (name_length > DISPLAY_FILE_CHARS) {
     report.file.failed = true;
     report.file.file.last_errno = ENAMETOOLONG;
     return false;
   }
-  if (!text_open_write(report.file, display_file)) return false;
+  if (!open_report_file(report.file, dir, display_file, DISPLAY_TEMP_NAME)) return false;
 
   char date[9], time[9];
   format_date(now, date);

@@ -18,9 +18,13 @@ struct DISPLAY_REPORT {
   bool next_row_b;  // row_toggle: false until the first row is written
 };
 
-// False when the file could not be created (or its name is too long to be
-// used as given). An empty name asks for no report: true, nothing made.
-[[nodiscard]] bool start_display_report(DISPLAY_REPORT& report, const char* display_file,
+// The name the display report is written under until it is put in place.
+constexpr const char* DISPLAY_TEMP_NAME = "GLIMRA.$DR";
+// False when the file could not be made in `dir` (reports/report_lines.h),
+// or its name is too long to be used as given. An empty name asks for no
+// report: true, nothing made.
+[[nodiscard]] bool start_display_report(DISPLAY_REPORT& report, const char* dir,
+                                        const char* display_file,
                                         const char* row_colour_a, const char* row_colour_b,
                                         const char* bbs_name, const LOCAL_TIME& now);
 void write_display_row(DISPLAY_REPORT& report, const char* user_name, const char* home_town,
@@ -33,7 +37,8 @@ struct DISPLAY_MARK {
 };
 DISPLAY_MARK display_mark(const DISPLAY_REPORT& report);
 [[nodiscard]] bool take_back_display_rows(DISPLAY_REPORT& report, const DISPLAY_MARK& mark);
-// Writes the footer, commits the file to the disk and closes it: false when
+// Writes the footer, commits the file to the disk and puts it in place over
+// its name: false when
 // any of it did not reach the disk (or it was never made); true when no
 // display report was asked for.
 [[nodiscard]] bool finish_display_report(DISPLAY_REPORT& report, int16_t anniversaries,

@@ -21,11 +21,11 @@ void plain_report_name(const char* month_name, const char* year2, char* out, siz
   std::snprintf(out, out_size, "%.8s.%.3s", month_name ? month_name : "", year2 ? year2 : "");
 }
 
-bool start_plain_report(TEXT_FILE& report, const char* month_name, const char* year2,
-                        const char* bbs_name, const LOCAL_TIME& now) {
+bool start_plain_report(TEXT_FILE& report, const char* dir, const char* month_name,
+                        const char* year2, const char* bbs_name, const LOCAL_TIME& now) {
   char file_name[16];
   plain_report_name(month_name, year2, file_name, sizeof file_name);
-  if (!text_open_write(report, file_name)) return false;
+  if (!open_report_file(report, dir, file_name, PLAIN_TEMP_NAME)) return false;
 
   char date[9], time[9];
   format_date(now, date);

@@ -1,5 +1,6 @@
 #include "reports/report_lines.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -60,8 +61,22 @@ void put_row_fields(TEXT_FILE& file, const char* user_name, const char* home_tow
   text_printf(file, "%" PRId32, user_number);
 }
 
-bool finish_report_file(TEXT_FILE& file) {
-  const bool synced = text_sync(file);
-  const bool closed = text_close(file);
-  return synced && closed;
+bool open_report_file(TEXT_FILE& file, const char* dir, const char* name, const char* temp_name) {
+  char path[TEXT_PATH_SIZE];
+  const size_t length = dir != nullptr ? std::strlen(dir) : 0;
+  const bool separator = length == 0 || dir[length - 1] == '\\' || dir[length - 1] == '/';
+  const int n = std::snprintf(path, sizeof path, "%s%s%s", length > 0 ? dir : "",
+                              separator ? "" : "\\", name);
+  if (n < 0 || size_t(n) >= sizeof path) {
+    file.failed = true;
+    file.file.last_errno = ENAMETOOLONG;
+    return false;
+  }
+  return text_open_new(file, path, temp_name);
 }
+
+bool finish_report_file(TEXT_FILE& file) { return text_put_in_place(file); }
+
+bool keep_unfinished_report(TEXT_FILE& file) { return text_put_in_place(file); }
+
+void drop_report(TEXT_FILE& file) { text_discard(file); }

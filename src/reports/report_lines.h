@@ -32,7 +32,19 @@ void format_time(const LOCAL_TIME& now, char* time);
 void put_row_fields(TEXT_FILE& file, const char* user_name, const char* home_town,
                     const char* first_call_date, int32_t user_number);
 
-// The last step of both reports: commits the file to the disk and closes it,
-// so the report survives a crash before it is moved. False when any of it
-// did not reach the disk.
+// Both reports are made anew under a temporary name beside their own
+// (reports/display_report.h, plain_report.h) and put in place at the end:
+// `dir` is Glimra's directory as a whole DOS path ("" for the current one).
+// False when it could not be made (the reason: text_failure_text).
+[[nodiscard]] bool open_report_file(TEXT_FILE& file, const char* dir, const char* name,
+                                    const char* temp_name);
+
+// The last step of both reports: commits the file to the disk and puts it
+// in place over its name, so the report survives a crash (and before it is
+// moved). False when any of it did not reach the disk.
 [[nodiscard]] bool finish_report_file(TEXT_FILE& file);
+
+// A report ended before its footer: put in place as it stands (the rows of
+// the users raised so far), or dropped, so its name keeps the file it had.
+[[nodiscard]] bool keep_unfinished_report(TEXT_FILE& file);
+void drop_report(TEXT_FILE& file);

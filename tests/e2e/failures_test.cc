@@ -67,11 +67,10 @@ TEST(Failures, MissingMessageTextAfterTheReportsAreStarted) {
   EXPECT_EQ(screen_row(result.out, 7), "Error:--->  I can't find your GLIMRA.TXT file!");
   EXPECT_EQ(screen_row(result.out, 23), RETURNING);
   EXPECT_FALSE(file_present(tree.glimra + "/GLIMRA.DAT"));
-  // Both reports hold their headers; neither has a footer.
-  const std::string plain = read_file(tree.glimra + "/MAY.96");
-  EXPECT_EQ(plain.rfind("                         Glimra! (R)\r\n", 0), 0u) << plain;
-  EXPECT_EQ(plain.find("T O T A L"), std::string::npos);
-  EXPECT_EQ(read_file(tree.glimra + "/ANNIV.BBS").rfind("@CLS@", 0), 0u);
+  // Nothing was changed: no report is left, nor the names they were
+  // written under.
+  for (const char* name : {"MAY.96", "ANNIV.BBS", "GLIMRA.$PR", "GLIMRA.$DR"})
+    EXPECT_FALSE(file_present(tree.glimra + "/" + name)) << name;
   // Not marked: the next start says the same.
   RUN_RESULT again = tree.run();
   EXPECT_EQ(screen_row(again.out, 7), "Error:--->  I can't find your GLIMRA.TXT file!");
@@ -219,9 +218,10 @@ TEST(Failures, SettingsNumberThatDoesNotFit) {
     const TREE_BYTES before = tree_bytes(tree.root.path);
     RUN_RESULT result = tree.run();
     if (!c.refused) {
-      // Past the settings: the reports are started (this tree has no BBS
-      // data, so the run ends there and puts the marker back).
-      EXPECT_TRUE(file_present(tree.glimra + "/MAY.96")) << result.out;
+      // Past the settings (this tree has no BBS data, so the run ends
+      // there, puts the marker back and leaves no report).
+      EXPECT_EQ(result.out.find("does not fit"), std::string::npos) << result.out;
+      EXPECT_FALSE(file_present(tree.glimra + "/MAY.96")) << result.out;
       EXPECT_EQ(read_file(tree.glimra + "/GLIMRA.DAT"), marker ? marker : "");
       continue;
     }

@@ -138,10 +138,10 @@ TEST(FullRun, ConferenceOutsideTheFile) {
     EXPECT_NE(result.out.find("Invalid conference number!"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Now Returning To:"), std::string::npos);
     EXPECT_TRUE(read_file(bbs.mwork + "/USERS.DAT") == users_before);
-    // Both reports started; the month left open, as nobody was changed.
+    // The month left open and no report left, as nobody was changed.
     EXPECT_FALSE(file_present(bbs.tree.glimra + "/GLIMRA.DAT"));
-    EXPECT_TRUE(file_present(bbs.tree.glimra + "/MAY.96"));
-    EXPECT_TRUE(file_present(bbs.tree.glimra + "/ANNIV.BBS"));
+    EXPECT_FALSE(file_present(bbs.tree.glimra + "/MAY.96"));
+    EXPECT_FALSE(file_present(bbs.tree.glimra + "/ANNIV.BBS"));
   }
 }
 

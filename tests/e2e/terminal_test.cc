@@ -13,12 +13,15 @@
 
 namespace {
 
-// settings: variables put before the program, e.g. "TERM=dumb ".
+// settings: variables put before the program, e.g. "TERM=dumb ". Standard
+// error goes to glimra.err beside the BBS: the run's last lines come after
+// the screen and would scroll it, and the screen is what is looked at here.
 std::string glimra_script(const SMALL_BBS& bbs, const std::string& settings = "") {
   return "cd '" + bbs.tree.glimra + "' && " + settings + "GLIMRA_DRIVE_C='" +
          bbs.tree.root.path +
          "' GLIMRA_PAUSE_SCALE=0 GLIMRA_BBS='Test BBS' ASAN_OPTIONS=verify_asan_link_order=0"
-         " /usr/bin/faketime -f '1996-05-15 10:00:00' " GLIMRA_BIN;
+         " /usr/bin/faketime -f '1996-05-15 10:00:00' " GLIMRA_BIN " 2>'" +
+         bbs.tree.root.path + "/glimra.err'";
 }
 
 // The same run with standard output not a terminal: the snapshot a log gets.
@@ -97,7 +100,8 @@ TEST(Terminal, LockWaitShownOnRow24AndCleared) {
   TMUX tmux;
   // The real date: no user is due, but every record is read, under its lock.
   ASSERT_TRUE(tmux.start("cd '" + bbs.tree.glimra + "' && GLIMRA_DRIVE_C='" + bbs.tree.root.path +
-                         "' GLIMRA_PAUSE_SCALE=0 ASAN_OPTIONS=verify_asan_link_order=0 " GLIMRA_BIN));
+                         "' GLIMRA_PAUSE_SCALE=0 ASAN_OPTIONS=verify_asan_link_order=0 " GLIMRA_BIN
+                         " 2>'" + bbs.tree.root.path + "/glimra.err'"));
   const std::string notice =
       "Waiting for record 3 of C:\\TRIBBS\\MWORK\\USERS.DAT, held by another program: ";
   std::string seen;

@@ -66,8 +66,8 @@ TEST_F(ReportTest, ThreeRowsByteForByte) {
 
   DISPLAY_REPORT display;
   TEXT_FILE plain;
-  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7));
-  EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_display_report(display, "", "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "", "MARCH", "96", "Test BBS", MARCH_7));
   for (const ROW& row : THREE_ROWS) {
     write_display_row(display, row.name.c_str(), row.town.c_str(), row.date.c_str(), row.number);
     write_plain_row(plain, row.name.c_str(), row.town.c_str(), row.date.c_str(), row.number);
@@ -91,8 +91,8 @@ TEST_F(ReportTest, ThreeRowsByteForByte) {
 TEST_F(ReportTest, EmptyRunHasHeaderAndFooterOnly) {
   DISPLAY_REPORT display;
   TEXT_FILE plain;
-  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7));
-  EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_display_report(display, "", "ANNIV.BBS", "@X0E", "@X0A", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "", "MARCH", "96", "Test BBS", MARCH_7));
   EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
   EXPECT_TRUE(finish_plain_report(plain, 0, "v. 1.0"));
   EXPECT_EQ(read_file(home + "/MARCH.96"), golden(EMPTY_PLAIN));
@@ -101,7 +101,7 @@ TEST_F(ReportTest, EmptyRunHasHeaderAndFooterOnly) {
 
 TEST_F(ReportTest, PlainFileNameIsMonthDotYear) {
   TEXT_FILE plain;
-  EXPECT_TRUE(start_plain_report(plain, "SEPTEM", "96", "Test BBS", MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "", "SEPTEM", "96", "Test BBS", MARCH_7));
   EXPECT_TRUE(finish_plain_report(plain, 0, "v. 1.0"));
   EXPECT_TRUE(file_present(home + "/SEPTEM.96"));
   char name[16];
@@ -118,8 +118,8 @@ TEST_F(ReportTest, BlanksAfterUserNumber) {
   for (const CASE& c : cases) {
     DISPLAY_REPORT display;
     TEXT_FILE plain;
-    EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "", "", "Test BBS", MARCH_7));
-    EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
+    EXPECT_TRUE(start_display_report(display, "", "ANNIV.BBS", "", "", "Test BBS", MARCH_7));
+    EXPECT_TRUE(start_plain_report(plain, "", "MARCH", "96", "Test BBS", MARCH_7));
     write_display_row(display, "Al", "X, Y", "03/01/90", c.number);
     write_plain_row(plain, "Al", "X, Y", "03/01/90", c.number);
     EXPECT_TRUE(finish_display_report(display, 1, "v. 1.0"));
@@ -148,7 +148,7 @@ TEST_F(ReportTest, BbsNameIsPaddedToThirtyEightInDisplayHeader) {
                {std::string(50, 'N'), ""}};
   for (const CASE& c : cases) {
     DISPLAY_REPORT display;
-    EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X0E", "@X0A", c.name.c_str(), MARCH_7));
+    EXPECT_TRUE(start_display_report(display, "", "ANNIV.BBS", "@X0E", "@X0A", c.name.c_str(), MARCH_7));
     EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
     EXPECT_EQ(read_file(home + "/ANNIV.BBS"), empty_display_for(c.name + c.padding))
         << c.name.size();
@@ -157,7 +157,7 @@ TEST_F(ReportTest, BbsNameIsPaddedToThirtyEightInDisplayHeader) {
 
 TEST_F(ReportTest, RowColoursAlternateFromColourA) {
   DISPLAY_REPORT display;
-  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", "@X1E", "@X2A", "B", MARCH_7));
+  EXPECT_TRUE(start_display_report(display, "", "ANNIV.BBS", "@X1E", "@X2A", "B", MARCH_7));
   for (int32_t i = 1; i <= 4; i++) write_display_row(display, "N", "T", "03/01/90", i);
   EXPECT_TRUE(finish_display_report(display, 4, "v. 1.0"));
   std::string text = read_file(home + "/ANNIV.BBS");
@@ -184,8 +184,8 @@ TEST_F(ReportTest, TextsAreReadNoFurtherThanTheirFieldWidths) {
 
   DISPLAY_REPORT display;
   TEXT_FILE plain;
-  EXPECT_TRUE(start_display_report(display, "ANNIV.BBS", colour.get(), colour.get(), bbs.get(), MARCH_7));
-  EXPECT_TRUE(start_plain_report(plain, "MARCH", "96", bbs.get(), MARCH_7));
+  EXPECT_TRUE(start_display_report(display, "", "ANNIV.BBS", colour.get(), colour.get(), bbs.get(), MARCH_7));
+  EXPECT_TRUE(start_plain_report(plain, "", "MARCH", "96", bbs.get(), MARCH_7));
   write_display_row(display, name.get(), town.get(), date.get(), 5);
   write_plain_row(plain, name.get(), town.get(), date.get(), 5);
   EXPECT_TRUE(finish_display_report(display, 1, "v. 1.0"));
@@ -211,10 +211,10 @@ TEST_F(ReportTest, ReportsThatCannotBeCreatedWriteNothing) {
     DISPLAY_REPORT display;
     TEXT_FILE plain;
     const bool none_asked = display_name[0] == '\0';
-    EXPECT_EQ(start_display_report(display, display_name, "@X0E", "@X0A", "Test BBS", MARCH_7),
+    EXPECT_EQ(start_display_report(display, "", display_name, "@X0E", "@X0A", "Test BBS", MARCH_7),
               none_asked)
         << display_name;
-    EXPECT_FALSE(start_plain_report(plain, "MARCH", "96", "Test BBS", MARCH_7));
+    EXPECT_FALSE(start_plain_report(plain, "", "MARCH", "96", "Test BBS", MARCH_7));
     EXPECT_FALSE(display.file.is_open) << display_name;
     EXPECT_FALSE(plain.is_open);
     write_display_row(display, "Al", "X, Y", "03/01/90", 1);
@@ -232,7 +232,7 @@ TEST_F(ReportTest, ReportsThatCannotBeCreatedWriteNothing) {
 
 TEST_F(ReportTest, DisplayFileMayNameAnotherDirectoryOfTheDrive) {
   DISPLAY_REPORT display;
-  EXPECT_TRUE(start_display_report(display, "..\\A.BBS", "", "", "B", MARCH_7));
+  EXPECT_TRUE(start_display_report(display, "", "..\\A.BBS", "", "", "B", MARCH_7));
   EXPECT_TRUE(finish_display_report(display, 0, "v. 1.0"));
   EXPECT_EQ(read_file(drives.c_root + "/A.BBS"), empty_display_for("B" + blanks(37)));
 }

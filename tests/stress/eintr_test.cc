@@ -145,7 +145,7 @@ TEST_F(Eintr, OnEachKindOfCallChangesNoOutcome) {
     const RUN run = run_copy({"-e", std::string("trace=") + c.call, "-e",
                               std::string("inject=") + c.call + ":error=EINTR:when=" + when});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.err, plain->result.err);  // the summary line alone
     EXPECT_EQ(run.result.out, plain->result.out);
     const auto differ = std::mismatch(run.files.begin(), run.files.end(), plain->files.begin(),
                                       plain->files.end());

@@ -68,11 +68,13 @@ std::string screen_row(const std::string& out, int row) {
   return "";
 }
 
+// The cause lines; the run's summary of whom it raised, its last line, aside.
 std::vector<std::string> glimra_lines(const std::string& err) {
   std::istringstream lines(err);
   std::vector<std::string> found;
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("glimra: ", 0) == 0) found.push_back(line);
+    if (line.rfind("glimra: ", 0) == 0 && line.find(": the run did not go through, but ") == std::string::npos)
+      found.push_back(line);
   return found;
 }
 

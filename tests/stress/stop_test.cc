@@ -212,7 +212,7 @@ TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
 }
 
 // Outside the pass a signal ends the run at its next pause: before the pass
-// the month is left open and the reports hold their headers; after it the
+// the month is left open and no report is left; after it the
 // month stays marked and the reports are whole.
 TEST(Stop, OutsideThePassTheRunEndsAtOnceWithItsReportsFlushed) {
   struct CASE {
@@ -251,10 +251,12 @@ TEST(Stop, OutsideThePassTheRunEndsAtOnceWithItsReportsFlushed) {
         << glimra.out;
     EXPECT_NE(glimra.err.find("glimra: stopped by SIGTERM"), std::string::npos) << glimra.err;
     EXPECT_EQ(file_present(bbs.glimra + "/GLIMRA.DAT"), !c.before_the_pass);
-    const std::string display = read_file(bbs.glimra + "/ANNIV.BBS");
-    EXPECT_EQ(display.rfind("@CLS@", 0), 0u) << "the header was not flushed";
-    EXPECT_EQ(display.find("@PAUSE@") != std::string::npos, !c.before_the_pass);
+    // Before the pass nothing was changed: no report is left. After it the
+    // reports are whole.
+    EXPECT_EQ(file_present(bbs.glimra + "/ANNIV.BBS"), !c.before_the_pass);
+    EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.$DR"));
     if (!c.before_the_pass) {
+      EXPECT_NE(read_file(bbs.glimra + "/ANNIV.BBS").find("@PAUSE@"), std::string::npos);
       EXPECT_EQ(listed_users(facts, bbs), facts.anniversary);
     }
   }

@@ -92,6 +92,11 @@ int open_flags(const char* mode, bool& readable, bool& writable) {
     writable = true;
     return O_RDWR | O_CREAT | O_TRUNC;
   }
+  if (strcmp(mode, "xb") == 0) {
+    readable = false;
+    writable = true;
+    return O_RDWR | O_CREAT | O_EXCL;
+  }
   if (strcmp(mode, "c+b") == 0) {
     // Creates a missing file without emptying one that another program
     // created a moment ago: the creating open of a shared data file.
@@ -162,6 +167,11 @@ int open_no_wait(const char* host, int flags, bool& created) {
   created = false;
   const int base = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if ((flags & O_CREAT) == 0) return sys_open(host, base);
+  if ((flags & O_EXCL) != 0) {
+    const int fd = sys_open(host, base | O_NOFOLLOW, 0666);
+    created = fd >= 0;
+    return fd;
+  }
   const int existing = (base | O_NOFOLLOW) & ~O_CREAT;
   // Another program may remove or create the file between the two opens.
   for (int tries = 0; tries < 3; ++tries) {
@@ -304,7 +314,9 @@ OPEN_STATUS host_open(HOST_FILE& file, const char* dos_path, const char* mode) {
   // is written to it: the writes that follow are synced, and after a power
   // cut a synced file whose directory entry was lost is lost with them (its
   // header, its text, the counters that count it would disagree).
-  if (created && (flags & O_TRUNC) == 0 && !sync_parent_dir(host)) {
+  // A file made new ("xb") is named by the rename that puts it in place,
+  // which commits its directory then.
+  if (created && (flags & (O_TRUNC | O_EXCL)) == 0 && !sync_parent_dir(host)) {
     file.last_errno = errno;
     sys_close(fd);
     return OPEN_STATUS::failed;

@@ -131,6 +131,7 @@ PATH_FACTS host_path_facts(const char* dos_path) {
   }
   facts.exists = true;
   facts.kind = file_kind_of(st.st_mode);
+  facts.links = int64_t(st.st_nlink);
   if (sys_stat(facts.host_path.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) facts.error = errno;
     return facts;

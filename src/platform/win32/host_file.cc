@@ -54,6 +54,8 @@ bool mode_of(const char* mode, OPEN_MODE& m) {
     m = {rw, OPEN_EXISTING, true, true, false};
   } else if (strcmp(mode, "wb") == 0) {
     m = {rw, CREATE_ALWAYS, false, true, true};  // readable too, for a deny-write lock
+  } else if (strcmp(mode, "xb") == 0) {
+    m = {rw, CREATE_NEW, false, true, true};  // any name already there, a link too, refuses it
   } else if (strcmp(mode, "w+b") == 0) {
     m = {rw, CREATE_ALWAYS, true, true, true};
   } else if (strcmp(mode, "c+b") == 0) {

@@ -119,6 +119,15 @@ PATH_FACTS host_path_facts(const char* dos_path) {
     return facts;
   }
   facts.size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  if (facts.kind == FILE_KIND::regular) {
+    // Its names (hard links): asked of the file's handle.
+    HANDLE h = CreateFileW(wide_of(facts.host_path).c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info))
+      facts.links = int64_t(info.nNumberOfLinks);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
   return facts;
 }
 
