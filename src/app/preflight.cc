@@ -9,6 +9,7 @@
 #include "bbsdata/io_shared.h"
 #include "msgbase/message_body.h"
 #include "platform/host_file.h"
+#include "platform/text_file.h"
 #include "platform/write_access.h"
 #include "reports/display_move.h"
 #include "reports/plain_report.h"
@@ -182,6 +183,15 @@ void check_marker(const RunContext& run, PREFLIGHT& found) {
   }
 }
 
+// A report is made anew and renamed over its name: a file that has other
+// names as well (a hard link another user may have planted) would be parted
+// from them, so the run will not take it.
+void check_no_other_names(PREFLIGHT& found, const char* dos_path) {
+  const PATH_FACTS facts = host_path_facts(dos_path);
+  if (facts.exists && facts.kind == FILE_KIND::regular && facts.links > 1)
+    add(found, dos_path, facts.host_path.c_str(), HARD_LINK_TEXT, OWN_ADVICE);
+}
+
 void check_reports(const RunContext& run, PREFLIGHT& found) {
   char path[DOS_PATH_CHARS + 20];
   char plain[16];
@@ -190,6 +200,7 @@ void check_reports(const RunContext& run, PREFLIGHT& found) {
     if (name[0] == '\0') continue;
     own_path(run, name, path, sizeof path);
     check_writable_file(found, path, 0, OWN_ADVICE, false);
+    check_no_other_names(found, path);
   }
 }
 

@@ -27,7 +27,8 @@ struct PREFLIGHT {
 //  - with the move on: DISPLAY a directory the display report may be moved
 //    into, and no FIFO, device, directory or link under the report's name;
 //  - the reports and GLIMRA.DAT: regular files that may be written, in a
-//    directory that may be written (GLIMRA.DAT is replaced by a rename).
+//    directory that may be written (each is replaced by a rename), and no
+//    report a file with other names (a hard link).
 void preflight(const RunContext& run, PREFLIGHT& found);
 
 // Only what the marker's replace needs: why a GLIMRA.DAT that could not be

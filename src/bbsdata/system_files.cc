@@ -1,5 +1,6 @@
 #include "bbsdata/system_files.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bbsdata/data_places.h"
@@ -33,8 +34,15 @@ bool has_parent_step(const char* path) {
 // sysop's choice and stands.
 const char* misplaced_data_path(const char* data_path, const char* work_dir) {
   if (data_path[0] == '\0') return "is empty, which names the root of the drive";
+  // Judged as the files are named from it: join_path puts a backslash after
+  // it, so a drive alone ("C:") names that drive's root, not its current
+  // directory.
+  char joined_form[DOS_PATH_SIZE + 1];
+  const size_t length_given = std::strlen(data_path);
+  std::snprintf(joined_form, sizeof joined_form, "%s%s", data_path,
+                data_path[length_given - 1] == '\\' ? "" : "\\");
   char full[DOS_PATH_SIZE];
-  if (dos_full_path(data_path, full, sizeof full) != DOS_STATUS::ok) return nullptr;
+  if (dos_full_path(joined_form, full, sizeof full) != DOS_STATUS::ok) return nullptr;
   if (std::strlen(full) <= 3) return "names the root of a drive";
   if (!has_parent_step(data_path)) return nullptr;
   size_t bbs = std::strlen(work_dir);

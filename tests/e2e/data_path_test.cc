@@ -29,6 +29,8 @@ struct DATA_PATH_CASE {
 
 const DATA_PATH_CASE cases[] = {
     {"drive_root", "C:\\", {}, true, "its data path \"C:\\\" names the root of a drive"},
+    // A drive alone: the files are named from it as "C:\\SYSDAT1.DAT".
+    {"drive_alone", "C:", {}, true, "its data path \"C:\" names the root of a drive"},
     {"current_root", "\\", {}, true, "its data path \"\\\" names the root of a drive"},
     {"empty", "", {}, true, "its data path \"\" is empty"},
     {"parent", "..\\", {}, true, "its data path \"..\\\" names the root of a drive"},
@@ -41,6 +43,13 @@ const DATA_PATH_CASE cases[] = {
     {"climb_inside", "MWORK\\..\\", {}, false, ""},
     // The BBS's data files really are at the root.
     {"root_holding_the_data", "C:\\",
+     [](const SMALL_BBS& b) {
+       std::filesystem::rename(b.tree.tribbs + "/SYSDAT1.DAT", b.tree.root / "SYSDAT1.DAT");
+       std::filesystem::rename(b.mwork, b.tree.root / "MWORK");
+       make_dirs(b.mwork);
+     },
+     false, ""},
+    {"drive_alone_holding_the_data", "C:",
      [](const SMALL_BBS& b) {
        std::filesystem::rename(b.tree.tribbs + "/SYSDAT1.DAT", b.tree.root / "SYSDAT1.DAT");
        std::filesystem::rename(b.mwork, b.tree.root / "MWORK");
