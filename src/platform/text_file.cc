@@ -278,13 +278,15 @@ bool text_open_new(TEXT_FILE& text, const char* final_dos, const char* temp_name
 bool text_put_in_place(TEXT_FILE& text) {
   if (text.is_open) {
     const bool synced = text_sync(text);
-    const bool closed = text_close(text);
-    if (!synced || !closed) return false;
+    if (!text_close(text) || !synced) text.failed = true;
   }
   if (!text.pending) return !text.failed;
-  if (text.failed) return false;
-  if (!host_move(text.temp_path, text.final_path, text.place_reason, sizeof text.place_reason)) {
+  // Not whole: its final name keeps what it held, and the part written is
+  // removed rather than left under the temporary name.
+  if (text.failed ||
+      !host_move(text.temp_path, text.final_path, text.place_reason, sizeof text.place_reason)) {
     text.failed = true;
+    text_discard(text);
     return false;
   }
   text.pending = false;

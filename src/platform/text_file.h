@@ -48,9 +48,10 @@ constexpr const char* HARD_LINK_TEXT = "it is a hard link: the file has other na
 // Puts a file made new in place: what is buffered written out, the file
 // committed to the disk and closed, renamed over its final name, and that
 // name's directory committed, so a power cut after it keeps the new file.
-// False when any of it failed (the reason: text_failure_text); the final
-// name then holds its old file, or the new one unsynced when only the
-// directory's commit failed. True and nothing done when nothing is pending.
+// False when any of it failed (the reason: text_failure_text): the final
+// name then holds its old file and the new one is removed, or, when only
+// the directory's commit failed, the new one stands unsynced. True and
+// nothing done when nothing is pending.
 [[nodiscard]] bool text_put_in_place(TEXT_FILE& text);
 // Closes a file made new and removes it: its final name keeps what it held.
 void text_discard(TEXT_FILE& text);

@@ -191,6 +191,20 @@ TEST_P(FullDisk, AReportNotWrittenWholeIsNamedNeverMovedAndTheRunFails) {
     EXPECT_TRUE(contains(words, "Unable to write ANNIV.BBS whole: the disk is full")) << glimra.out;
     EXPECT_TRUE(contains(words, "ANNIV.BBS was not moved: the BBS keeps its last copy.")) << glimra.out;
     EXPECT_EQ(read_file(sample.display_copy()), LAST_MONTH);
+    // Neither report holds them: the cause lines name everyone raised.
+    const std::vector<USER> was = before.user_list(), now = snapshot(bbs).user_list();
+    int raised = 0;
+    for (size_t i = 0; i < now.size() && i < was.size(); ++i) {
+      if (now[i].level == was[i].level) continue;
+      ++raised;
+      EXPECT_TRUE(contains(glimra.err, now[i].name + " (user " + str(now[i].number) + ")"))
+          << now[i].name << " is named nowhere:\n" << glimra.err;
+    }
+    EXPECT_GT(raised, 0);
+    EXPECT_TRUE(contains(glimra.err, "glimra: raised: ")) << glimra.err;
+    // The parts written are not left under the names they were written as.
+    EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.$PR"));
+    EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.$DR"));
   }
 }
 

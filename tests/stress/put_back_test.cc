@@ -167,6 +167,12 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
     EXPECT_EQ(listed_users(facts, bbs), std::set<int>(in_order.begin(), in_order.begin() + c.posted_first));
   }
   const bool marked = !expected.empty();
+  // The run's last line names whom it did raise; a run that raised nobody
+  // has none.
+  const std::string last = glimra.err.substr(glimra.err.rfind('\n', glimra.err.size() - 2) + 1);
+  EXPECT_EQ(last.find(": the run did not go through, but ") != std::string::npos, marked) << glimra.err;
+  for (int u : expected)
+    EXPECT_NE(last.find(facts.users[size_t(u - 1)].name), std::string::npos) << u << ": " << last;
   EXPECT_EQ(file_present(bbs.glimra + "/GLIMRA.DAT"), marked);
   EXPECT_EQ(line.find("delete GLIMRA.DAT") != std::string::npos, marked) << line;
   if (!marked) {
