@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -176,6 +177,86 @@ TEST_F(TextFile, CutBackTakesBackWhatWasWrittenAfterTheMark) {
   }
   ASSERT_TRUE(text_open_write(*text, "OUT.TXT"));
   EXPECT_FALSE(text_cut_back(*text, 1));  // past what was written
+}
+
+}  // namespace
+
+namespace {
+
+// A file made new: its final name keeps what it holds until the new one is
+// put in place, and for good when it is discarded; nothing that stands at
+// either name is written through.
+TEST_F(TextFile, MadeNewReplacesItsNameOnlyWhenPutInPlace) {
+  make_dirs(root + "/GLIMRA");
+  make_dirs(root + "/ELSEWHERE");
+  const std::string final_host = root + "/GLIMRA/REPORT.TXT";
+  const std::string temp_host = root + "/GLIMRA/REPORT.$$$";
+  const std::string other = root + "/OTHER.TXT";
+  struct CASE {
+    const char* name;
+    const char* old_bytes;  // at the final name; null: none
+    bool leftover_link;     // a link to OTHER.TXT at the temporary name
+    bool put_in_place;      // else discarded
+  } cases[] = {
+      {"new name, put in place", nullptr, false, true},
+      {"old file, put in place", "old\r\n", false, true},
+      {"old file, discarded", "old\r\n", false, false},
+      {"a link left at the temporary name", "old\r\n", true, true},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(final_host.c_str());
+    unlink(temp_host.c_str());
+    write_file(other, "not ours");
+    if (c.old_bytes != nullptr) write_file(final_host, c.old_bytes);
+    if (c.leftover_link) ASSERT_EQ(symlink(other.c_str(), temp_host.c_str()), 0);
+    ASSERT_TRUE(text_open_new(*text, "C:\\GLIMRA\\REPORT.TXT", "REPORT.$$$"));
+    text_puts(*text, "new\n");
+    // Until the end, the name keeps what it held.
+    EXPECT_EQ(file_present(final_host), c.old_bytes != nullptr);
+    if (c.old_bytes != nullptr) EXPECT_EQ(read_file(final_host), c.old_bytes);
+    ASSERT_EQ(chdir((root + "/ELSEWHERE").c_str()), 0);  // the run goes into the BBS
+    if (c.put_in_place) {
+      EXPECT_TRUE(text_put_in_place(*text));
+      EXPECT_EQ(read_file(final_host), "new\r\n");
+    } else {
+      text_discard(*text);
+      EXPECT_EQ(read_file(final_host), c.old_bytes);
+    }
+    EXPECT_FALSE(file_present(temp_host));
+    EXPECT_FALSE(file_present(root + "/ELSEWHERE/REPORT.TXT"));
+    EXPECT_EQ(read_file(other), "not ours");
+    ASSERT_EQ(chdir(root.c_str()), 0);
+  }
+}
+
+TEST_F(TextFile, MadeNewIsRefusedByWhatStandsAtItsName) {
+  const std::string final_host = root + "/REPORT.TXT";
+  const std::string other = root + "/OTHER.TXT";
+  struct CASE {
+    const char* name;
+    void (*plant)(const std::string& at, const std::string& other);
+    const char* reason;
+  } cases[] = {
+      {"hard link", [](const std::string& at, const std::string& o) { (void)link(o.c_str(), at.c_str()); },
+       "hard link"},
+      {"symbolic link",
+       [](const std::string& at, const std::string& o) { (void)symlink(o.c_str(), at.c_str()); },
+       "symbolic link"},
+      {"directory", [](const std::string& at, const std::string&) { make_dirs(at); }, "directory"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(other, "not ours");
+    c.plant(final_host, other);
+    EXPECT_FALSE(text_open_new(*text, "C:\\REPORT.TXT", "REPORT.$$$"));
+    EXPECT_NE(std::string(text_failure_text(*text)).find(c.reason), std::string::npos)
+        << text_failure_text(*text);
+    EXPECT_FALSE(text_put_in_place(*text));
+    EXPECT_EQ(read_file(other), "not ours");
+    EXPECT_FALSE(file_present(root + "/REPORT.$$$"));
+    std::filesystem::remove_all(final_host);
+  }
 }
 
 }  // namespace
