@@ -73,6 +73,18 @@ TEST(CronExample, TheReadmesLineRunsAsWritten) {
   EXPECT_NE(log.find("  BBS Name: Night Owl BBS"), std::string::npos) << log;
   EXPECT_NE(log.find("Now Returning To: Night Owl BBS"), std::string::npos) << log;
   EXPECT_TRUE(file_present(srv + "/bbs/GLIMRA/GLIMRA.DAT"));
+  // Dated: the run's part of the log begins with the date and ends with its
+  // summary line.
+  char year[8];
+  const time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  std::strftime(year, sizeof year, "%Y", &local);
+  const std::string first = log.substr(0, log.find('\n'));
+  EXPECT_NE(first.find(year), std::string::npos) << log;
+  EXPECT_EQ(first.find("Glimra"), std::string::npos) << log;
+  const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
+  EXPECT_EQ(last.rfind(std::string("glimra: ") + year + "-", 0), 0u) << log;
   // The messages went out from the sysop the line names.
   const std::string headers = read_file(srv + "/bbs/TRIBBS/MWORK/M0001.HDR");
   EXPECT_NE(headers.find("Ann Operator"), std::string::npos);
