@@ -209,12 +209,16 @@ TEST_F(TextFile, MadeNewReplacesItsNameOnlyWhenPutInPlace) {
     unlink(temp_host.c_str());
     write_file(other, "not ours");
     if (c.old_bytes != nullptr) write_file(final_host, c.old_bytes);
-    if (c.leftover_link) ASSERT_EQ(symlink(other.c_str(), temp_host.c_str()), 0);
+    if (c.leftover_link) {
+      ASSERT_EQ(symlink(other.c_str(), temp_host.c_str()), 0);
+    }
     ASSERT_TRUE(text_open_new(*text, "C:\\GLIMRA\\REPORT.TXT", "REPORT.$$$"));
     text_puts(*text, "new\n");
     // Until the end, the name keeps what it held.
     EXPECT_EQ(file_present(final_host), c.old_bytes != nullptr);
-    if (c.old_bytes != nullptr) EXPECT_EQ(read_file(final_host), c.old_bytes);
+    if (c.old_bytes != nullptr) {
+      EXPECT_EQ(read_file(final_host), c.old_bytes);
+    }
     ASSERT_EQ(chdir((root + "/ELSEWHERE").c_str()), 0);  // the run goes into the BBS
     if (c.put_in_place) {
       EXPECT_TRUE(text_put_in_place(*text));
