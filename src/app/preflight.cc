@@ -12,6 +12,7 @@
 #include "platform/text_file.h"
 #include "platform/write_access.h"
 #include "reports/display_move.h"
+#include "reports/display_report.h"
 #include "reports/plain_report.h"
 
 namespace {
@@ -201,6 +202,13 @@ void check_reports(const RunContext& run, PREFLIGHT& found) {
     own_path(run, name, path, sizeof path);
     check_writable_file(found, path, 0, OWN_ADVICE, false);
     check_no_other_names(found, path);
+  }
+  // The names they are written under until they are put in place.
+  for (const char* name : {PLAIN_TEMP_NAME, DISPLAY_TEMP_NAME}) {
+    own_path(run, name, path, sizeof path);
+    const PATH_FACTS facts = host_path_facts(path);
+    if (facts.exists && facts.kind == FILE_KIND::directory)
+      add(found, path, facts.host_path.c_str(), kind_text(facts.kind), OWN_ADVICE);
   }
 }
 

@@ -266,7 +266,18 @@ bool text_open_new(TEXT_FILE& text, const char* final_dos, const char* temp_name
     return false;
   }
   (void)host_remove(text.temp_path);  // a leftover of a run that was killed
-  if (host_open(text.file, text.temp_path, "xb") != OPEN_STATUS::ok) return false;
+  if (host_open(text.file, text.temp_path, "xb") != OPEN_STATUS::ok) {
+    // What could not be removed stands in the way under the temporary name.
+    const PATH_FACTS temp = host_path_facts(text.temp_path);
+    if (temp.exists) {
+      HOST_FILE shown;
+      shown.kind = temp.kind;
+      std::snprintf(text.place_reason, sizeof text.place_reason, "%s, the name it is written under: %s",
+                    temp_name, temp.kind == FILE_KIND::regular ? errno_text(text.file.last_errno)
+                                                               : host_failure_text(shown));
+    }
+    return false;
+  }
   text.failed = false;
   text.is_open = true;
   text.writing = true;

@@ -204,6 +204,29 @@ TEST_P(LinkAtAReport, IsNeverWrittenThroughAndCheckNamesItAsTheRunDoes) {
 INSTANTIATE_TEST_SUITE_P(Reports, LinkAtAReport, ::testing::ValuesIn(link_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A directory under a report's temporary name: the run and the look name it,
+// and nothing changes.
+TEST(TemporaryName, TakenByADirectoryIsNamedByTheRunAndByCheck) {
+  for (const char* name : {"GLIMRA.$PR", "GLIMRA.$DR"}) {
+    SCOPED_TRACE(name);
+    SAMPLE sample;
+    ASSERT_EQ(sample.made, "");
+    const BBS& bbs = sample.bbs;
+    make_dirs(bbs.glimra + "/" + name);
+    const SNAPSHOT before = snapshot(bbs);
+    CHILD check = sample.run({"--check"});
+    CHILD glimra = sample.run();
+    EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
+    EXPECT_TRUE(contains(glimra.err, std::string(name) + ", the name it is written under: it is "
+                                     "a directory"))
+        << glimra.err;
+    EXPECT_EQ(check.exit_code, 1) << check.out;
+    EXPECT_TRUE(contains(check.out, bbs.glimra + "/" + name + ": it is a directory")) << check.out;
+    EXPECT_TRUE(snapshot(bbs).users == before.users) << "a user was changed";
+    EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
+  }
+}
+
 // ------------------------------------------------------- the summary line
 
 TEST(Summary, AGoodRunEndsWithOneLineNamingWhomItRaised) {
