@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,71 @@ TEST(TemporaryName, TakenByADirectoryIsNamedByTheRunAndByCheck) {
     EXPECT_TRUE(contains(check.out, bbs.glimra + "/" + name + ": it is a directory")) << check.out;
     EXPECT_TRUE(snapshot(bbs).users == before.users) << "a user was changed";
     EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
+  }
+}
+
+// --------------------------------------------- on the disk before exit 0
+
+// Each report's data is synced before its rename, and its directory after
+// it, so a power cut after a run that said it went through keeps both: read
+// from the real run's calls, recorded by strace.
+TEST(Durability, EachReportIsSyncedRenamedAndItsDirectorySynced) {
+  const char* const strace = "/usr/bin/strace";
+  if (!file_present(strace)) GTEST_SKIP() << "strace is not installed";
+  SAMPLE sample;
+  ASSERT_EQ(sample.made, "");
+  const BBS& bbs = sample.bbs;
+  const std::string trace = sample.dir / "trace";
+  RUN_RESULT r = run_program({strace, "-f", "-qq", "-y", "-o", trace, "-e",
+                              "trace=fsync,fdatasync,rename,renameat,renameat2", GLIMRA_BIN},
+                             bbs.glimra, traced_env(bbs));
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string glimra = std::filesystem::canonical(bbs.glimra).string();
+  const std::string display = std::filesystem::canonical(bbs.tribbs + "/DISPLAY").string();
+  std::vector<std::string> calls;  // "sync PATH" or "rename FROM TO", in order
+  static const std::regex sync_call(R"re((fsync|fdatasync)\(\d+<([^>]*)>\) = 0)re");
+  static const std::regex rename_call(R"re(rename[a-z0-9]*\(.*"([^"]*)".*"([^"]*)".*\) = 0)re");
+  std::istringstream lines(read_file(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, sync_call)) calls.push_back("sync " + m[2].str());
+    else if (std::regex_search(line, m, rename_call))
+      calls.push_back("rename " + m[1].str() + " " + m[2].str());
+  }
+  auto find_from = [&](size_t from, const std::string& call) {
+    for (size_t i = from; i < calls.size(); ++i)
+      if (calls[i] == call) return i;
+    return calls.size();
+  };
+  // The plain report's name is the month's: whatever stands in Glimra's
+  // directory with a two-digit extension.
+  std::string plain;
+  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
+    const std::string name = entry.path().filename().string();
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos && name.size() == dot + 3 && isdigit(name[dot + 1])) plain = name;
+  }
+  ASSERT_NE(plain, "");
+  const struct {
+    std::string temp, final_name, dir;
+  } reports[] = {
+      {glimra + "/GLIMRA.$DR", glimra + "/ANNIV.BBS", glimra},
+      {glimra + "/GLIMRA.$PR", glimra + "/" + plain, glimra},
+      // The move into DISPLAY: its directory is synced after it.
+      {"", display + "/ANNIV.BBS", display},
+  };
+  for (const auto& report : reports) {
+    SCOPED_TRACE(report.final_name);
+    const std::string from = report.temp.empty() ? glimra + "/ANNIV.BBS" : report.temp;
+    const size_t renamed = find_from(0, "rename " + from + " " + report.final_name);
+    ASSERT_LT(renamed, calls.size()) << "not renamed into place";
+    if (!report.temp.empty()) {
+      bool synced_before = false;
+      for (size_t i = 0; i < renamed; ++i) synced_before |= calls[i] == "sync " + report.temp;
+      EXPECT_TRUE(synced_before) << "renamed before its data was synced";
+    }
+    EXPECT_LT(find_from(renamed + 1, "sync " + report.dir), calls.size())
+        << "its directory was not synced after the rename";
   }
 }
 
