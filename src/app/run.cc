@@ -128,12 +128,15 @@ bool report_written(const RunContext& run, bool finished, int row, const char* f
   const char* reason = text_failure_text(report);
   show_report_unwritten(row, file_name, reason);
   const std::string host = report_host_path(run, file_name);
-  error_line("%s was not written whole: %s; the users it lists were raised all the same "
-             "(%s), make room or mend the disk before the next run",
-             host.c_str(), reason,
-             other_written                 ? "see the other report"
-             : raised_user_count() == 0    ? "none was raised"
-                                           : "named on the lines below");
+  if (raised_user_count() == 0)
+    error_line("%s was not written whole: %s; it lists nobody (no user was raised), make room "
+               "or mend the disk before the next run",
+               host.c_str(), reason);
+  else
+    error_line("%s was not written whole: %s; the users it lists were raised all the same "
+               "(%s), make room or mend the disk before the next run",
+               host.c_str(), reason,
+               other_written ? "see the other report" : "named on the lines below");
   return false;
 }
 
