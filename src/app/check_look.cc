@@ -21,6 +21,7 @@
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_causes.h"
 #include "bbsdata/io_shared.h"
+#include "bbsdata/message_records.h"
 #include "bbsdata/system_files.h"
 #include "msgbase/message_body.h"
 #include "msgbase/conference.h"
@@ -208,6 +209,7 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   TEXT_FILE file;
   if (text_open_read(file, "GLIMRA.DAT")) {
     r.marker_exists = true;
+    r.marker_read = true;
     char first[41];
     if (text_gets(file, first, sizeof first) != nullptr) {
       first[strcspn(first, "\n")] = '\0';
@@ -221,6 +223,8 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   static PREFLIGHT found;
   preflight_marker(run, found);
   for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
+  // One that cannot be read as a file gives the run no month: neither is shown.
+  if (r.marker_exists && !r.marker_read) return;
   const int16_t stored = read_marker_month(run.month);
   r.marker_month = r.marker_exists ? stored : 0;
   r.marker_lets_run = stored != run.month;
@@ -263,9 +267,19 @@ void look_at_settings(CHECK_REPORT& r, RunContext& run) {
     warning("GLIMRA.CFG: %d more notices", notices.count - SETTINGS_NOTICES_KEPT);
   if (r.settings_found) warn_losses("GLIMRA.CFG", notices.lost, true);
   for (int i = 0; i < notices.unfit_count; ++i) {
+    const SETTINGS_UNFIT& unfit = notices.unfit[i];
     char text[160];
-    settings_unfit_text(notices.unfit[i], text, sizeof text);
+    settings_unfit_text(unfit, text, sizeof text);
     problem("%s", text);
+    // Shown as written; what depends on it was not looked at, for the run
+    // stops here and keeps no such number.
+    if (unfit.value >= 1 && unfit.value <= SETTINGS_VALUES)
+      r.settings[size_t(unfit.value - 1)].value = unfit.text;
+    char because[96];
+    std::snprintf(because, sizeof because, "GLIMRA.CFG line %d holds no usable %s", unfit.line,
+                  settings_value_name(unfit.value));
+    if (unfit.value == 3) not_looked(r, {"conference"}, because);
+    if (unfit.value == 4) not_looked(r, {"users"}, because);
   }
   r.conference = run.conference;
 }
@@ -424,12 +438,20 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
       error_hook("Unable to open: %s", datafile.path);
     }
   }
+  // Its open failed here or at the start-up: the run stops at it.
+  entry.looked = datafile.path[0] != '\0' && !look_step_ended() && !already_named(entry.place.host);
+  if (datafile.path[0] == '\0') entry.place = CHECK_PLACE{};
   r.data_files.push_back(entry);
 }
 
 void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
   current_step = "conference";
   begin_look_step();
+  if (!r.looked_at("conference")) return;
+  if (!r.file_looked("MWORK\\MCONF.DAT")) {
+    not_looked(r, {"conference"}, "MWORK\\MCONF.DAT could not be opened");
+    return;
+  }
   r.conference_checked = true;
   r.conference_count = data_places.conference_count;
   r.conference_valid = check_conference(run.conference);
@@ -440,22 +462,40 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
     r.last_message_number = mconf_file.file.record.last_message_number.get();
   }
   mconf_file.file.close();
-  begin_look_step();
-  header_file.open_default(run.conference);
-  r.headers = header_file.file.is_open ? header_file.file.count() : 0;
-  // Found from here, the BBS main directory, as the pass finds them: a data
-  // path of "." names the MWORK beside SYSDAT2.DAT.
-  r.header_place = place_of(header_file.file.path);
-  header_file.file.close();
-  begin_look_step();
-  STREAM text;
-  (void)open_message_text(text, int16_t(run.conference), "TXT");
-  stream_close(text);
-  r.text_place = place_of(text.path);
+}
+
+// The conference's message files, found from here, the BBS main directory,
+// as the pass finds them (a data path of "." names the MWORK beside
+// SYSDAT2.DAT). After the pre-flight, as in the run: one it named is not
+// opened again to be named twice.
+void look_at_message_files(CHECK_REPORT& r, const RunContext& run) {
+  current_step = "conference";
+  for (const char* extension : {"HDR", "TXT"}) {
+    begin_look_step();
+    char name[32];
+    std::snprintf(name, sizeof name, "MWORK\\M%04d.%s", run.conference, extension);
+    char path[DOS_PATH_SIZE];
+    join_path(path, data_places.data_path, name);
+    if (path[0] == '\0') continue;
+    const bool header = extension[0] == 'H';
+    (header ? r.header_place : r.text_place) = place_of(path);
+    if (already_named((header ? r.header_place : r.text_place).host)) continue;
+    if (header) {
+      header_file.open_default(run.conference);
+      r.headers = header_file.file.is_open ? header_file.file.count() : 0;
+      header_file.file.close();
+    } else {
+      STREAM text;
+      (void)open_message_text(text, int16_t(run.conference), "TXT");
+      stream_close(text);
+    }
+  }
 }
 
 void look_at_sysop(CHECK_REPORT& r, const char* sender) {
   current_step = "users";
+  // Not known when a name index could not be opened.
+  if (!r.file_looked("MWORK\\USERS.IDX") || !r.file_looked("MWORK\\ALIAS.IDX")) return;
   begin_look_step();
   r.sysop_looked_up = true;
   int found_in = -1;
@@ -469,6 +509,11 @@ void look_at_sysop(CHECK_REPORT& r, const char* sender) {
 
 void look_at_users(CHECK_REPORT& r, const RunContext& run) {
   current_step = "users";
+  if (!r.looked_at("users")) return;
+  if (!r.file_looked("MWORK\\USERS.DAT")) {
+    not_looked(r, {"users"}, "MWORK\\USERS.DAT could not be opened");
+    return;
+  }
   begin_look_step();
   DATAFILE<USERSDATA>& file = users_file.file;
   r.users_read = true;
@@ -508,6 +553,7 @@ void look_before_the_pass(const RunContext& run) {
 void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   look_at_locks(r);
   current_step = "data files";
+  add_data_file(r, "SYSDAT2.DAT", sysdat2_file.file);
   begin_look_step();
   const size_t before = r.problems.size();
   // The run's start-up: its lock probe first, then the files.
@@ -532,7 +578,10 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   add_data_file(r, "MWORK\\FAREA.DAT", farea_file.file);
   look_at_conference(r, run);
   // In the run's order: the pre-flight comes before the pass reads a user.
-  if (r.conference_valid) look_before_the_pass(run);
+  if (r.conference_valid) {
+    look_before_the_pass(run);
+    look_at_message_files(r, run);
+  }
   look_at_sysop(r, sender);
   look_at_users(r, run);
 }
@@ -599,6 +648,7 @@ void look_at_access(CHECK_REPORT& r, const RunContext& run) {
   }
   for (const CHECK_DATA_FILE& file : r.data_files) {
     const char* what = "opened for update";
+    if (file.name == "SYSDAT2.DAT") what = "only read, but opened for update as every data file";
     if (file.name == "SYSDAT1.DAT") what = "the BBS-wide message count is raised";
     if (file.name == "MWORK\\USERS.DAT") what = "levels, level dates and posted counts change";
     if (file.name == "MWORK\\USERS.SPM") what = "waiting-message counts are raised";
@@ -624,6 +674,10 @@ void look_at_identity(CHECK_REPORT& report, RunContext& run, char* sender, size_
   report.bbs_name = run.bbs_name;
   std::snprintf(sender, sender_size, "%s", run.sysop_name);
   tidy_sender_name(sender);
+  // As the header stores it, cut to its field: the name the pass looks up.
+  MHDRDATA header{};
+  header.from_name.assign(sender);
+  header.from_name.copy_to(sender, sender_size);
   report.sender_name = sender;
   char scratch[sizeof run.sysop_name];
   CP437_LOSSES lost;
