@@ -647,7 +647,9 @@ void look_at_access(CHECK_REPORT& r, const RunContext& run) {
     }
   }
   for (const CHECK_DATA_FILE& file : r.data_files) {
-    if (!file.looked) continue;  // named where the run stops at it
+    // One the run cannot open is named where it stops at it; one that is
+    // there keeps its line here, with its owner and mode.
+    if (!file.looked && !file.exists) continue;
     const char* what = "opened for update";
     if (file.name == "SYSDAT2.DAT") what = "only read, but opened for update as every data file";
     if (file.name == "SYSDAT1.DAT") what = "the BBS-wide message count is raised";

@@ -463,7 +463,7 @@ std::string check_json(const CHECK_REPORT& r) {
             return JSON_OBJECT()
                 .add("name", json_string(f.name))
                 .add("place", json_place(f.place))
-                .add("exists", f.looked ? flag(f.exists) : "null")
+                .add("exists", f.looked || f.exists ? flag(f.exists) : "null")
                 .add("records", f.looked ? number(f.records) : "null")
                 .done();
           }));

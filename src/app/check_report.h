@@ -42,7 +42,8 @@ struct CHECK_DATA_FILE {
   bool exists;
   int32_t records;    // as the run counts them; 0 for one it would create
   // False when its open or create failed as the run's would (a problem
-  // names it): what it holds was not looked at.
+  // names it): what it holds was not looked at, nor whether it is there
+  // unless it was found.
   bool looked = true;
 };
 
