@@ -16,6 +16,7 @@
 #include "app/run_context.h"
 #include "app/run_marker.h"
 #include "app/settings.h"
+#include "app/warnings.h"
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
@@ -124,34 +125,6 @@ void collect_fatal(const char* format, ...) {
   add_problem(current_step, line.c_str());
 }
 
-void warning(const char* format, ...) PRINTF_FORMAT(1, 2);
-void warning(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  collecting->warnings.push_back(formatted(format, args));
-  va_end(args);
-}
-
-// "GLIMRA.TXT: 2 characters have no CP437 form and become "?": U+1F600 on
-// line 2, U+2014 on line 5"
-void warn_losses(const char* source, const CP437_LOSSES& lost, bool lines) {
-  if (lost.count == 0) return;
-  std::string text = std::string(source) + ": " + std::to_string(lost.count) +
-                     (lost.count == 1 ? " character has no CP437 form and becomes \"?\": "
-                                      : " characters have no CP437 form and become \"?\": ");
-  for (int i = 0; i < lost.count && i < CP437_LOSSES_KEPT; ++i) {
-    char one[48];
-    if (lines)
-      std::snprintf(one, sizeof one, "%sU+%04X on line %d", i > 0 ? ", " : "",
-                    unsigned(lost.code_point[i]), lost.line[i]);
-    else
-      std::snprintf(one, sizeof one, "%sU+%04X", i > 0 ? ", " : "", unsigned(lost.code_point[i]));
-    text += one;
-  }
-  if (lost.count > CP437_LOSSES_KEPT) text += ", ...";
-  collecting->warnings.push_back(text);
-}
-
 void not_looked(CHECK_REPORT& r, std::initializer_list<const char*> sections, const char* because) {
   for (const char* section : sections)
     if (r.looked_at(section)) r.not_looked_at.push_back({section, because});
@@ -192,9 +165,7 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
       break;
     case RUN_LOCK::unsupported:
       // The run says the same on standard error and goes on.
-      warning("%s cannot be locked (%s): a second glimra started there during the run would "
-              "not be refused",
-              host_dir.c_str(), std::strerror(lock_error));
+      warn_run_lock_unsupported(host_dir.c_str(), lock_error);
       break;
     case RUN_LOCK::held:
       break;
@@ -258,14 +229,9 @@ void look_at_settings(CHECK_REPORT& r, RunContext& run) {
   for (int n = 1; n <= SETTINGS_VALUES; ++n)
     r.settings.push_back({n, settings_value_name(n), notices.value_line[n - 1],
                           setting_value(run, n)});
-  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i) {
+  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i)
     r.notices.push_back(notices.line[i]);
-    // The run takes these values as the DOS program read them, and goes on.
-    collecting->warnings.push_back(notices.line[i]);
-  }
-  if (notices.count > SETTINGS_NOTICES_KEPT)
-    warning("GLIMRA.CFG: %d more notices", notices.count - SETTINGS_NOTICES_KEPT);
-  if (r.settings_found) warn_losses("GLIMRA.CFG", notices.lost, true);
+  if (r.settings_found) warn_settings(notices);
   for (int i = 0; i < notices.unfit_count; ++i) {
     const SETTINGS_UNFIT& unfit = notices.unfit[i];
     char text[160];
@@ -314,10 +280,8 @@ void look_at_body(CHECK_REPORT& r) {
     case BODY_STATUS::loaded: {
       r.body_status = "loaded";
       r.body = message_body_facts;
-      // A blank line is stored as " ": nothing but blanks is an empty message.
-      r.body_empty = message_body[std::strspn(message_body, " \t\r\x1a")] == '\0';
-      if (r.body_empty) warning("GLIMRA.TXT holds no text: every anniversary message would be empty");
-      warn_losses("GLIMRA.TXT", r.body.lost, true);
+      r.body_empty = body_holds_no_text();
+      warn_message_body();
       return;
     }
     case BODY_STATUS::missing:
@@ -426,7 +390,7 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
     if (!facts.exists) {
       const WRITE_ACCESS access = host_write_access(datafile.path, WRITE_KIND::create);
       if (access.writable)
-        warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
+        warn_data_file_created(datafile.path);
       else
         refused.file.last_errno = access.error != 0 ? access.error : EACCES;
     } else if (facts.kind != FILE_KIND::regular) {
@@ -499,12 +463,8 @@ void look_at_sysop(CHECK_REPORT& r, const char* sender) {
   begin_look_step();
   r.sysop_looked_up = true;
   int found_in = -1;
-  r.sysop_user = user_number_of(users_index, alias_index, sender, &found_in);
+  r.sysop_user = warn_unless_sysop_is_user(sender, &found_in);
   r.sysop_index = found_in == 0 ? "USERS.IDX" : found_in == 1 ? "ALIAS.IDX" : "";
-  if (r.sysop_user == -1)
-    warning("The sysop \"%s\" is in neither USERS.IDX nor ALIAS.IDX: the sender's posted "
-            "count would not be raised",
-            sender);
 }
 
 void look_at_users(CHECK_REPORT& r, const RunContext& run) {
@@ -675,24 +635,21 @@ void look_at_identity(CHECK_REPORT& report, RunContext& run, char* sender, size_
   load_identity(run);
   report.sysop_name = run.sysop_name;
   report.bbs_name = run.bbs_name;
-  std::snprintf(sender, sender_size, "%s", run.sysop_name);
-  tidy_sender_name(sender);
   // As the header stores it, cut to its field: the name the pass looks up.
-  MHDRDATA header{};
-  header.from_name.assign(sender);
-  header.from_name.copy_to(sender, sender_size);
+  stored_sender_name(run.sysop_name, sender, sender_size);
   report.sender_name = sender;
-  char scratch[sizeof run.sysop_name];
-  CP437_LOSSES lost;
-  identity_text(scratch, sizeof run.sysop_name, env_text("GLIMRA_SYSOP"), "", &lost);
-  warn_losses("GLIMRA_SYSOP", lost, false);
-  identity_text(scratch, sizeof run.bbs_name, env_text("GLIMRA_BBS"), "", &lost);
-  warn_losses("GLIMRA_BBS", lost, false);
+  warn_identity();
 }
 
 void warn_env_notices() {
   (void)pause_scale();  // read as the run's first pause reads it
-  for (int i = 0; i < env_notice_count(); ++i) warning("%s", env_notice_text(i));
+  for (int i = 0; i < env_notice_count(); ++i) warn("%s", env_notice_text(i));
+}
+
+void take_warnings(CHECK_REPORT& report) {
+  for (int i = 0; i < warning_count(); ++i) report.warnings.push_back(warning_text(i));
+  if (warnings_not_kept() > 0)
+    report.warnings.push_back(std::to_string(warnings_not_kept()) + " more warnings");
 }
 
 }  // namespace
@@ -703,6 +660,7 @@ void look_at_start_up(CHECK_REPORT& report) {
   look_only = 1;
   error_hook = collect_fatal;
   env_notices_keep_only();  // listed as warnings, not said on standard error
+  warnings_keep_only();
 
   current_step = "start-up";
   char sender[sizeof run.sysop_name];
@@ -718,6 +676,7 @@ void look_at_start_up(CHECK_REPORT& report) {
     not_looked(report, {"marker", "settings", "message_text", "directories", "conference", "reports",
                         "data_files", "access", "locks", "users"},
                "Glimra's own directory is on no drive");
+    take_warnings(report);
     collecting = nullptr;
     return;
   }
@@ -756,5 +715,6 @@ void look_at_start_up(CHECK_REPORT& report) {
     if (size_t(report.held_not_waited) > report.held_not_waited_first.size()) text += ", ...";
     add_problem(report.held_not_waited_step.c_str(), text.c_str());
   }
+  take_warnings(report);
   collecting = nullptr;
 }

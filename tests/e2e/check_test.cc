@@ -245,7 +245,7 @@ TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
            "  dropped: the lines after the 200th\n",
            "  MWORK\\USERS.SPF: C:\\TRIBBS\\MWORK\\USERS.SPF = ",
            "USERS.SPF: would be created\n",
-           "  C:\\TRIBBS\\MWORK\\USERS.SPF does not exist: the run would create it empty\n",
+           "  C:\\TRIBBS\\MWORK\\USERS.SPF was not there: the data-file start-up creates it empty\n",
        })
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
   EXPECT_FALSE(file_present(bbs.mwork + "/USERS.SPF"));
