@@ -195,7 +195,7 @@ std::string check_text(const CHECK_REPORT& r) {
   line(out, "BBS: " + quoted(r.bbs_name));
   if (!r.sysop_looked_up)
     line(out,
-         "whether the sysop is a user of the BBS: not known (the BBS's files were not reached)");
+         "whether the sysop is a user of the BBS: not known (the name indexes were not looked at)");
   else if (r.sysop_user >= 0)
     line(out, "the sysop is user " + std::to_string(r.sysop_user) + " of the BBS (" +
                   r.sysop_index + "): each message raises the sender's posted count");
