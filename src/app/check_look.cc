@@ -194,8 +194,13 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   static PREFLIGHT found;
   preflight_marker(run, found);
   for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
-  // One that cannot be read as a file gives the run no month: neither is shown.
-  if (r.marker_exists && !r.marker_read) return;
+  // One that cannot be read gives the run no month: it goes on and replaces
+  // it, unless what stands there stops the write.
+  if (r.marker_exists && !r.marker_read) {
+    r.marker_known = found.count == 0;
+    r.marker_lets_run = r.marker_known;
+    return;
+  }
   const int16_t stored = read_marker_month(run.month);
   r.marker_month = r.marker_exists ? stored : 0;
   r.marker_lets_run = stored != run.month;

@@ -165,12 +165,15 @@ std::string check_text(const CHECK_REPORT& r) {
   if (r.looked_at("marker")) {
     if (!r.marker_exists)
       line(out, "GLIMRA.DAT: not there; the run would create it");
-    else if (!r.marker_read)
+    else if (!r.marker_read && !r.marker_known)
       line(out, "GLIMRA.DAT: there, but it cannot be read as a file (see the problems)");
+    else if (!r.marker_read)
+      line(out, "GLIMRA.DAT: there, but it cannot be read: the run takes it as no month and "
+                "replaces it");
     else
       line(out, "GLIMRA.DAT holds " + quoted(r.marker_holds) + " (month " +
                     std::to_string(r.marker_month) + ")");
-    if (!r.marker_exists || r.marker_read)
+    if (r.marker_known)
       line(out, r.marker_lets_run ? "the marker lets the run start"
                                   : "the marker stops the run: this month was already processed");
   }
@@ -377,9 +380,8 @@ std::string check_json(const CHECK_REPORT& r) {
                                    .add("exists", flag(r.marker_exists))
                                    .add("holds", r.marker_read ? bbs(r.marker_holds) : "null")
                                    .add("month", r.marker_read ? number(r.marker_month) : "null")
-                                   .add("lets_run", r.marker_exists && !r.marker_read
-                                                        ? "null"
-                                                        : flag(r.marker_lets_run))
+                                   .add("lets_run",
+                                        r.marker_known ? flag(r.marker_lets_run) : "null")
                                    .done())
           .done());
 

@@ -72,7 +72,10 @@ struct CHECK_REPORT {
   std::string marker_holds;  // its first line, at most 40 characters
   int marker_month = 0;      // as the run reads it
   bool marker_lets_run = false;
-  bool marker_read = false;  // there and read as a file: the two above are known
+  bool marker_read = false;  // there and read as a file: the month is known
+  // False when the marker's write would stop the run (GLIMRA.DAT a
+  // directory): whether it lets the run start was never asked.
+  bool marker_known = true;
 
   // Settings.
   bool settings_found = false;

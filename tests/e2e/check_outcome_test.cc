@@ -92,6 +92,15 @@ const OUTCOME_CASE outcome_cases[] = {
        ASSERT_EQ(chmod((b.glimra + "/GLIMRA.DAT").c_str(), 0644), 0);
      },
      true, nullptr, nullptr, true},
+    // Unreadable, it holds no month for the run, which replaces it all the same.
+    {"marker unreadable by the BBS's user",
+     [](CHECK_BBS& b) {
+       write_file(b.glimra + "/GLIMRA.DAT", "4");
+       b.hand_to_nobody();
+       ASSERT_EQ(lchown((b.glimra + "/GLIMRA.DAT").c_str(), 0, 0), 0);
+       ASSERT_EQ(chmod((b.glimra + "/GLIMRA.DAT").c_str(), 0600), 0);
+     },
+     true, nullptr, nullptr, true},
     // MWORK beside SYSDAT2.DAT, as the run finds it from the BBS main directory.
     {"data path of dot", [](CHECK_BBS& b) { write_sysdat2_path(b, "."); }, true, nullptr, nullptr},
     {"USERS.DAT a link that leads nowhere", [](CHECK_BBS& b) { dangle(b.mwork + "/USERS.DAT"); },
