@@ -238,6 +238,10 @@ const OUTCOME_CASE outcome_cases[] = {
     // The sender is looked up by the name his messages store.
     {"sysop's name longer than a header holds", name_sysop_at_length, true, nullptr, nullptr,
      false, true},
+    {"MWORK missing", [](CHECK_BBS& b) { std::filesystem::remove_all(b.mwork); }, false,
+     "MCONF.DAT", "has no MWORK"},
+    {"new level out of range", [](CHECK_BBS& b) { b.settings("1", "40000"); }, false, "line 4",
+     "outside -32768 to 32767"},
     {"data path too long",
      [](CHECK_BBS& b) {
        make_dirs(b.root + "/" + std::string(70, 'D'));
