@@ -516,8 +516,8 @@ void look_before_the_pass(const RunContext& run) {
 }
 
 void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
+  current_step = "data files";  // the lock probe's paths are the data files'
   look_at_locks(r);
-  current_step = "data files";
   add_data_file(r, "SYSDAT2.DAT", sysdat2_file.file);
   begin_look_step();
   const size_t before = r.problems.size();
