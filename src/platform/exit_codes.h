@@ -1,5 +1,6 @@
 // How the programs end, told apart for cron, systemd and the sysop's scripts.
-// The README, GLIMRA.DOC, --help and glimra(1) carry the same table.
+// README, GLIMRA.DOC and glimra(1) carry the whole table below; --help a
+// summary of it.
 #pragma once
 
 enum EXIT_CODE : int {
