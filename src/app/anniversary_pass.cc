@@ -26,6 +26,15 @@ void tidy_sender_name(char* sysop_name) {
   capitalise_words(sysop_name);
 }
 
+void stored_sender_name(const char* sysop_name, char* out, size_t out_size) {
+  char tidied[sizeof RunContext{}.sysop_name];
+  std::snprintf(tidied, sizeof tidied, "%s", sysop_name);
+  tidy_sender_name(tidied);
+  MHDRDATA header{};
+  header.from_name.assign(tidied);
+  header.from_name.copy_to(out, out_size);
+}
+
 namespace {
 
 // Where both reports stood before a user's rows, to take them back.

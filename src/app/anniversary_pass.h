@@ -14,3 +14,6 @@ void anniversary_pass(RunContext& run);
 // messages carry (the sysop name tidied in place).
 bool is_anniversary_user(const USERSDATA& user, const RunContext& run);
 void tidy_sender_name(char* sysop_name);
+// The sender's name as a message header stores it (tidied, cut to its
+// field): the name the posting looks up in the name indexes.
+void stored_sender_name(const char* sysop_name, char* out, size_t out_size);

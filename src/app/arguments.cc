@@ -51,17 +51,23 @@ ARGUMENTS read_arguments(int argc, char** argv) {
   ARGUMENTS arguments;
   opterr = 0;  // its messages would not be ours
   optind = 0;  // 0, not 1: glibc then forgets the last parse's order and place
+  // Once help or version is asked for, the options after it are not judged;
+  // the scan still goes on, to the words that are no options.
+  bool decided = false;
   for (;;) {
     int id = getopt_long(argc, argv, short_options, long_options, nullptr);
     if (id == -1) break;
+    if (decided) continue;
     switch (id) {
       case 'h':
       case OPTION_HELP:
         arguments.action = ARGUMENTS_ACTION::help;
-        return arguments;
+        decided = true;
+        break;
       case OPTION_VERSION:
         arguments.action = ARGUMENTS_ACTION::version;
-        return arguments;
+        decided = true;
+        break;
       case 'n':
       case OPTION_CHECK:
         arguments.action = ARGUMENTS_ACTION::check;
@@ -78,9 +84,12 @@ ARGUMENTS read_arguments(int argc, char** argv) {
         return arguments;
     }
   }
+  // glimra takes no other word, beside help and version too.
   if (optind < argc) {
     error_line("\"%.100s\": glimra takes no arguments; see glimra --help", argv[optind]);
     arguments.action = ARGUMENTS_ACTION::refused;
+  } else if (decided) {
+    return arguments;
   } else if (arguments.json && arguments.action != ARGUMENTS_ACTION::check) {
     error_line("--json goes with --check; see glimra --help");
     arguments.action = ARGUMENTS_ACTION::refused;

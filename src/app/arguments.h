@@ -17,5 +17,6 @@ struct ARGUMENTS {
 };
 
 // Reads argv; a mistake is told in one line on standard error. The first
-// help, version or mistake met (in getopt's order) decides.
+// help, version or mistake met (in getopt's order) decides among the
+// options; a word that is no option is refused whatever came with it.
 [[nodiscard]] ARGUMENTS read_arguments(int argc, char** argv);

@@ -16,11 +16,13 @@
 #include "app/run_context.h"
 #include "app/run_marker.h"
 #include "app/settings.h"
+#include "app/warnings.h"
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_causes.h"
 #include "bbsdata/io_shared.h"
+#include "bbsdata/message_records.h"
 #include "bbsdata/system_files.h"
 #include "msgbase/message_body.h"
 #include "msgbase/conference.h"
@@ -123,34 +125,6 @@ void collect_fatal(const char* format, ...) {
   add_problem(current_step, line.c_str());
 }
 
-void warning(const char* format, ...) PRINTF_FORMAT(1, 2);
-void warning(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  collecting->warnings.push_back(formatted(format, args));
-  va_end(args);
-}
-
-// "GLIMRA.TXT: 2 characters have no CP437 form and become "?": U+1F600 on
-// line 2, U+2014 on line 5"
-void warn_losses(const char* source, const CP437_LOSSES& lost, bool lines) {
-  if (lost.count == 0) return;
-  std::string text = std::string(source) + ": " + std::to_string(lost.count) +
-                     (lost.count == 1 ? " character has no CP437 form and becomes \"?\": "
-                                      : " characters have no CP437 form and become \"?\": ");
-  for (int i = 0; i < lost.count && i < CP437_LOSSES_KEPT; ++i) {
-    char one[48];
-    if (lines)
-      std::snprintf(one, sizeof one, "%sU+%04X on line %d", i > 0 ? ", " : "",
-                    unsigned(lost.code_point[i]), lost.line[i]);
-    else
-      std::snprintf(one, sizeof one, "%sU+%04X", i > 0 ? ", " : "", unsigned(lost.code_point[i]));
-    text += one;
-  }
-  if (lost.count > CP437_LOSSES_KEPT) text += ", ...";
-  collecting->warnings.push_back(text);
-}
-
 void not_looked(CHECK_REPORT& r, std::initializer_list<const char*> sections, const char* because) {
   for (const char* section : sections)
     if (r.looked_at(section)) r.not_looked_at.push_back({section, because});
@@ -191,9 +165,7 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
       break;
     case RUN_LOCK::unsupported:
       // The run says the same on standard error and goes on.
-      warning("%s cannot be locked (%s): a second glimra started there during the run would "
-              "not be refused",
-              host_dir.c_str(), std::strerror(lock_error));
+      warn_run_lock_unsupported(host_dir.c_str(), lock_error);
       break;
     case RUN_LOCK::held:
       break;
@@ -208,6 +180,7 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   TEXT_FILE file;
   if (text_open_read(file, "GLIMRA.DAT")) {
     r.marker_exists = true;
+    r.marker_read = true;
     char first[41];
     if (text_gets(file, first, sizeof first) != nullptr) {
       first[strcspn(first, "\n")] = '\0';
@@ -221,6 +194,13 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   static PREFLIGHT found;
   preflight_marker(run, found);
   for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
+  // One that cannot be read gives the run no month: it goes on and replaces
+  // it, unless what stands there stops the write.
+  if (r.marker_exists && !r.marker_read) {
+    r.marker_known = found.count == 0;
+    r.marker_lets_run = r.marker_known;
+    return;
+  }
   const int16_t stored = read_marker_month(run.month);
   r.marker_month = r.marker_exists ? stored : 0;
   r.marker_lets_run = stored != run.month;
@@ -254,18 +234,23 @@ void look_at_settings(CHECK_REPORT& r, RunContext& run) {
   for (int n = 1; n <= SETTINGS_VALUES; ++n)
     r.settings.push_back({n, settings_value_name(n), notices.value_line[n - 1],
                           setting_value(run, n)});
-  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i) {
+  for (int i = 0; i < notices.count && i < SETTINGS_NOTICES_KEPT; ++i)
     r.notices.push_back(notices.line[i]);
-    // The run takes these values as the DOS program read them, and goes on.
-    collecting->warnings.push_back(notices.line[i]);
-  }
-  if (notices.count > SETTINGS_NOTICES_KEPT)
-    warning("GLIMRA.CFG: %d more notices", notices.count - SETTINGS_NOTICES_KEPT);
-  if (r.settings_found) warn_losses("GLIMRA.CFG", notices.lost, true);
+  if (r.settings_found) warn_settings(notices);
   for (int i = 0; i < notices.unfit_count; ++i) {
+    const SETTINGS_UNFIT& unfit = notices.unfit[i];
     char text[160];
-    settings_unfit_text(notices.unfit[i], text, sizeof text);
+    settings_unfit_text(unfit, text, sizeof text);
     problem("%s", text);
+    // Shown as written; what depends on it was not looked at, for the run
+    // stops here and keeps no such number.
+    if (unfit.value >= 1 && unfit.value <= SETTINGS_VALUES)
+      r.settings[size_t(unfit.value - 1)].value = unfit.text;
+    char because[96];
+    std::snprintf(because, sizeof because, "GLIMRA.CFG line %d holds no usable %s", unfit.line,
+                  settings_value_name(unfit.value));
+    if (unfit.value == 3) not_looked(r, {"conference"}, because);
+    if (unfit.value == 4) not_looked(r, {"users"}, because);
   }
   r.conference = run.conference;
 }
@@ -300,10 +285,8 @@ void look_at_body(CHECK_REPORT& r) {
     case BODY_STATUS::loaded: {
       r.body_status = "loaded";
       r.body = message_body_facts;
-      // A blank line is stored as " ": nothing but blanks is an empty message.
-      r.body_empty = message_body[std::strspn(message_body, " \t\r\x1a")] == '\0';
-      if (r.body_empty) warning("GLIMRA.TXT holds no text: every anniversary message would be empty");
-      warn_losses("GLIMRA.TXT", r.body.lost, true);
+      r.body_empty = body_holds_no_text();
+      warn_message_body();
       return;
     }
     case BODY_STATUS::missing:
@@ -412,7 +395,7 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
     if (!facts.exists) {
       const WRITE_ACCESS access = host_write_access(datafile.path, WRITE_KIND::create);
       if (access.writable)
-        warning("%s does not exist: the run would create it empty", entry.place.dos.c_str());
+        warn_data_file_created(datafile.path);
       else
         refused.file.last_errno = access.error != 0 ? access.error : EACCES;
     } else if (facts.kind != FILE_KIND::regular) {
@@ -424,12 +407,20 @@ void add_data_file(CHECK_REPORT& r, const char* name, auto& datafile) {
       error_hook("Unable to open: %s", datafile.path);
     }
   }
+  // Its open failed here or at the start-up: the run stops at it.
+  entry.looked = datafile.path[0] != '\0' && !look_step_ended() && !already_named(entry.place.host);
+  if (datafile.path[0] == '\0') entry.place = CHECK_PLACE{};
   r.data_files.push_back(entry);
 }
 
 void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
   current_step = "conference";
   begin_look_step();
+  if (!r.looked_at("conference")) return;
+  if (!r.file_looked("MWORK\\MCONF.DAT")) {
+    not_looked(r, {"conference"}, "MWORK\\MCONF.DAT could not be opened");
+    return;
+  }
   r.conference_checked = true;
   r.conference_count = data_places.conference_count;
   r.conference_valid = check_conference(run.conference);
@@ -440,35 +431,54 @@ void look_at_conference(CHECK_REPORT& r, const RunContext& run) {
     r.last_message_number = mconf_file.file.record.last_message_number.get();
   }
   mconf_file.file.close();
-  begin_look_step();
-  header_file.open_default(run.conference);
-  r.headers = header_file.file.is_open ? header_file.file.count() : 0;
-  // Found from here, the BBS main directory, as the pass finds them: a data
-  // path of "." names the MWORK beside SYSDAT2.DAT.
-  r.header_place = place_of(header_file.file.path);
-  header_file.file.close();
-  begin_look_step();
-  STREAM text;
-  (void)open_message_text(text, int16_t(run.conference), "TXT");
-  stream_close(text);
-  r.text_place = place_of(text.path);
+}
+
+// The conference's message files, found from here, the BBS main directory,
+// as the pass finds them (a data path of "." names the MWORK beside
+// SYSDAT2.DAT). After the pre-flight, as in the run: one it named is not
+// opened again to be named twice.
+void look_at_message_files(CHECK_REPORT& r, const RunContext& run) {
+  current_step = "conference";
+  for (const char* extension : {"HDR", "TXT"}) {
+    begin_look_step();
+    char name[32];
+    std::snprintf(name, sizeof name, "MWORK\\M%04d.%s", run.conference, extension);
+    char path[DOS_PATH_SIZE];
+    join_path(path, data_places.data_path, name);
+    if (path[0] == '\0') continue;
+    const bool header = extension[0] == 'H';
+    (header ? r.header_place : r.text_place) = place_of(path);
+    if (already_named((header ? r.header_place : r.text_place).host)) continue;
+    if (header) {
+      header_file.open_default(run.conference);
+      r.headers = header_file.file.is_open ? header_file.file.count() : 0;
+      header_file.file.close();
+    } else {
+      STREAM text;
+      (void)open_message_text(text, int16_t(run.conference), "TXT");
+      stream_close(text);
+    }
+  }
 }
 
 void look_at_sysop(CHECK_REPORT& r, const char* sender) {
   current_step = "users";
+  // Not known when a name index could not be opened.
+  if (!r.file_looked("MWORK\\USERS.IDX") || !r.file_looked("MWORK\\ALIAS.IDX")) return;
   begin_look_step();
   r.sysop_looked_up = true;
   int found_in = -1;
-  r.sysop_user = user_number_of(users_index, alias_index, sender, &found_in);
+  r.sysop_user = warn_unless_sysop_is_user(sender, &found_in);
   r.sysop_index = found_in == 0 ? "USERS.IDX" : found_in == 1 ? "ALIAS.IDX" : "";
-  if (r.sysop_user == -1)
-    warning("The sysop \"%s\" is in neither USERS.IDX nor ALIAS.IDX: the sender's posted "
-            "count would not be raised",
-            sender);
 }
 
 void look_at_users(CHECK_REPORT& r, const RunContext& run) {
   current_step = "users";
+  if (!r.looked_at("users")) return;
+  if (!r.file_looked("MWORK\\USERS.DAT")) {
+    not_looked(r, {"users"}, "MWORK\\USERS.DAT could not be opened");
+    return;
+  }
   begin_look_step();
   DATAFILE<USERSDATA>& file = users_file.file;
   r.users_read = true;
@@ -506,8 +516,9 @@ void look_before_the_pass(const RunContext& run) {
 }
 
 void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
+  current_step = "data files";  // the lock probe's paths are the data files'
   look_at_locks(r);
-  current_step = "data files";
+  add_data_file(r, "SYSDAT2.DAT", sysdat2_file.file);
   begin_look_step();
   const size_t before = r.problems.size();
   // The run's start-up: its lock probe first, then the files.
@@ -532,7 +543,10 @@ void look_at_data(CHECK_REPORT& r, RunContext& run, const char* sender) {
   add_data_file(r, "MWORK\\FAREA.DAT", farea_file.file);
   look_at_conference(r, run);
   // In the run's order: the pre-flight comes before the pass reads a user.
-  if (r.conference_valid) look_before_the_pass(run);
+  if (r.conference_valid) {
+    look_before_the_pass(run);
+    look_at_message_files(r, run);
+  }
   look_at_sysop(r, sender);
   look_at_users(r, run);
 }
@@ -598,7 +612,11 @@ void look_at_access(CHECK_REPORT& r, const RunContext& run) {
     }
   }
   for (const CHECK_DATA_FILE& file : r.data_files) {
+    // One the run cannot open is named where it stops at it; one that is
+    // there keeps its line here, with its owner and mode.
+    if (!file.looked && !file.exists) continue;
     const char* what = "opened for update";
+    if (file.name == "SYSDAT2.DAT") what = "only read, but opened for update as every data file";
     if (file.name == "SYSDAT1.DAT") what = "the BBS-wide message count is raised";
     if (file.name == "MWORK\\USERS.DAT") what = "levels, level dates and posted counts change";
     if (file.name == "MWORK\\USERS.SPM") what = "waiting-message counts are raised";
@@ -622,20 +640,21 @@ void look_at_identity(CHECK_REPORT& report, RunContext& run, char* sender, size_
   load_identity(run);
   report.sysop_name = run.sysop_name;
   report.bbs_name = run.bbs_name;
-  std::snprintf(sender, sender_size, "%s", run.sysop_name);
-  tidy_sender_name(sender);
+  // As the header stores it, cut to its field: the name the pass looks up.
+  stored_sender_name(run.sysop_name, sender, sender_size);
   report.sender_name = sender;
-  char scratch[sizeof run.sysop_name];
-  CP437_LOSSES lost;
-  identity_text(scratch, sizeof run.sysop_name, env_text("GLIMRA_SYSOP"), "", &lost);
-  warn_losses("GLIMRA_SYSOP", lost, false);
-  identity_text(scratch, sizeof run.bbs_name, env_text("GLIMRA_BBS"), "", &lost);
-  warn_losses("GLIMRA_BBS", lost, false);
+  warn_identity();
 }
 
 void warn_env_notices() {
   (void)pause_scale();  // read as the run's first pause reads it
-  for (int i = 0; i < env_notice_count(); ++i) warning("%s", env_notice_text(i));
+  for (int i = 0; i < env_notice_count(); ++i) warn("%s", env_notice_text(i));
+}
+
+void take_warnings(CHECK_REPORT& report) {
+  for (int i = 0; i < warning_count(); ++i) report.warnings.push_back(warning_text(i));
+  if (warnings_not_kept() > 0)
+    report.warnings.push_back(std::to_string(warnings_not_kept()) + " more warnings");
 }
 
 }  // namespace
@@ -646,6 +665,7 @@ void look_at_start_up(CHECK_REPORT& report) {
   look_only = 1;
   error_hook = collect_fatal;
   env_notices_keep_only();  // listed as warnings, not said on standard error
+  warnings_keep_only();
 
   current_step = "start-up";
   char sender[sizeof run.sysop_name];
@@ -661,6 +681,7 @@ void look_at_start_up(CHECK_REPORT& report) {
     not_looked(report, {"marker", "settings", "message_text", "directories", "conference", "reports",
                         "data_files", "access", "locks", "users"},
                "Glimra's own directory is on no drive");
+    take_warnings(report);
     collecting = nullptr;
     return;
   }
@@ -699,5 +720,6 @@ void look_at_start_up(CHECK_REPORT& report) {
     if (size_t(report.held_not_waited) > report.held_not_waited_first.size()) text += ", ...";
     add_problem(report.held_not_waited_step.c_str(), text.c_str());
   }
+  take_warnings(report);
   collecting = nullptr;
 }

@@ -165,11 +165,17 @@ std::string check_text(const CHECK_REPORT& r) {
   if (r.looked_at("marker")) {
     if (!r.marker_exists)
       line(out, "GLIMRA.DAT: not there; the run would create it");
+    else if (!r.marker_read && !r.marker_known)
+      line(out, "GLIMRA.DAT: there, but it cannot be read as a file (see the problems)");
+    else if (!r.marker_read)
+      line(out, "GLIMRA.DAT: there, but it cannot be read: the run takes it as no month and "
+                "replaces it");
     else
       line(out, "GLIMRA.DAT holds " + quoted(r.marker_holds) + " (month " +
                     std::to_string(r.marker_month) + ")");
-    line(out, r.marker_lets_run ? "the marker lets the run start"
-                                : "the marker stops the run: this month was already processed");
+    if (r.marker_known)
+      line(out, r.marker_lets_run ? "the marker lets the run start"
+                                  : "the marker stops the run: this month was already processed");
   }
 
   if (r.looked_at("settings")) {
@@ -192,7 +198,7 @@ std::string check_text(const CHECK_REPORT& r) {
   line(out, "BBS: " + quoted(r.bbs_name));
   if (!r.sysop_looked_up)
     line(out,
-         "whether the sysop is a user of the BBS: not known (the BBS's files were not reached)");
+         "whether the sysop is a user of the BBS: not known (the name indexes were not looked at)");
   else if (r.sysop_user >= 0)
     line(out, "the sysop is user " + std::to_string(r.sysop_user) + " of the BBS (" +
                   r.sysop_index + "): each message raises the sender's posted count");
@@ -236,7 +242,7 @@ std::string check_text(const CHECK_REPORT& r) {
         (r.conference_count > 0 ? "conferences 1 to " + std::to_string(r.conference_count)
                                 : std::string("no conferences"));
     line(out, text);
-    if (r.conference_valid)
+    if (r.conference_valid && r.headers >= 0)
       line(out, plural(r.headers, "message", "messages") + " in it, the last numbered " +
                     std::to_string(r.last_message_number));
   }
@@ -260,8 +266,11 @@ std::string check_text(const CHECK_REPORT& r) {
   if (r.looked_at("data_files")) {
     heading(out, "Data files");
     for (const CHECK_DATA_FILE& f : r.data_files)
-      line(out, f.name + ": " + place_text(f.place) + ": " +
-                    (f.exists ? plural(f.records, "record", "records") : "would be created"));
+      line(out, f.name + ": " + (f.place.dos.empty() ? "(no DOS path)" : place_text(f.place)) +
+                    ": " +
+                    (!f.looked   ? std::string("not looked at (the run stops at it: see the problems)")
+                     : f.exists ? plural(f.records, "record", "records")
+                                : std::string("would be created")));
   }
 
   if (r.looked_at("access")) {
@@ -369,9 +378,10 @@ std::string check_json(const CHECK_REPORT& r) {
                              ? "null"
                              : JSON_OBJECT()
                                    .add("exists", flag(r.marker_exists))
-                                   .add("holds", r.marker_exists ? bbs(r.marker_holds) : "null")
-                                   .add("month", r.marker_exists ? number(r.marker_month) : "null")
-                                   .add("lets_run", flag(r.marker_lets_run))
+                                   .add("holds", r.marker_read ? bbs(r.marker_holds) : "null")
+                                   .add("month", r.marker_read ? number(r.marker_month) : "null")
+                                   .add("lets_run",
+                                        r.marker_known ? flag(r.marker_lets_run) : "null")
                                    .done())
           .done());
 
@@ -455,8 +465,8 @@ std::string check_json(const CHECK_REPORT& r) {
             return JSON_OBJECT()
                 .add("name", json_string(f.name))
                 .add("place", json_place(f.place))
-                .add("exists", flag(f.exists))
-                .add("records", number(f.records))
+                .add("exists", f.looked || f.exists ? flag(f.exists) : "null")
+                .add("records", f.looked ? number(f.records) : "null")
                 .done();
           }));
 

@@ -41,6 +41,10 @@ struct CHECK_DATA_FILE {
   CHECK_PLACE place;
   bool exists;
   int32_t records;    // as the run counts them; 0 for one it would create
+  // False when its open or create failed as the run's would (a problem
+  // names it): what it holds was not looked at, nor whether it is there
+  // unless it was found.
+  bool looked = true;
 };
 
 struct CHECK_ACCESS {
@@ -68,6 +72,10 @@ struct CHECK_REPORT {
   std::string marker_holds;  // its first line, at most 40 characters
   int marker_month = 0;      // as the run reads it
   bool marker_lets_run = false;
+  bool marker_read = false;  // there and read as a file: the month is known
+  // False when the marker's write would stop the run (GLIMRA.DAT a
+  // directory): whether it lets the run start was never asked.
+  bool marker_known = true;
 
   // Settings.
   bool settings_found = false;
@@ -130,6 +138,13 @@ struct CHECK_REPORT {
   std::vector<CHECK_PROBLEM> problems;
   std::vector<CHECK_NOT_LOOKED> not_looked_at;
   bool strict = false;  // --strict: a warning fails the check too
+
+  // Whether a data file of the list ("MWORK\\USERS.DAT") was looked at.
+  bool file_looked(const char* name) const {
+    for (const CHECK_DATA_FILE& f : data_files)
+      if (f.name == name) return f.looked;
+    return false;
+  }
 
   bool looked_at(const char* section) const {
     for (const CHECK_NOT_LOOKED& n : not_looked_at)

@@ -1,5 +1,6 @@
 #include "app/preflight.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "bbsdata/data_places.h"
 #include "bbsdata/io_shared.h"
 #include "msgbase/message_body.h"
+#include "platform/dos_paths.h"
 #include "platform/host_file.h"
 #include "platform/text_file.h"
 #include "platform/write_access.h"
@@ -119,14 +121,46 @@ void check_message_files(const RunContext& run, PREFLIGHT& found) {
   }
 }
 
-void check_display_place(const RunContext& run, PREFLIGHT& found) {
-  if (run.move_display == 0 || run.display_file[0] == '\0') return;
+// In Glimra's own directory, wherever the run stands now.
+void own_path(const RunContext& run, const char* name, char* out, size_t out_size) {
+  const size_t length = std::strlen(run.home_dir);
+  const bool separator = length > 0 && run.home_dir[length - 1] == '\\';
+  std::snprintf(out, out_size, "%s%s%s", run.home_dir, separator ? "" : "\\", name);
+}
+
+// The move is made after the return to the start-up directory: DISPLAY is
+// found from there, not from the BBS main directory the pre-flight stands
+// in. Only the start-up's drive is returned to; another drive keeps the
+// directory the entry into the BBS gave it, for the move as now.
+void display_dir_from_home(const RunContext& run, char* out, size_t out_size) {
   char dir[DOS_PATH_CHARS + 16];
   display_dir_of(run.bbs_dir, dir, sizeof dir);
+  const bool has_drive = std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':';
+  const char* rest = has_drive ? dir + 2 : dir;
+  const char home_letter = run.home_dir[0];
+  const bool on_home_drive =
+      !has_drive || std::toupper(static_cast<unsigned char>(dir[0])) ==
+                        std::toupper(static_cast<unsigned char>(home_letter));
+  char joined[2 * DOS_PATH_CHARS + 24];
+  if (!on_home_drive) {
+    std::snprintf(joined, sizeof joined, "%s", dir);
+  } else if (rest[0] == '\\' || rest[0] == '/') {
+    std::snprintf(joined, sizeof joined, "%c:%s", home_letter, rest);
+  } else {
+    own_path(run, rest, joined, sizeof joined);
+  }
+  if (dos_full_path(joined, out, out_size) != DOS_STATUS::ok)
+    std::snprintf(out, out_size, "%s", joined);
+}
+
+void check_display_place(const RunContext& run, PREFLIGHT& found) {
+  if (run.move_display == 0 || run.display_file[0] == '\0') return;
+  char dir[2 * DOS_PATH_CHARS + 24];
+  display_dir_from_home(run, dir, sizeof dir);
   const PATH_FACTS facts = host_path_facts(dir);
   const char* host = facts.host_path.c_str();
   const char* advice_off = "or set GLIMRA.CFG line 6 to N to leave the report where it is made";
-  char advice[240];
+  char advice[sizeof dir + 160];
   if (!facts.target_exists) {
     std::snprintf(advice, sizeof advice, "make the directory %s, %s", dir, advice_off);
     add(found, dir, host,
@@ -148,19 +182,12 @@ void check_display_place(const RunContext& run, PREFLIGHT& found) {
     add(found, dir, host, errno_text(error), advice, error);
     return;
   }
-  char target[DOS_PATH_CHARS + 32];
+  char target[sizeof dir + 16];
   std::snprintf(target, sizeof target, "%s\\%s", dir, run.display_file);
   const PATH_FACTS there = host_path_facts(target);
   if (there.exists && there.kind != FILE_KIND::regular)
     add(found, target, there.host_path.c_str(), kind_text(there.kind),
         "remove it: the move puts the display report there as a file of its own");
-}
-
-// In Glimra's own directory, wherever the run stands now.
-void own_path(const RunContext& run, const char* name, char* out, size_t out_size) {
-  const size_t length = std::strlen(run.home_dir);
-  const bool separator = length > 0 && run.home_dir[length - 1] == '\\';
-  std::snprintf(out, out_size, "%s%s%s", run.home_dir, separator ? "" : "\\", name);
 }
 
 const char* const OWN_ADVICE =

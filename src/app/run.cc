@@ -19,6 +19,7 @@
 #include "app/run_summary.h"
 #include "app/screens.h"
 #include "app/settings.h"
+#include "app/warnings.h"
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/system_files.h"
@@ -70,9 +71,7 @@ void refuse_second_run() {
                  host_dir.c_str());
       program_exit(EXIT_NOT_DONE);
     case RUN_LOCK::unsupported:
-      error_line("%s cannot be locked (%s): a second glimra started there during this run "
-                 "would not be refused",
-                 host_dir.c_str(), std::strerror(error));
+      warn_run_lock_unsupported(host_dir.c_str(), error);
       return;
   }
 }
@@ -222,6 +221,7 @@ void load_body() {
   HOST_FILE failed;
   switch (load_message_body("GLIMRA.TXT", &failed)) {
     case BODY_STATUS::loaded:
+      warn_message_body();
       return;
     case BODY_STATUS::missing:
       show_body_missing();
@@ -278,6 +278,7 @@ void run_monthly() {
   std::snprintf(run.version, sizeof run.version, "%s", "v. " GLIMRA_VERSION);  // 1
   capture_home(run);                                                // 2
   load_identity(run);                                               // 3
+  warn_identity();
   show_banner(run);                                                 // 4
   refuse_second_run();
   check_run_marker(run);                                            // 5
@@ -293,8 +294,10 @@ void run_monthly() {
   show_lock_waits();  // a record a node holds is waited for on row 24
   load_data_path(sysdat2_file);                                     // 14
   open_data_files();                                                // 15
+  warn_created_data_files();
   if (!check_conference(run.conference)) program_exit(EXIT_NOT_DONE);  // 16
   refuse_unready_pass(run);
+  warn_sysop_unknown(run);
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
   hold_stops(true);  // from here a signal ends the pass between two users

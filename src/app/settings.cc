@@ -6,6 +6,7 @@
 #include "app/causes.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
+#include "app/warnings.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
 #include "platform/host.h"
@@ -252,6 +253,7 @@ void load_settings(RunContext& run) {
                    "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
     returning_exit(EXIT_NOT_DONE);
   }
+  warn_settings(notices);
   const int shown = notices.count < 2 ? notices.count : 2;
   for (int i = 0; i < shown; ++i) show_settings_notice(i, shown, notices.line[i]);
   if (notices.unfit_count == 0) return;

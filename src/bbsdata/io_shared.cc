@@ -54,6 +54,7 @@
 #include "platform/host.h"
 #include "platform/lock_probe.h"
 #include "platform/pause.h"
+#include "platform/write_access.h"
 
 int16_t share_loaded = 0;
 LOCK_WAIT_HOOK lock_wait_hook = nullptr;
@@ -290,10 +291,26 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   return OPEN_STATUS::ok;
 }
 
+namespace {
+
+// A look opens read-only, so the update the run opens for is asked of the
+// host instead; refused, it fails as the run's open would, with its errno.
+OPEN_STATUS refuse_as_the_update_would(STREAM& stream) {
+  const WRITE_ACCESS access = host_write_access(stream.path, WRITE_KIND::update);
+  if (access.writable) return OPEN_STATUS::ok;
+  stream_close(stream);
+  stream.file.last_errno = access.error != 0 ? access.error : EACCES;
+  return OPEN_STATUS::failed;
+}
+
+}  // namespace
+
 OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created) {
   created = false;
   const OPEN_STATUS status = shared_open(stream, path, "r+b", SHARE_DENY_NONE);
-  if (status != OPEN_STATUS::missing || look_only != 0) return status;
+  if (look_only != 0)
+    return status == OPEN_STATUS::ok ? refuse_as_the_update_would(stream) : status;
+  if (status != OPEN_STATUS::missing) return status;
   created = true;
   return shared_open(stream, path, "c+b", SHARE_DENY_NONE);
 }

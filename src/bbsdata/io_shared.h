@@ -79,8 +79,10 @@ bool file_exists(const char* path);
 OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int sharing);
 // Deny-none "r+b", and a missing file created without emptying ("c+b"): two
 // programs may create it at once, and "w+b" would empty what the first one
-// wrote. Looking only, a missing file stays missing (and closed). created
-// says whether this call made the file.
+// wrote. Looking only, a missing file stays missing (and closed), and one
+// the run's "r+b" would be refused fails as that open would (failed, with
+// its errno), though the look's own open is read-only. created says whether
+// this call made the file.
 OPEN_STATUS open_or_create(STREAM& stream, const char* path, bool& created);
 // 0 on success; no-op (0) when closed. Not [[nodiscard]]: every stream
 // the run writes is synced (and that result checked) before it is closed, so

@@ -16,8 +16,8 @@ bool keep_only = false;
 void env_notice(const char* text) {
   if (kept_count < ENV_NOTICES_KEPT) std::snprintf(kept[kept_count++], sizeof kept[0], "%s", text);
   if (keep_only) return;
-  // As a cause line, so that a log has it after the screen, with the others.
-  error_line("%s", text);
+  // As the run's other warnings, so that a log has it after the screen.
+  error_line("warning: %s", text);
 }
 
 void env_notices_keep_only() { keep_only = true; }

@@ -6,7 +6,8 @@
 constexpr int ENV_NOTICES_KEPT = 8;
 
 // Keeps text (printable ASCII, without "glimra: " or a line end) and writes
-// "glimra: text" on standard error, unless env_notices_keep_only was called.
+// "glimra: warning: text" on standard error, unless env_notices_keep_only
+// was called.
 void env_notice(const char* text);
 // A look: notices are kept and not written.
 void env_notices_keep_only();

@@ -11,9 +11,14 @@
 
 #include <filesystem>
 #include <map>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "bbsdata/data_files.h"
+#include "bbsdata/data_places.h"
 #include "e2e/check_support.h"
+#include "platform/dos_paths.h"
 #include "support/support.h"
 
 namespace {
@@ -27,6 +32,7 @@ struct OUTCOME_CASE {
   const char* cause;
   const char* reason;
   bool as_nobody = false;    // look and run as the BBS's user, not root
+  bool strict = false;       // the look with --strict: a warning fails it too
 };
 
 void dangle(const std::string& path) {
@@ -40,6 +46,41 @@ void write_sysdat2_path(const CHECK_BBS& bbs, const std::string& path) {
   write_file(bbs.tribbs + "/SYSDAT2.DAT", record);
 }
 
+// The sample's BBS moved under C:\B0000001, reached from C:\GLIMRA by a
+// relative line 1.
+void move_bbs_below(CHECK_BBS& b) {
+  make_dirs(b.root + "/B0000001");
+  std::filesystem::rename(b.tribbs, b.root + "/B0000001/TRIBBS");
+  b.tribbs = b.root + "/B0000001/TRIBBS";
+  b.mwork = b.tribbs + "/MWORK";
+  write_sysdat2_path(b, "C:\\B0000001\\TRIBBS\\");
+  write_file(b.glimra + "/GLIMRA.CFG",
+             "..\\B0000001\\TRIBBS\r\nY\r\n1\r\n20\r\nANNIV.BBS\r\nY\r\n@X0E\r\n@X0B\r\n");
+}
+
+// A sysop name of 80 characters; the name indexes hold the 60 a message
+// header stores, as the BBS keeps a name.
+constexpr const char* LONG_SYSOP =
+    "Joe Sysop Of The Very Long Name Bulletin Board System That Goes On And On For Ev";
+static_assert(std::char_traits<char>::length(LONG_SYSOP) == 80);
+
+void name_sysop_at_length(CHECK_BBS& b) {
+  b.env["GLIMRA_SYSOP"] = LONG_SYSOP;
+  // The drives as the program sees them, here in the test, and then undone.
+  const std::string here = std::filesystem::current_path();
+  setenv("GLIMRA_DRIVE_C", b.root.c_str(), 1);
+  std::filesystem::current_path(b.root);
+  std::string message;
+  const bool mapped = dos_init(message);
+  std::filesystem::current_path(here);
+  ASSERT_TRUE(mapped) << message;
+  std::snprintf(data_places.data_path, sizeof data_places.data_path, "C:\\TRIBBS\\");
+  users_index.open_default(0);
+  ASSERT_NE(users_index.rename_name("Joe Sysop", std::string(LONG_SYSOP, 60).c_str()), 0);
+  users_index.file.close();
+  unsetenv("GLIMRA_DRIVE_C");
+}
+
 const OUTCOME_CASE outcome_cases[] = {
     {"sample", [](CHECK_BBS&) {}, true, nullptr, nullptr},
     // The run replaces GLIMRA.DAT by a rename: its directory is what it writes.
@@ -49,6 +90,15 @@ const OUTCOME_CASE outcome_cases[] = {
        b.hand_to_nobody();
        ASSERT_EQ(lchown((b.glimra + "/GLIMRA.DAT").c_str(), 0, 0), 0);
        ASSERT_EQ(chmod((b.glimra + "/GLIMRA.DAT").c_str(), 0644), 0);
+     },
+     true, nullptr, nullptr, true},
+    // Unreadable, it holds no month for the run, which replaces it all the same.
+    {"marker unreadable by the BBS's user",
+     [](CHECK_BBS& b) {
+       write_file(b.glimra + "/GLIMRA.DAT", "4");
+       b.hand_to_nobody();
+       ASSERT_EQ(lchown((b.glimra + "/GLIMRA.DAT").c_str(), 0, 0), 0);
+       ASSERT_EQ(chmod((b.glimra + "/GLIMRA.DAT").c_str(), 0600), 0);
      },
      true, nullptr, nullptr, true},
     // MWORK beside SYSDAT2.DAT, as the run finds it from the BBS main directory.
@@ -157,6 +207,48 @@ const OUTCOME_CASE outcome_cases[] = {
      "SYSDAT1.DAT", "SYSDAT2.DAT"},
     {"data path climbing out", [](CHECK_BBS& b) { write_sysdat2_path(b, "..\\"); }, false,
      "SYSDAT1.DAT", "SYSDAT2.DAT"},
+    // Every data file is opened for update, SYSDAT2.DAT too, though it is only read.
+    {"SYSDAT2.DAT read-only",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod((b.tribbs + "/SYSDAT2.DAT").c_str(), 0444), 0);
+     },
+     false, "SYSDAT2.DAT", "Permission denied", true},
+    {"SYSDAT2.DAT owned by root",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(lchown((b.tribbs + "/SYSDAT2.DAT").c_str(), 0, 0), 0);
+       ASSERT_EQ(chmod((b.tribbs + "/SYSDAT2.DAT").c_str(), 0644), 0);
+     },
+     false, "SYSDAT2.DAT", "Permission denied", true},
+    {"USERS.IDX read-only",
+     [](CHECK_BBS& b) {
+       b.hand_to_nobody();
+       ASSERT_EQ(chmod((b.mwork + "/USERS.IDX").c_str(), 0444), 0);
+     },
+     false, "USERS.IDX", "Permission denied", true},
+    // The move is made from the start-up directory, not the BBS's.
+    {"relative BBS directory", move_bbs_below, true, nullptr, nullptr},
+    {"relative BBS directory without DISPLAY",
+     [](CHECK_BBS& b) {
+       move_bbs_below(b);
+       std::filesystem::remove_all(b.tribbs + "/DISPLAY");
+     },
+     false, "C:\\B0000001\\TRIBBS\\DISPLAY", "the BBS has no DISPLAY directory"},
+    // The sender is looked up by the name his messages store.
+    {"sysop's name longer than a header holds", name_sysop_at_length, true, nullptr, nullptr,
+     false, true},
+    {"MWORK missing", [](CHECK_BBS& b) { std::filesystem::remove_all(b.mwork); }, false,
+     "MCONF.DAT", "has no MWORK"},
+    {"new level out of range", [](CHECK_BBS& b) { b.settings("1", "40000"); }, false, "line 4",
+     "outside -32768 to 32767"},
+    {"data path too long",
+     [](CHECK_BBS& b) {
+       make_dirs(b.root + "/" + std::string(70, 'D'));
+       write_sysdat2_path(b, "C:\\" + std::string(70, 'D'));
+     },
+     false,
+     "SYSDAT1.DAT", "Path too long"},
 };
 
 class CheckOutcome : public testing::TestWithParam<OUTCOME_CASE> {};
@@ -172,7 +264,9 @@ TEST_P(CheckOutcome, TheLookForetellsTheRun) {
   c.make(run);
   if (HasFatalFailure() || IsSkipped()) return;
 
-  const FACTS facts = check_both(looked, c.goes_through ? 0 : 1);
+  const FACTS facts = check_both(looked, c.goes_through ? 0 : 1,
+                                 c.strict ? std::vector<std::string>{"--strict"}
+                                          : std::vector<std::string>{});
   if (!c.goes_through) {
     ASSERT_FALSE(facts.problems.empty());
     bool named = false;

@@ -209,15 +209,18 @@ TEST(Check, AFileTheRunCannotWriteIsNamedWithOwnerAndMode) {
   EXPECT_EQ(tree_bytes(bbs.root), before);
   const FACTS facts = facts_of_text(r.out);
   ASSERT_EQ(facts.problems.size(), 1u) << r.out;
-  EXPECT_EQ(facts.problems[0].rfind("[access] The run cannot write C:\\TRIBBS\\MWORK\\USERS.SPM (" +
-                                        bbs.mwork + "/USERS.SPM), waiting-message counts are raised: "
-                                                    "Permission denied; it runs as ",
+  // Named where the run's start-up opens it, in the run's words.
+  EXPECT_EQ(facts.problems[0].rfind("[data files] Unable to open: C:\\TRIBBS\\MWORK\\USERS.SPM: " +
+                                        bbs.mwork + "/USERS.SPM: Permission denied",
                                     0),
             0u)
       << facts.problems[0];
-  EXPECT_NE(facts.problems[0].find("(uid 65534), owner "), std::string::npos) << facts.problems[0];
-  EXPECT_NE(facts.problems[0].find(", mode 0444"), std::string::npos) << facts.problems[0];
-  EXPECT_NE(r.out.find("FAILS  C:\\TRIBBS\\MWORK\\USERS.SPM"), std::string::npos) << r.out;
+  // The write-access list gives the owner and the mode.
+  const size_t fails = r.out.find("FAILS  C:\\TRIBBS\\MWORK\\USERS.SPM");
+  ASSERT_NE(fails, std::string::npos) << r.out;
+  const std::string fails_line = r.out.substr(fails, r.out.find('\n', fails) - fails);
+  EXPECT_NE(fails_line.find("owner "), std::string::npos) << fails_line;
+  EXPECT_NE(fails_line.find(", mode 0444"), std::string::npos) << fails_line;
 }
 
 // What the look reports beyond pass or fail: settings with their lines and
@@ -242,7 +245,7 @@ TEST(Check, SaysWhatTheRunWouldTakeAndMake) {
            "  dropped: the lines after the 200th\n",
            "  MWORK\\USERS.SPF: C:\\TRIBBS\\MWORK\\USERS.SPF = ",
            "USERS.SPF: would be created\n",
-           "  C:\\TRIBBS\\MWORK\\USERS.SPF does not exist: the run would create it empty\n",
+           "  C:\\TRIBBS\\MWORK\\USERS.SPF was not there: the data-file start-up creates it empty\n",
        })
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
   EXPECT_FALSE(file_present(bbs.mwork + "/USERS.SPF"));

@@ -4,6 +4,9 @@
 // through. Under faketime, on 15 May 1996 (check_support.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "e2e/check_support.h"
@@ -37,9 +40,9 @@ const WARNING_CASE warning_cases[] = {
      },
      "GLIMRA.CFG line 7: the first row colour was cut to 5 characters"},
     {"an empty message text", [](CHECK_BBS& b) { write_file(b.glimra + "/GLIMRA.TXT", ""); },
-     "GLIMRA.TXT holds no text: every anniversary message would be empty"},
+     "GLIMRA.TXT holds no text: every anniversary message is posted empty"},
     {"blank lines only", [](CHECK_BBS& b) { write_file(b.glimra + "/GLIMRA.TXT", "\r\n  \r\n\x1a"); },
-     "GLIMRA.TXT holds no text: every anniversary message would be empty"},
+     "GLIMRA.TXT holds no text: every anniversary message is posted empty"},
     {"an emoji and a dash in the message text",
      [](CHECK_BBS& b) {
        write_file(b.glimra + "/GLIMRA.TXT",
@@ -49,6 +52,12 @@ const WARNING_CASE warning_cases[] = {
     {"an emoji in the sysop's name",
      [](CHECK_BBS& b) { b.env["GLIMRA_SYSOP"] = "Joe Sysop \xf0\x9f\x98\x80"; },
      "GLIMRA_SYSOP: 1 character has no CP437 form and becomes \"?\": U+1F600"},
+    {"a data file the start-up creates",
+     [](CHECK_BBS& b) { std::filesystem::remove(b.mwork + "/USERS.SPF"); },
+     "C:\\TRIBBS\\MWORK\\USERS.SPF was not there: the data-file start-up creates it empty"},
+    {"a sysop who is no user of the BBS",
+     [](CHECK_BBS& b) { b.env["GLIMRA_SYSOP"] = "Nobody Known"; },
+     "The sysop \"Nobody Known\" is in neither USERS.IDX nor ALIAS.IDX"},
     {"a pause scale that is no number", [](CHECK_BBS& b) { b.env["GLIMRA_PAUSE_SCALE"] = "1e9"; },
      "GLIMRA_PAUSE_SCALE=\"1e9\" is not a non-negative number; pauses keep their full length", false},
 };
@@ -78,6 +87,10 @@ TEST_P(CheckWarning, IsListedTheRunGoesThroughAndStrictFails) {
   if (!c.run_too) return;
   const RUN_RESULT run = bbs.run();
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  // The run's own log says each warning the look listed, one line each.
+  for (const std::string& w : facts.warnings)
+    EXPECT_NE(run.err.find("glimra: warning: " + w + "\n"), std::string::npos)
+        << "the run did not say: " << w << "\n" << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CheckWarning, testing::ValuesIn(warning_cases),
@@ -104,6 +117,32 @@ TEST(CheckWarnings, AreCountedInTheVerdict) {
                           "  --strict: a warning fails the check (exit code 1)\n"),
             std::string::npos)
       << text.out;
+}
+
+// As a timer or cron runs it: no terminal, standard output and standard
+// error in one log. The warnings come after the screen, each on its line.
+TEST(CheckWarnings, TheRunsLogHasThemAfterTheScreen) {
+  CHECK_BBS bbs(12, 5);
+  bbs.settings("1", "20");
+  write_file(bbs.glimra + "/GLIMRA.TXT", "");
+  bbs.env["GLIMRA_SYSOP"] = "Nobody Known";
+  const RUN_RESULT log = run_program(
+      {"/bin/sh", "-c", "exec /usr/bin/faketime -f \"$0\" \"$1\" 2>&1 </dev/null", MAY_1996,
+       bbs.program},
+      bbs.glimra,
+      {{"GLIMRA_DRIVE_C", bbs.root}, {"GLIMRA_PAUSE_SCALE", "0"}, {"GLIMRA_SYSOP", "Nobody Known"},
+       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  EXPECT_EQ(log.exit_code, 0) << log.out;
+  const size_t empty = log.out.find(
+      "\nglimra: warning: GLIMRA.TXT holds no text: every anniversary message is posted empty\n");
+  const size_t sysop = log.out.find("\nglimra: warning: The sysop \"Nobody Known\" is in neither");
+  ASSERT_NE(empty, std::string::npos) << log.out;
+  ASSERT_NE(sysop, std::string::npos) << log.out;
+  // Nothing of the screen after the first warning: only the program's lines.
+  std::istringstream after(log.out.substr(std::min(empty, sysop) + 1));
+  for (std::string line; std::getline(after, line);)
+    EXPECT_EQ(line.rfind("glimra: ", 0), 0u) << "a line of the screen after the warnings: " << line
+                                             << "\n" << log.out;
 }
 
 }  // namespace

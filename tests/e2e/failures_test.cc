@@ -240,7 +240,8 @@ TEST(Failures, SettingsNumberThatDoesNotFit) {
 }
 
 // Arguments as getopt_long reads them: the first help, version or mistake
-// decides, and none of them touches a file, not even the marker.
+// decides among the options, a word that is no option is refused with any,
+// and none of them touches a file, not even the marker.
 TEST(Arguments, HelpVersionAndMistakes) {
   struct CASE {
     std::vector<std::string> arguments;
@@ -252,7 +253,10 @@ TEST(Arguments, HelpVersionAndMistakes) {
       {{"--version"}, 0, "glimra v. 1.0"},
       {{"--vers"}, 0, "glimra v. 1.0"},
       {{"--help", "--version"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
-      {{"stray", "--version"}, 0, "glimra v. 1.0"},
+      {{"stray", "--version"}, 2, "glimra: \"stray\": glimra takes no arguments; see glimra --help"},
+      {{"--version", "extra"}, 2, "glimra: \"extra\": glimra takes no arguments; see glimra --help"},
+      {{"--help", "extra"}, 2, "glimra: \"extra\": glimra takes no arguments; see glimra --help"},
+      {{"--help", "--json"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
       {{"-x"}, 2, "glimra: \"-x\" is not an option of glimra; see glimra --help"},
       {{"-hx"}, 0, "glimra v. 1.0: the monthly anniversary run of a TriBBS BBS"},
       {{"-xh"}, 2, "glimra: \"-x\" is not an option of glimra; see glimra --help"},

@@ -85,11 +85,13 @@ std::string state_of(const SMALL_BBS& bbs) {
   return state + (file_present(bbs.tree.glimra + "/GLIMRA.DAT") ? "marked" : "open");
 }
 
+// The cause lines; the run's warnings (a data file it creates) aside.
 std::vector<std::string> glimra_lines(const std::string& err) {
   std::vector<std::string> lines;
   std::istringstream in(err);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("glimra: ", 0) == 0) lines.push_back(line);
+    if (line.rfind("glimra: ", 0) == 0 && line.rfind("glimra: warning: ", 0) != 0)
+      lines.push_back(line);
   return lines;
 }
 

@@ -13,6 +13,21 @@
 
 namespace {
 
+// A small BBS with every data file, so that the run has no warning to write
+// below the screen it leaves (a warning's line would scroll it up).
+struct SCREEN_BBS : SMALL_BBS {
+  SCREEN_BBS() {
+    write_file(mwork + "/USERS.SPF", "");
+    write_file(mwork + "/FAREA.DAT", "");
+    // The sysop the screens name, user 1 by his alias.
+    EXPECT_EQ(chdir(tree.root.path.c_str()), 0);
+    alias_index.open_default(1);
+    alias_index.insert_name("Joe Sysop", 1);
+    alias_index.file.close();
+    EXPECT_EQ(chdir("/"), 0);
+  }
+};
+
 // settings: variables put before the program, e.g. "TERM=dumb ". Standard
 // error goes to glimra.err beside the BBS: the run's last lines come after
 // the screen and would scroll it, and the screen is what is looked at here.
@@ -26,7 +41,7 @@ std::string glimra_script(const SMALL_BBS& bbs, const std::string& settings = ""
 
 // The same run with standard output not a terminal: the snapshot a log gets.
 std::string snapshot_of_run() {
-  SMALL_BBS bbs;
+  SCREEN_BBS bbs;
   const RUN_RESULT result =
       run_glimra(bbs.tree.root.path, bbs.tree.glimra, "1996-05-15 10:00:00", {},
                  {{"GLIMRA_BBS", "Test BBS"}});
@@ -60,7 +75,7 @@ std::vector<std::string> screen_lines(const TERM_SCREEN& screen) {
 }
 
 TEST(Terminal, ScreenTextAndColours) {
-  SMALL_BBS bbs;
+  SCREEN_BBS bbs;
   TMUX tmux;
   std::string capture;
   int status = -1;
@@ -94,7 +109,7 @@ TEST(Terminal, ScreenTextAndColours) {
 // A record another program holds: row 24 says which and for how long while
 // the run waits, and is clear again once the run has gone on.
 TEST(Terminal, LockWaitShownOnRow24AndCleared) {
-  SMALL_BBS bbs;
+  SCREEN_BBS bbs;
   LOCK_HOLDER node;
   ASSERT_TRUE(node.start(bbs.mwork + "/USERS.DAT", 2 * 1024, 1024, 3500));
   TMUX tmux;
@@ -125,12 +140,12 @@ TEST(Terminal, NoColorDrawsTheSameScreenWithoutColour) {
   std::string coloured, plain;
   int status = -1;
   {
-    SMALL_BBS bbs;
+    SCREEN_BBS bbs;
     TMUX tmux;
     ASSERT_TRUE(tmux.run(glimra_script(bbs, "TERM=xterm-256color "), coloured, status));
     EXPECT_EQ(status, 0);
   }
-  SMALL_BBS bbs;
+  SCREEN_BBS bbs;
   TMUX tmux;
   ASSERT_TRUE(tmux.run(glimra_script(bbs, "TERM=xterm-256color NO_COLOR=1 "), plain, status, 80,
                        25, true));
@@ -159,7 +174,7 @@ TEST(Terminal, DumbOrSmallTerminalsGetTheRowsAsLines) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
-    SMALL_BBS bbs;
+    SCREEN_BBS bbs;
     TMUX tmux;
     std::string capture;
     int status = -1;
@@ -190,7 +205,7 @@ TEST(Terminal, AResizedTerminalKeepsTheModeChosenAtStart) {
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
-    SMALL_BBS bbs;
+    SCREEN_BBS bbs;
     TMUX tmux;
     // Real pauses, shortened: the run lasts long enough to be resized.
     const std::string script = "cd '" + bbs.tree.glimra + "' && TERM=xterm-256color GLIMRA_DRIVE_C='" +
@@ -236,7 +251,7 @@ std::string joined_rows(const TERM_SCREEN& screen, int first_row) {
 // The program's own lines on an 80x25 terminal: broken between words (a host
 // path after a '/'), none lost, none past column 80.
 TEST(Terminal, TheProgramsOwnLinesBreakBetweenWords) {
-  SMALL_BBS bbs;
+  SCREEN_BBS bbs;
   const std::string deep = bbs.tree.root.path + "/a-directory-with-a-long-name/and-another-one-as-long-as-that/" +
                            "and-a-third-to-pass-the-edge-of-the-screen";
   make_dirs(deep);
