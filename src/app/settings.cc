@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/causes.h"
 #include "app/returning_exit.h"
@@ -288,8 +289,12 @@ void load_settings(RunContext& run) {
   HOST_FILE failed;
   if (!read_settings(run, notices, &failed)) {
     show_settings_missing();
+    // Started in the wrong directory: the fix is a cd, not a new file.
+    const std::string elsewhere =
+        failed.kind == FILE_KIND::regular ? settings_elsewhere_advice() : std::string();
     say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed,
-                   "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
+                   !elsewhere.empty() ? elsewhere.c_str()
+                                      : "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
     returning_exit(EXIT_NOT_DONE);
   }
   const int shown = notices.count < 2 ? notices.count : 2;
