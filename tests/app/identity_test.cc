@@ -89,7 +89,9 @@ TEST(Identity, NotUtf8UnderAUtf8LocaleIsANotice) {
     char notice[200] = "";
     const bool said = identity_notice("GLIMRA_SYSOP", c.value, c.utf8_locale, notice, sizeof notice);
     EXPECT_EQ(said, c.notice != nullptr);
-    if (c.notice != nullptr) EXPECT_STREQ(notice, c.notice);
+    if (c.notice != nullptr) {
+      EXPECT_STREQ(notice, c.notice);
+    }
   }
 }
 

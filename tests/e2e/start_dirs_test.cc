@@ -96,7 +96,9 @@ TEST_P(StartDir, TheLineNamesTheFix) {
     EXPECT_NE(found, std::string::npos) << "wanted: " << want << "\nline: " << line;
     if (found != std::string::npos) at = found + want.size();
   }
-  if (c.not_said != nullptr) EXPECT_EQ(line.find(c.not_said), std::string::npos) << line;
+  if (c.not_said != nullptr) {
+    EXPECT_EQ(line.find(c.not_said), std::string::npos) << line;
+  }
   EXPECT_TRUE(kept() == before) << "a run that failed changed files";
 
   // --check lists the same fix among its problems (in its own words before it).
