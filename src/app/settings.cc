@@ -290,11 +290,11 @@ void load_settings(RunContext& run) {
   if (!read_settings(run, notices, &failed)) {
     show_settings_missing();
     // Started in the wrong directory: the fix is a cd, not a new file.
-    const std::string elsewhere =
+    std::string advice =
         failed.kind == FILE_KIND::regular ? settings_elsewhere_advice() : std::string();
-    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed,
-                   !elsewhere.empty() ? elsewhere.c_str()
-                                      : "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
+    if (advice.empty())
+      advice = "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line";
+    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed, advice.c_str());
     returning_exit(EXIT_NOT_DONE);
   }
   const int shown = notices.count < 2 ? notices.count : 2;

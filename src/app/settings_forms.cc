@@ -160,8 +160,9 @@ void judge_setting_forms(const char* text, size_t length,
       continue;
     char shown[40], notice[256];
     shortened(shown, sizeof shown, holds);
-    std::snprintf(notice, sizeof notice, "GLIMRA.CFG line %d holds `%s`, where the %s should be %s: %s",
-                  s.line, shown, settings_value_name(value), setting_form_words(value), outcome);
+    std::snprintf(notice, sizeof notice,
+                  "GLIMRA.CFG line %d holds `%s`, where the %s should be %s: %s", s.line, shown,
+                  settings_value_name(value), setting_form_words(value), outcome);
     add_notice(notices, notice);
   }
 }
