@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/host_search.h"
 #include "platform/near_dirs.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string unreadable_cwd_message(int error) {
   return std::string("Glimra cannot read its working directory: ") + strerror(error) + ".";
 }
 
-std::string cwd_off_drives_message(const std::string& shown_cwd,
+std::string cwd_off_drives_message(const std::string& cwd, const std::string& shown_cwd,
                                    const std::vector<MAPPED_DRIVE>& mapped) {
   std::string drives;
   std::vector<std::string> roots;
@@ -36,6 +37,9 @@ std::string cwd_off_drives_message(const std::string& shown_cwd,
   if (roots.size() > 3) drives += ", ...";
   if (!drives.empty()) drives += ")";
   const std::string head = "Glimra's directory " + shown_cwd + " lies on no drive" + drives;
+  // Started in Glimra's own directory: the mapping is what misses it.
+  if (host_dir_holds_file(cwd, "GLIMRA.CFG"))
+    return head + ": set GLIMRA_DRIVE_C (or another drive) to a directory that holds it.";
   const std::string own = host_dir_below_any(roots, "GLIMRA.CFG");
   if (!own.empty())
     return head + ": start Glimra in its own directory, " + shown(own) +

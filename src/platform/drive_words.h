@@ -15,8 +15,9 @@ struct MAPPED_DRIVE {
 std::string bad_drive_message(char letter, const std::string& shown_value);
 // The working directory could not be read (`error`, an errno).
 std::string unreadable_cwd_message(int error);
-// The working directory lies on no mapped drive: the mapping is set, so the
-// start is what is wrong. Names the drives and, when one of them holds
-// GLIMRA.CFG (at its root or just below), that directory to start in.
-std::string cwd_off_drives_message(const std::string& shown_cwd,
+// The working directory (cwd, as the host has it) lies on no mapped drive.
+// Names the drives; when cwd holds GLIMRA.CFG, the mapping is what to change;
+// else, when one of the drives holds it (at its root or just below), the start
+// is: that directory is named to start in.
+std::string cwd_off_drives_message(const std::string& cwd, const std::string& shown_cwd,
                                    const std::vector<MAPPED_DRIVE>& mapped);

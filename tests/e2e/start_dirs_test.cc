@@ -118,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartDir, testing::ValuesIn(start_cases),
                            return name;
                          });
 
+// Started in Glimra's own directory, which the mapping misses: the mapping
+// is what to change.
+TEST(StartDir, InGlimrasDirectoryOffTheMappedDrive) {
+  CHECK_BBS bbs(12, 5);
+  const std::string other = bbs.temp / "other";
+  make_dirs(other);
+  const RUN_RESULT run = run_program({"/usr/bin/faketime", "-f", MAY_1996, GLIMRA_BIN}, bbs.glimra,
+                                     {{"GLIMRA_DRIVE_C", other}, {"GLIMRA_PAUSE_SCALE", "0"},
+                                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "glimra: Glimra's directory " + bbs.glimra + " lies on no drive (C: is " +
+                         other + "): set GLIMRA_DRIVE_C (or another drive) to a directory that "
+                         "holds it.\n");
+}
+
 // Off every drive with no GLIMRA.CFG on any of them: the start and the
 // mapping are both named as what to change.
 TEST(StartDir, OffTheDrivesWithGlimrasDirectoryNowhere) {

@@ -543,7 +543,7 @@ bool dos_init(std::string& message) {
       const PARTS& root = drives[i].dir;
       if (drives[i].mapped) mapped.push_back({char('A' + i), std::string(root.text, root.root_length)});
     }
-    message = cwd_off_drives_message(printable(cwd), mapped);
+    message = cwd_off_drives_message(cwd, printable(cwd), mapped);
     forget_drives();
     return false;
   }
