@@ -6,6 +6,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/error_line.h"
+#include "platform/near_dirs.h"
 #include "platform/path_cause.h"
 
 namespace {
@@ -53,6 +54,17 @@ void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& fa
   full_dos_name(dos_name, full);
   error_line("%s: %s, which is %s: %s; put a plain text file there and run Glimra again%s", words,
              full, host_path_for(dos_name).c_str(), host_failure_text(failed), advice);
+}
+
+std::string settings_elsewhere_advice() {
+  // There, but not to be read: a cd would not help.
+  if (dos_exists("GLIMRA.CFG")) return std::string();
+  const std::string here = host_path_for(".");
+  if (here.empty()) return std::string();
+  const std::string there = host_dir_near(here, "GLIMRA.CFG");
+  if (there.empty()) return std::string();
+  return "; it is in " + there + ", not here: start Glimra there (cd " + there +
+         " first; in a systemd unit, WorkingDirectory=" + there + ")";
 }
 
 void bbs_dir_cause(const RunContext& run, const ENTERED& entered, int marker_error, char* out,

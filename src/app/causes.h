@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "app/run_context.h"
 #include "platform/host_file.h"
@@ -17,6 +18,11 @@ void say_file_cause(const char* words, const char* dos_name, int error, const ch
 // regular file (a FIFO, a device, a directory), else the open's reason.
 void say_open_cause(const char* words, const char* dos_name, const HOST_FILE& failed,
                     const char* advice = "");
+
+// When GLIMRA.CFG is not in the start-up directory but in one just below or
+// beside it: "; it is in /srv/bbs/GLIMRA: start Glimra there (...)", the
+// advice for the line that says it is missing. Empty otherwise.
+std::string settings_elsewhere_advice();
 
 // Which cause kept the run from the BBS main directory: settings line 1
 // empty or unusable, its drive not mapped, a component missing, not a

@@ -229,8 +229,8 @@ void look_at_settings(CHECK_REPORT& r, RunContext& run) {
   SETTINGS_NOTICES notices{};
   r.settings_found = read_settings(run, notices);
   if (!r.settings_found)
-    problem("I can't find your GLIMRA.CFG file! (%s): every setting keeps its default",
-            host_or_unknown(r.settings_place));
+    problem("I can't find your GLIMRA.CFG file! (%s): every setting keeps its default%s",
+            host_or_unknown(r.settings_place), settings_elsewhere_advice().c_str());
   for (int n = 1; n <= SETTINGS_VALUES; ++n)
     r.settings.push_back({n, settings_value_name(n), notices.value_line[n - 1],
                           setting_value(run, n)});

@@ -26,19 +26,6 @@ bool dos_name_char(unsigned char c) {
   return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// NAME.EXT: 1 to 8 characters, then optionally a dot and 1 to 3.
-bool is_dos_name(const char* name) {
-  size_t base = 0, extension = 0;
-  const char* p = name;
-  for (; *p != '\0' && *p != '.'; ++p, ++base)
-    if (!dos_name_char(static_cast<unsigned char>(*p))) return false;
-  if (base < 1 || base > 8) return false;
-  if (*p == '\0') return true;
-  for (++p; *p != '\0'; ++p, ++extension)
-    if (!dos_name_char(static_cast<unsigned char>(*p))) return false;
-  return extension >= 1 && extension <= 3;
-}
-
 // The files and directories the run opens or checks in the BBS main and data
 // directories and under MWORK and NWORK: Glimra's directory may be any of them.
 const char* const bbs_names[] = {
@@ -88,6 +75,18 @@ bool is_device_name(const char* name) {
 }
 
 }  // namespace
+
+bool is_dos_name(const char* name) {
+  size_t base = 0, extension = 0;
+  const char* p = name;
+  for (; *p != '\0' && *p != '.'; ++p, ++base)
+    if (!dos_name_char(static_cast<unsigned char>(*p))) return false;
+  if (base < 1 || base > 8) return false;
+  if (*p == '\0') return true;
+  for (++p; *p != '\0'; ++p, ++extension)
+    if (!dos_name_char(static_cast<unsigned char>(*p))) return false;
+  return extension >= 1 && extension <= 3;
+}
 
 const char* display_name_refusal(const char* display_file, const char* plain_name,
                                  const char* bbs_dir) {

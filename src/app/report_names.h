@@ -4,6 +4,9 @@
 
 #include "app/run_context.h"
 
+// NAME.EXT: 1 to 8 characters of DOS's set, then optionally a dot and 1 to 3.
+bool is_dos_name(const char* name);
+
 // Why display_file must not be created in the start-up directory, or null.
 // A name with a drive or directory would create (and empty) a file elsewhere,
 // possibly one of the BBS's; Glimra's own files, the plain report and any file

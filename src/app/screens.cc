@@ -115,6 +115,13 @@ void show_settings_unfit(int line, const char* what, const char* number) {
                     line, what, long_number ? 7 : 10, number, long_number ? "..." : "");
 }
 
+void show_settings_line_missing(const char* text) {
+  con_background(BLACK);
+  con_foreground(SETTINGS_ERROR_COLOUR);
+  const int used = con_write_fitted(1, UNFIT_ROW, 3, text);
+  con_write_fitted(1, UNFIT_ROW + used, 1, "Nothing was changed.");
+}
+
 void show_display_name_refused(const char* display_file, const char* reason) {
   con_background(BLACK);
   con_foreground(FAULT_COLOUR);

@@ -31,6 +31,7 @@ void show_marker_unwritten();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves
 void show_settings_unfit(int line, const char* what, const char* number);
+void show_settings_line_missing(const char* text);  // UNFIT_ROW and below
 void show_display_name_refused(const char* display_file, const char* reason);
 void show_home_dir_unusable(const char* reason);
 // A report that could not be created at start-up: nothing was changed.

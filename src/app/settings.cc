@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/causes.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
+#include "app/settings_forms.h"
 #include "app/warnings.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
@@ -37,7 +39,15 @@ struct SETTINGS_SCAN {
   SETTINGS_NOTICES& notices;
   UNWHOLE unwhole;
   int last_unwhole_line = 0;
+  SETTING_SEEN seen[SETTINGS_VALUES];
 };
+
+void saw(SETTINGS_SCAN& scan, int value, bool stored, const char* took) {
+  SETTING_SEEN& s = scan.seen[value - 1];
+  s.line = scan.in.value_line;
+  s.stored = stored;
+  std::snprintf(s.text, sizeof s.text, "%s", took);
+}
 
 // The notice's place in file order; its text may come later.
 int add_notice(SETTINGS_NOTICES& notices, const char* text) {
@@ -133,6 +143,7 @@ void word(SETTINGS_SCAN& scan, int value, char* field, size_t size) {
   SCAN_RESULT result = scan_word(scan.in, field, size);
   if (result == SCAN_RESULT::end_of_input) return;
   scan.notices.value_line[value - 1] = scan.in.value_line;
+  saw(scan, value, true, result == SCAN_RESULT::stored_cut ? "" : field);
   if (result == SCAN_RESULT::stored_cut) {
     char text[256];
     std::snprintf(text, sizeof text, "GLIMRA.CFG line %d: the %s was cut to %zu characters",
@@ -146,6 +157,7 @@ void character(SETTINGS_SCAN& scan, int value, char& answer) {
   if (scan_char(scan.in, answer) == SCAN_RESULT::end_of_input) return;
   scan.notices.value_line[value - 1] = scan.in.value_line;
   const char took[2] = {answer, '\0'};
+  saw(scan, value, true, took);
   check_whole(scan, value, took, false, 0);
 }
 
@@ -155,13 +167,17 @@ void number(SETTINGS_SCAN& scan, int value, int16_t& field) {
     case SCAN_RESULT::end_of_input:
       return;
     case SCAN_RESULT::no_match:
+      saw(scan, value, false, "");
       check_whole(scan, value, "", true, field);
       return;
     case SCAN_RESULT::out_of_range: {
       SETTINGS_NOTICES& notices = scan.notices;
       notices.value_line[value - 1] = scan.in.value_line;
+      saw(scan, value, true, scan.in.number_text);
       if (notices.unfit_count < 2) {
         SETTINGS_UNFIT& unfit = notices.unfit[notices.unfit_count++];
+        unfit = SETTINGS_UNFIT{};
+        unfit.kind = UNFIT_KIND::out_of_range;
         unfit.line = scan.in.value_line;
         unfit.value = value;
         std::snprintf(unfit.text, sizeof unfit.text, "%s", scan.in.number_text);
@@ -171,6 +187,7 @@ void number(SETTINGS_SCAN& scan, int value, int16_t& field) {
     }
     default:
       scan.notices.value_line[value - 1] = scan.in.value_line;
+      saw(scan, value, true, scan.in.number_text);
       check_whole(scan, value, scan.in.number_text, false, field);
       return;
   }
@@ -185,12 +202,35 @@ const char* settings_value_name(int value) {
 }
 
 void settings_unfit_text(const SETTINGS_UNFIT& unfit, char* out, size_t out_size) {
-  std::snprintf(out, out_size, "GLIMRA.CFG line %d holds %s as the %s, outside -32768 to 32767",
-                unfit.line, unfit.text, settings_value_name(unfit.value));
+  const char* name = settings_value_name(unfit.value);
+  switch (unfit.kind) {
+    case UNFIT_KIND::out_of_range:
+      std::snprintf(out, out_size, "GLIMRA.CFG line %d holds %s as the %s, outside -32768 to 32767",
+                    unfit.line, unfit.text, name);
+      return;
+    case UNFIT_KIND::no_settings:
+      std::snprintf(out, out_size,
+                    "GLIMRA.CFG holds no settings: it should hold eight, one a line, the first "
+                    "the BBS directory (%s)",
+                    setting_form_words(1));
+      return;
+    case UNFIT_KIND::line_missing:
+      if (unfit.holds[0] == '\0')
+        std::snprintf(out, out_size,
+                      "GLIMRA.CFG ends before line %d, where the %s should be %s: a line seems "
+                      "to be missing above line %d",
+                      unfit.line, name, setting_form_words(unfit.value), unfit.line);
+      else
+        std::snprintf(out, out_size,
+                      "GLIMRA.CFG line %d holds `%s`, where the %s should be %s: a line seems "
+                      "to be missing above line %d",
+                      unfit.line, unfit.holds, name, setting_form_words(unfit.value), unfit.line);
+      return;
+  }
 }
 
 void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices) {
-  SETTINGS_SCAN scan{in, run, notices, {}, 0};
+  SETTINGS_SCAN scan{in, run, notices, {}, 0, {}};
   char private_answer = 0;
   char move_answer = 0;
   word(scan, 1, run.bbs_dir, sizeof run.bbs_dir);
@@ -205,6 +245,7 @@ void scan_settings(SCANNER& in, RunContext& run, SETTINGS_NOTICES& notices) {
     scan_finish_line(in);
     name_unwhole(scan);
   }
+  if (in.file == nullptr) judge_setting_forms(in.text, in.length, scan.seen, notices);
 
   if (is_yes(private_answer)) run.private_flag = true;
   if (is_yes(move_answer)) run.move_display = 1;
@@ -249,8 +290,12 @@ void load_settings(RunContext& run) {
   HOST_FILE failed;
   if (!read_settings(run, notices, &failed)) {
     show_settings_missing();
-    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed,
-                   "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line");
+    // Started in the wrong directory: the fix is a cd, not a new file.
+    std::string advice =
+        failed.kind == FILE_KIND::regular ? settings_elsewhere_advice() : std::string();
+    if (advice.empty())
+      advice = "; " GLIMRA_DOC_DIR "/GLIMRA.DOC says what goes in it, line by line";
+    say_open_cause("I can't find your GLIMRA.CFG file", "GLIMRA.CFG", failed, advice.c_str());
     returning_exit(EXIT_NOT_DONE);
   }
   warn_settings(notices);
@@ -259,9 +304,15 @@ void load_settings(RunContext& run) {
   if (notices.unfit_count == 0) return;
 
   const SETTINGS_UNFIT& first = notices.unfit[0];
-  show_settings_unfit(first.line, settings_value_name(first.value), first.text);
+  if (first.kind == UNFIT_KIND::out_of_range) {
+    show_settings_unfit(first.line, settings_value_name(first.value), first.text);
+  } else {
+    char text[200];
+    settings_unfit_text(first, text, sizeof text);
+    show_settings_line_missing(text);
+  }
   for (int i = 0; i < notices.unfit_count; ++i) {
-    char text[160];
+    char text[200];
     settings_unfit_text(notices.unfit[i], text, sizeof text);
     error_line("%s: correct it and run again; nothing was changed", text);
   }

@@ -9,13 +9,22 @@
 constexpr int SETTINGS_VALUES = 8;
 constexpr int SETTINGS_NOTICES_KEPT = 16;
 
-// A number on line 3 or 4 beyond 16 bits: kept as the C library would (a
-// wrapped conference, a wrapped level) it would post to or raise the wrong
-// users, so the run must not go on.
+// What makes the run stop before anything changes. A number on line 3 or 4
+// beyond 16 bits: kept as the C library would (a wrapped conference, a
+// wrapped level) it would post to or raise the wrong users. A file short of
+// a line: every later value is the next line's (the private answer takes the
+// conference's number, the conference the level), so the run would post,
+// raise or move on values the sysop never gave.
+enum class UNFIT_KIND { out_of_range, line_missing, no_settings };
+
 struct SETTINGS_UNFIT {
-  int line;        // line of GLIMRA.CFG that holds it
-  int value;       // 3 (conference) or 4 (new level)
-  char text[24];   // the number as written
+  UNFIT_KIND kind;
+  int line;        // line of GLIMRA.CFG that holds it (line_missing: that the
+                   // file ends before, when holds is empty)
+  int value;       // out_of_range: 3 (conference) or 4 (new level);
+                   // line_missing: the value the line should hold
+  char text[24];   // out_of_range: the number as written
+  char holds[40];  // line_missing: what the line holds, shortened
 };
 
 // What the scans did: the line each value came from, and every notice, each
@@ -25,7 +34,7 @@ struct SETTINGS_NOTICES {
   int value_line[SETTINGS_VALUES];  // 0: the scan found nothing
   char line[SETTINGS_NOTICES_KEPT][256];
   int count;                        // every notice, also those not kept
-  SETTINGS_UNFIT unfit[2];
+  SETTINGS_UNFIT unfit[3];
   int unfit_count;
   CP437_LOSSES lost;                // characters without a CP437 form, each now '?'
 };
@@ -33,7 +42,9 @@ struct SETTINGS_NOTICES {
 // The name a notice gives value n (1 to 8): "conference", "new level", ...
 const char* settings_value_name(int value);
 
-// "GLIMRA.CFG line 3 holds 32768 as the conference, outside -32768 to 32767".
+// "GLIMRA.CFG line 3 holds 32768 as the conference, outside -32768 to 32767",
+// "GLIMRA.CFG line 6 holds `@X0E`, where the move answer should be Y or N: a
+// line seems to be missing above line 6".
 void settings_unfit_text(const SETTINGS_UNFIT& unfit, char* out, size_t out_size);
 
 // The eight scans and the fields derived from them (private_flag, move_display,
@@ -57,6 +68,6 @@ SCANNER scanner_over_settings_text(char* text, size_t length, bool cut,
 
 // The run's step: read_settings, the notices on rows 2 and 3. When GLIMRA.CFG
 // cannot be opened: the error screen, then returning_exit. When a number does
-// not fit: one line on the screen and on standard error, GLIMRA.DAT put back,
-// exit EXIT_NOT_DONE.
+// not fit or a line is missing: one line on the screen and on standard
+// error, GLIMRA.DAT put back, exit EXIT_NOT_DONE.
 void load_settings(RunContext& run);

@@ -44,7 +44,27 @@ constexpr char HIGH_ASCII[129] =
 // Stand-ins for the glyphs of 1-31: arrows and a few shapes, '?' otherwise.
 constexpr char LOW_ASCII[33] = " ??????*?oo????*><|!??" "-|^v><?-^v";
 
+// The accented letters code page 437 has in both cases: lower, upper.
+constexpr unsigned char CASE_PAIRS[][2] = {
+    {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+    {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+};
+
 }  // namespace
+
+char cp437_upper(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  for (const auto& pair : CASE_PAIRS)
+    if (static_cast<unsigned char>(c) == pair[0]) return static_cast<char>(pair[1]);
+  return c;
+}
+
+char cp437_lower(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  for (const auto& pair : CASE_PAIRS)
+    if (static_cast<unsigned char>(c) == pair[1]) return static_cast<char>(pair[0]);
+  return c;
+}
 
 uint32_t cp437_code_point(uint8_t byte) {
   if (byte < 32) return LOW[byte];

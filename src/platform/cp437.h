@@ -16,3 +16,11 @@ char cp437_ascii(uint8_t byte);
 // can drive the terminal; ASCII as itself; the rest as its glyph in UTF-8,
 // or its ASCII stand-in where UTF-8 cannot be shown. Returns the length.
 size_t cp437_shown(uint8_t byte, bool utf8, char out[4]);
+
+// Case of the code page's own letters: ASCII, and the accented Latin letters
+// that code page 437 holds in both cases (Ç ç, Ü ü, É é, Ä ä, Å å, Æ æ, Ö ö,
+// Ñ ñ). A letter whose other case the code page lacks (â, à, ÿ ...) and
+// every other byte stay as they are. For tidying names only: the BBS's name
+// hash and index folding are ASCII alone (ascii.h).
+char cp437_upper(char c);
+char cp437_lower(char c);

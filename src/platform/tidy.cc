@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ char* capitalise_words(char* text) {
     if (is_blank(*p)) {
       in_word = false;
     } else if (!in_word) {
-      *p = ascii_upper(*p);
+      *p = cp437_upper(*p);
       in_word = true;
     } else {
-      *p = ascii_lower(*p);
+      *p = cp437_lower(*p);
     }
   }
   return text;

@@ -17,7 +17,12 @@ TEST(Identity, FirstLineCutToTheField) {
       {"Ann Operator", "Ann Operator"},
       {"Ann\nOperator", "Ann"},
       {"Ann\r\nOperator", "Ann"},
-      {"  spaced  ", "  spaced  "},
+      // Trailing blanks go, on every host: Windows' "set GLIMRA_BBS=Unnamed BBS "
+      // keeps them in the value where a systemd environment file drops them.
+      {"  spaced  ", "  spaced"},
+      {"Unnamed BBS ", "Unnamed BBS"},
+      {"Ann Operator \t \r\n", "Ann Operator"},
+      {"   ", "Joe Sysop"},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -58,6 +63,36 @@ TEST(Identity, Utf8BecomesCp437BeforeTheCut) {
   identity_text(bbs, sizeof bbs, wide.c_str(), "Unnamed BBS");
   EXPECT_EQ(std::string(sysop), std::string(80, '\x86'));
   EXPECT_EQ(std::string(bbs), std::string(50, '\x86'));
+}
+
+// A name that is not UTF-8 under a UTF-8 locale is said: Latin-1 bytes would
+// become other CP437 letters without a word. Under the C locale (cron), and
+// for ASCII or UTF-8, nothing is said.
+TEST(Identity, NotUtf8UnderAUtf8LocaleIsANotice) {
+  struct CASE {
+    const char* value;
+    bool utf8_locale;
+    const char* notice;  // null: none
+  } cases[] = {
+      {"J\xF6rg M\xFCller", true,
+       "GLIMRA_SYSOP is not UTF-8, though the locale is (byte 0xF6 at character 2): its bytes are "
+       "taken as code page 437; write it in UTF-8 to have the letters you see"},
+      {"J\xF6rg M\xFCller", false, nullptr},
+      {"J\xC3\xB6rg M\xC3\xBCller", true, nullptr},
+      {"Joe Sysop", true, nullptr},
+      {nullptr, true, nullptr},
+      // Only the first line is the name.
+      {"Joe\n\xF6", true, nullptr},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::string(c.value ? c.value : "(unset)") + (c.utf8_locale ? " UTF-8" : " C"));
+    char notice[200] = "";
+    const bool said = identity_notice("GLIMRA_SYSOP", c.value, c.utf8_locale, notice, sizeof notice);
+    EXPECT_EQ(said, c.notice != nullptr);
+    if (c.notice != nullptr) {
+      EXPECT_STREQ(notice, c.notice);
+    }
+  }
 }
 
 }  // namespace

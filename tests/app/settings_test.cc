@@ -38,7 +38,11 @@ const SETTINGS_CASE cases[] = {
     {"a path with a blank shifts every later value",
      "C:\\TRI BBS\nY\n3\n20\nANNIV.BBS\nY\n@X0E\n@X0B\n",
      "C:\\TRI", "C:", false, 1, 0, "BS", 1, "3", "20",
-     {"GLIMRA.CFG line 1 holds `C:\\TRI BBS`: took C:\\TRI; `BBS` became line 2's value"}},
+     {"GLIMRA.CFG line 1 holds `C:\\TRI BBS`: took C:\\TRI; `BBS` became line 2's value",
+      "GLIMRA.CFG line 3 holds `3`, where the first row colour should be a colour code such as "
+      "@X0E: it goes into the display report as it is",
+      "GLIMRA.CFG line 4 holds `20`, where the second row colour should be a colour code such as "
+      "@X0B: it goes into the display report as it is"}},
     {"lower-case y is private", "D:\\BBS\ny\n2\n5\nA.BBS\ny\n@X0E\n@X0B\n",
      "D:\\BBS", "D:", true, 2, 5, "A.BBS", 1, "@X0E", "@X0B", {}},
     // "Yes": Y private, "es" stops both numbers, scan 5 takes "es"; row b is cut.
@@ -46,7 +50,11 @@ const SETTINGS_CASE cases[] = {
      "E:\\BBS\nYes\n3\n20\nANNIV.BBS\nY\n@X0E\n@X0B\n",
      "E:\\BBS", "E:", true, 1, 0, "es", 0, "20", "ANNIV",
      {"GLIMRA.CFG line 2 holds `Yes`: took Y; `es` became line 3's value",
-      "GLIMRA.CFG line 5: the second row colour was cut to 5 characters"}},
+      "GLIMRA.CFG line 5: the second row colour was cut to 5 characters",
+      "GLIMRA.CFG line 3 holds `3`, where the move answer should be Y or N: the display report "
+      "is not moved",
+      "GLIMRA.CFG line 4 holds `20`, where the first row colour should be a colour code such as "
+      "@X0E: it goes into the display report as it is"}},
     {"a word where the conference is expected",
      "F:\\BBS\nN\nten\n20\nANNIV.BBS\nN\n@X0E\n@X0B\n",
      "F:\\BBS", "F:", false, 1, 0, "ten", 0, "0", "ANNIV",
@@ -66,37 +74,41 @@ const SETTINGS_CASE cases[] = {
       "GLIMRA.CFG line 5: the display file name was cut to 14 characters",
       "GLIMRA.CFG line 7: the first row colour was cut to 5 characters",
       "GLIMRA.CFG line 8: the second row colour was cut to 5 characters"}},
-    {"16-bit limits are kept", "C:\\BBS\nN\n32767\n-32768\nA\nN\nB\nC\n",
-     "C:\\BBS", "C:", false, 32767, -32768, "A", 0, "B", "C", {}},
+    {"16-bit limits are kept", "C:\\BBS\nN\n32767\n-32768\nA\nN\n@X0E\n@X0B\n",
+     "C:\\BBS", "C:", false, 32767, -32768, "A", 0, "@X0E", "@X0B", {}},
     {"numbers beyond 16 bits keep the defaults and are consumed",
-     "C:\\BBS\nN\n99999999999999999999\n-40000\nA\nN\nB\nC\n",
-     "C:\\BBS", "C:", false, 1, 0, "A", 0, "B", "C", {}},
+     "C:\\BBS\nN\n99999999999999999999\n-40000\nA\nN\n@X0E\n@X0B\n",
+     "C:\\BBS", "C:", false, 1, 0, "A", 0, "@X0E", "@X0B", {}},
     // The typo is named where it is, not at the later values it shifts.
     {"a letter after a number", "C:\\TRIBBS\nY\n3\n2O\nANNIV.BBS\nY\n@X0E\n@X0B\n",
      "C:\\TRIBBS", "C:", true, 3, 2, "O", 0, "NNIV.", "Y",
      {"GLIMRA.CFG line 4 holds `2O`: took 2; `O` became line 5's value",
       "GLIMRA.CFG line 5 holds `ANNIV.BBS`: took A; `NNIV.BBS` became line 7's value",
-      "GLIMRA.CFG line 5: the first row colour was cut to 5 characters"}},
+      "GLIMRA.CFG line 5: the first row colour was cut to 5 characters",
+      "GLIMRA.CFG line 6 holds `Y`, where the second row colour should be a colour code such as "
+      "@X0B: it goes into the display report as it is"}},
     {"lines are counted as the file holds them, blank ones too",
      "\nC:\\TRIBBS\n\nY\n3\n2O\nX.BBS\nN\n@X0E\n@X0B\n",
      "C:\\TRIBBS", "C:", true, 3, 2, "O", 0, ".BBS", "N",
      {"GLIMRA.CFG line 6 holds `2O`: took 2; `O` became the display file name",
-      "GLIMRA.CFG line 7 holds `X.BBS`: took X; `.BBS` became the first row colour"}},
-    {"a sign alone", "C:\\BBS\nN\n-\n5\nA\nN\nB\nC\n",
-     "C:\\BBS", "C:", false, 1, 5, "A", 0, "B", "C",
+      "GLIMRA.CFG line 7 holds `X.BBS`: took X; `.BBS` became the first row colour",
+      "GLIMRA.CFG line 8 holds `N`, where the second row colour should be a colour code such as "
+      "@X0B: it goes into the display report as it is"}},
+    {"a sign alone", "C:\\BBS\nN\n-\n5\nA\nN\n@X0E\n@X0B\n",
+     "C:\\BBS", "C:", false, 1, 5, "A", 0, "@X0E", "@X0B",
      {"GLIMRA.CFG line 3 holds `-`: took no number; the conference stays 1"}},
-    {"more on the last line", "C:\\BBS\nN\n1\n5\nA\nN\nB\n@X0B @X0C  \n",
-     "C:\\BBS", "C:", false, 1, 5, "A", 0, "B", "@X0B",
+    {"more on the last line", "C:\\BBS\nN\n1\n5\nA\nN\n@X0E\n@X0B @X0C  \n",
+     "C:\\BBS", "C:", false, 1, 5, "A", 0, "@X0E", "@X0B",
      {"GLIMRA.CFG line 8 holds `@X0B @X0C`: took @X0B; `@X0C` was not used"}},
     {"a long line is shown shortened", "C:\\TRIBBS " + std::string(100, 'Q') + "\n",
      "C:\\TRIBBS", "C:", false, 1, 0, "QQQQQQQQQQQQQQ", 0, "", "",
      {"GLIMRA.CFG line 1 holds `C:\\TRIBBS QQQQQQQQQQQ...`: took C:\\TRIBBS; `QQQQQQQQQQQQQ...` "
       "became line 2's value",
       "GLIMRA.CFG line 1: the display file name was cut to 14 characters"}},
-    {"lower-case drive letter gives no drive", "c:\\tribbs\nN\n1\n1\nA\nN\nB\nC\n",
-     "c:\\tribbs", "", false, 1, 1, "A", 0, "B", "C", {}},
-    {"only C to F are changed to", "G:\\TRIBBS\nN\n1\n1\nA\nN\nB\nC\n",
-     "G:\\TRIBBS", "", false, 1, 1, "A", 0, "B", "C", {}},
+    {"lower-case drive letter gives no drive", "c:\\tribbs\nN\n1\n1\nA\nN\n@X0E\n@X0B\n",
+     "c:\\tribbs", "", false, 1, 1, "A", 0, "@X0E", "@X0B", {}},
+    {"only C to F are changed to", "G:\\TRIBBS\nN\n1\n1\nA\nN\n@X0E\n@X0B\n",
+     "G:\\TRIBBS", "", false, 1, 1, "A", 0, "@X0E", "@X0B", {}},
 };
 
 class SettingsScan : public testing::TestWithParam<SETTINGS_CASE> {};
@@ -149,7 +161,7 @@ TEST(SettingsNumbers, BeyondSixteenBitsAreUnfit) {
   for (const CASE& c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + ": " + c.value);
     const std::string file = std::string("C:\\BBS\nN\n") + (c.line == 3 ? c.value : "2") + "\n" +
-                             (c.line == 4 ? c.value : "7") + "\nA\nN\nB\nC\n";
+                             (c.line == 4 ? c.value : "7") + "\nA\nN\n@X0E\n@X0B\n";
     RunContext run{};
     SCANNER in = scanner_over_text(file.data(), file.size());
     SETTINGS_NOTICES notices{};
@@ -180,11 +192,11 @@ TEST(SettingsText, Utf8FileIsScannedInCp437) {
     const char* display_file;
     int notices;
   } cases[] = {
-      {"UTF-8", "\xEF\xBB\xBF" "C:\\F\xC3\x96RENING\nN\n1\n20\n\xC3\x85RSDAGEN12.BBS\nN\nA\nB\n",
+      {"UTF-8", "\xEF\xBB\xBF" "C:\\F\xC3\x96RENING\nN\n1\n20\n\xC3\x85RSDAGEN12.BBS\nN\n@X0E\n@X0B\n",
        "C:\\F\x99RENING", "\x8FRSDAGEN12.BBS", 0},
-      {"CP437", "C:\\F\x99RENING\nN\n1\n20\n\x8FRSDAGEN12.BBS\nN\nA\nB\n", "C:\\F\x99RENING",
+      {"CP437", "C:\\F\x99RENING\nN\n1\n20\n\x8FRSDAGEN12.BBS\nN\n@X0E\n@X0B\n", "C:\\F\x99RENING",
        "\x8FRSDAGEN12.BBS", 0},
-      {"too long in CP437 too", "C:\\X\nN\n1\n20\n\xC3\x85\xC3\x85RSDAGEN12.BBS\nN\nA\nB\n", "C:\\X",
+      {"too long in CP437 too", "C:\\X\nN\n1\n20\n\xC3\x85\xC3\x85RSDAGEN12.BBS\nN\n@X0E\n@X0B\n", "C:\\X",
        "\x8F\x8FRSDAGEN12.BB", 1},
   };
   for (CASE& c : cases) {
@@ -195,7 +207,7 @@ TEST(SettingsText, Utf8FileIsScannedInCp437) {
     scan_settings(in, run, notices);
     EXPECT_STREQ(run.bbs_dir, c.bbs_dir);
     EXPECT_STREQ(run.display_file, c.display_file);
-    EXPECT_STREQ(run.row_colour_b, "B");
+    EXPECT_STREQ(run.row_colour_b, "@X0B");
     EXPECT_EQ(notices.count, c.notices);
   }
 }

@@ -195,10 +195,11 @@ const OUTCOME_CASE outcome_cases[] = {
      },
      false, "ANNIV.BBS", "it is a symbolic link, which is not written through"},
     // The display report's name.
+    // A file that ends after line 4 is short of its lines, not of a name.
     {"no display name", [](CHECK_BBS& b) {
        write_file(b.glimra + "/GLIMRA.CFG", "C:\\TRIBBS\r\nY\r\n1\r\n20\r\n");
      },
-     false, "line 5", "is empty"},
+     false, "line 5", "a line seems to be missing above line 5"},
     {"display name NUL.BBS", [](CHECK_BBS& b) { b.settings("1", "20", "NUL.BBS"); }, false,
      "NUL.BBS", "is a DOS device's name"},
     {"display name AUX", [](CHECK_BBS& b) { b.settings("1", "20", "AUX"); }, false, "AUX", "is a DOS device's name"},

@@ -147,7 +147,6 @@ TEST(Failures, DisplayNameEmptyOrADevicesIsRefusedBeforeAnythingIsWritten) {
     std::string rest;   // the settings from line 5 on
     const char* shown;  // in the quotes of row 13
   } cases[] = {
-      {"", ""},  // the file ends after line 4
       {std::string("\0ANNIV.BBS\nY\n@X0E\n@X0B\n", 22), ""},  // cut empty by a NUL
       {"NUL.BBS", "NUL.BBS"},
       {"con.bbs", "con.bbs"},

@@ -113,9 +113,21 @@ TEST_F(DosPaths, NoDriveMessageNamesTheDirectory) {
   make_dirs(root + "/a");
   make_dirs(root + "/b");
   ASSERT_FALSE(start({{'C', root + "/a"}}, root + "/b"));
-  EXPECT_EQ(message, "Glimra's directory " + root +
-                         "/b lies on no drive: set GLIMRA_DRIVE_C (or another drive) to a "
-                         "directory that holds it.");
+  EXPECT_EQ(message, "Glimra's directory " + root + "/b lies on no drive (C: is " + root +
+                         "/a): start Glimra in its own directory, the one that holds GLIMRA.CFG, "
+                         "on one of these drives: cd there first (in a systemd unit, "
+                         "WorkingDirectory=), or set a GLIMRA_DRIVE_ letter to a directory that "
+                         "holds it.");
+  // The mapping is right and Glimra's directory is on it: the start is the fix.
+  make_dirs(root + "/a/BBS/glimra");
+  write_file(root + "/a/BBS/glimra/glimra.cfg", "");
+  make_dirs(root + "/a/Glimra");
+  write_file(root + "/a/Glimra/GLIMRA.CFG", "");
+  ASSERT_FALSE(start({{'C', root + "/a"}, {'D', root + "/a/BBS"}}, root + "/b"));
+  EXPECT_EQ(message, "Glimra's directory " + root + "/b lies on no drive (C: is " + root +
+                         "/a, D: is " + root + "/a/BBS): start Glimra in its own directory, " +
+                         root + "/a/Glimra, which holds GLIMRA.CFG: cd there first (in a systemd "
+                         "unit, WorkingDirectory=" + root + "/a/Glimra).");
 }
 
 TEST_F(DosPaths, ComponentsMatchIgnoringCaseExactFirst) {

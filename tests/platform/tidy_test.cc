@@ -41,7 +41,14 @@ const TIDY_CASE CASES[] = {
     {"caps: digit first", capitalise_words, "3rd street", "3rd Street"},
     {"caps: blanks kept", capitalise_words, "  ann  lee", "  Ann  Lee"},
     {"caps: tab joins words", capitalise_words, "ann\tlee", "Ann\tlee"},
-    {"caps: high bytes unchanged", capitalise_words, "\x81ller \xe9MILE", "\x81ller \xe9mile"},
+    // Code page 437's own letters: "JÖRG MÜLLER" is "Jörg Müller".
+    {"caps: CP437 letters", capitalise_words, "J\x99RG M\x9aLLER", "J\x94rg M\x81ller"},
+    {"caps: CP437 letter first", capitalise_words, "\x81ller \x82MILE \x87\x8e\x8f\x92\xa5",
+     "\x9aller \x90mile \x80\x84\x86\x91\xa4"},
+    // \x83 \x85 \x98 (a-circumflex, a-grave, y-diaeresis) have no capital in the
+    // code page; Greek and symbols are no letters of a name.
+    {"caps: no other case, or no letter", capitalise_words, "\x83\x85\x98 \xe9\xe4\xe5 \xe1X",
+     "\x83\x85\x98 \xe9\xe4\xe5 \xe1x"},
     {"caps: empty", capitalise_words, "", ""},
 };
 

@@ -538,7 +538,12 @@ bool dos_init(std::string& message) {
     return false;
   }
   if (!start_at(cwd)) {
-    message = cwd_off_drives_message(printable(cwd));
+    std::vector<MAPPED_DRIVE> mapped;
+    for (int i = 0; i < 26; i++) {
+      const PARTS& root = drives[i].dir;
+      if (drives[i].mapped) mapped.push_back({char('A' + i), std::string(root.text, root.root_length)});
+    }
+    message = cwd_off_drives_message(cwd, printable(cwd), mapped);
     forget_drives();
     return false;
   }

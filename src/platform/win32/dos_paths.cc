@@ -226,7 +226,10 @@ bool dos_init(std::string& message) {
     return false;
   }
   if (!start_at(cwd)) {
-    message = cwd_off_drives_message(printable(cwd.c_str()));
+    std::vector<MAPPED_DRIVE> mapped;
+    for (int i = 0; i < 26; i++)
+      if (drives[i].mapped) mapped.push_back({char('A' + i), drives[i].root});
+    message = cwd_off_drives_message(cwd, printable(cwd.c_str()), mapped);
     forget_drives();
     return false;
   }
