@@ -59,7 +59,7 @@ TEST(Names, Latin1UnderAUtf8LocaleIsAWarning) {
 
   const RUN_RESULT run = glimra_as(bbs, latin1, "Test BBS");
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_NE(run.err.find("glimra: " + warning + "\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("glimra: warning: " + warning + "\n"), std::string::npos) << run.err;
   const MHDRDATA header = record_at<MHDRDATA>(read_file(bbs.mwork + "/M0001.HDR"), 1);
   EXPECT_STREQ(header.from_name.c, "J\xF6rg M\xFCller");
 }
