@@ -48,11 +48,12 @@ class WindowsInit : public WINE_SUITE {
       if (c == '\\') c = '/';
     return (windows[0] == 'D' ? drive_d() : drive_c()) + rest;
   }
-  RUN_RESULT init(const std::string& given, const std::string& cwd) {
+  RUN_RESULT init(const std::string& given, const std::string& cwd, const std::string& drive_c_mapping = "") {
     make_dirs(drive_c() + "/" + cwd);
     drive_d();
-    return run_program({WINE, windows_bin("glimra-bbs.exe"), "init", given}, drive_c() + "/" + cwd,
-                       prefix->env(), 300);
+    std::map<std::string, std::string> env = prefix->env();
+    if (!drive_c_mapping.empty()) env["GLIMRA_DRIVE_C"] = drive_c_mapping;
+    return run_program({WINE, windows_bin("glimra-bbs.exe"), "init", given}, drive_c() + "/" + cwd, env, 300);
   }
 };
 
@@ -68,6 +69,16 @@ TEST_F(WindowsInit, EachPathFormMakesTheDirectoryItNames) {
     const std::string cfg = read_file(host + "/GLIMRA/GLIMRA.CFG");
     EXPECT_EQ(cfg.substr(0, cfg.find('\r')), std::string(p.made) + "\\TRIBBS");
   }
+}
+
+// A new directory that GLIMRA_DRIVE_C names is made first, and the sample
+// is the nodes' drive C: there.
+TEST_F(WindowsInit, TheDirectoryOfAMappedDriveIsMadeFirst) {
+  RUN_RESULT r = init("D:\\MAPPED\\BBS", "GLIMRA/BIN", "D:\\MAPPED\\BBS");
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Made a sample BBS in D:\\MAPPED\\BBS\r") << r.out;
+  const std::string cfg = read_file(drive_d() + "/MAPPED/BBS/GLIMRA/GLIMRA.CFG");
+  EXPECT_EQ(cfg.substr(0, cfg.find('\r')), "C:\\TRIBBS");
 }
 
 // What init cannot make is said, and nothing is made elsewhere instead.
