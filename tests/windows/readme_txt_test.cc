@@ -1,10 +1,11 @@
 // What the Windows zip's README.txt tells a sysop to type, run as written
-// under wine: the programs where step 1 puts them (C:\GLIMRA\BIN), the
-// sample BBS's steps in a command prompt, and the scheduled run the
+// under wine: the programs where step 1 puts them (C:\GLIMRA\BIN), step 4's
+// --check, the sample BBS's steps in a command prompt, and the scheduled run the
 // schtasks line sets up, which runs glimra-monthly.bat as Task Scheduler
 // would (wine's schtasks takes no /sc, so the line itself is held to its
 // form). glimra.exe --help lists the Windows exit codes.
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -19,9 +20,8 @@ const char* const DATE = "1996-05-15 10:00:00";
 
 std::string readme_txt() { return read_file(GLIMRA_SOURCE_DIR "/packaging/windows/README.txt"); }
 
-// The command lines of a README.txt section: those indented five blanks
-// (a numbered step's command block) or two (a line of its own), between the
-// section's title and the next title.
+// The command lines of a README.txt section, between its title and the
+// next: the indented lines that start with cd, set, schtasks or a program.
 std::vector<std::string> section_commands(const std::string& title) {
   std::vector<std::string> commands;
   std::istringstream lines(readme_txt());
@@ -32,11 +32,14 @@ std::vector<std::string> section_commands(const std::string& title) {
       inside = previous == title;  // the title's underline
       continue;
     }
-    if (!inside) continue;
-    if (line.rfind("     ", 0) == 0 && line.size() > 5 && line[5] != ' ')
-      commands.push_back(line.substr(5));
-    else if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ')
-      commands.push_back(line.substr(2));
+    if (!inside || line.rfind("  ", 0) != 0) continue;
+    const std::string text = line.substr(line.find_first_not_of(' '));
+    const std::string head = text.substr(0, text.find(' '));
+    auto ends = [&](const char* tail) {
+      return head.size() > std::strlen(tail) && head.compare(head.size() - std::strlen(tail), std::string::npos, tail) == 0;
+    };
+    if (head == "cd" || head == "set" || head == "schtasks" || ends(".exe") || ends(".bat"))
+      commands.push_back(text);
   }
   return commands;
 }
@@ -98,6 +101,21 @@ class ReadmeTxt : public WINE_SUITE {
   }
 };
 
+// The sections whose commands a test here runs; no other section has any.
+TEST(ReadmeTxtCommands, EachIsRunByATest) {
+  const std::set<std::string> run = {"Installing", "Trying it on a sample BBS first", "Scheduling"};
+  std::istringstream lines(readme_txt());
+  std::string previous;
+  for (std::string line; std::getline(lines, line); previous = line) {
+    if (line.empty() || line.find_first_not_of('-') != std::string::npos) continue;
+    if (run.count(previous) != 0) {
+      EXPECT_FALSE(section_commands(previous).empty()) << previous;
+    } else {
+      EXPECT_EQ(section_commands(previous), std::vector<std::string>{}) << "no test runs the commands of " << previous;
+    }
+  }
+}
+
 TEST_F(ReadmeTxt, SampleStepsRunAsWritten) {
   const std::vector<std::string> steps = section_commands("Trying it on a sample BBS first");
   ASSERT_GE(steps.size(), 6u) << readme_txt();
@@ -155,6 +173,16 @@ TEST_F(ReadmeTxt, ScheduledRunAsWritten) {
     bat.erase(option_at + 1, std::strlen(" --if-due"));
   }
   write_file(drive_c() + "/GLIMRA/glimra-monthly.bat", bat);
+
+  // Step 4 of Installing, as written, in that directory: --check.
+  const std::vector<std::string> step_4 = section_commands("Installing");
+  ASSERT_EQ(step_4.size(), 4u) << readme_txt();
+  EXPECT_EQ(step_4[0], "cd /d C:\\GLIMRA");
+  std::string checked_lines;
+  for (const std::string& line : step_4) checked_lines += line + "\n";
+  RUN_RESULT checked = cmd(checked_lines);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find("The run would go through."), std::string::npos) << checked.out;
 
   // The task's action, as Task Scheduler starts it.
   RUN_RESULT first = cmd(task + "\nexit /b %ERRORLEVEL%\n");
