@@ -36,7 +36,8 @@ std::vector<std::string> section_commands(const std::string& title) {
     const std::string text = line.substr(line.find_first_not_of(' '));
     const std::string head = text.substr(0, text.find(' '));
     auto ends = [&](const char* tail) {
-      return head.size() > std::strlen(tail) && head.compare(head.size() - std::strlen(tail), std::string::npos, tail) == 0;
+      return head.size() > std::strlen(tail) &&
+             head.compare(head.size() - std::strlen(tail), std::string::npos, tail) == 0;
     };
     if (head == "cd" || head == "set" || head == "schtasks" || ends(".exe") || ends(".bat"))
       commands.push_back(text);
@@ -111,7 +112,8 @@ TEST(ReadmeTxtCommands, EachIsRunByATest) {
     if (run.count(previous) != 0) {
       EXPECT_FALSE(section_commands(previous).empty()) << previous;
     } else {
-      EXPECT_EQ(section_commands(previous), std::vector<std::string>{}) << "no test runs the commands of " << previous;
+      EXPECT_EQ(section_commands(previous), std::vector<std::string>{})
+          << "no test runs the commands of " << previous;
     }
   }
 }
@@ -128,7 +130,8 @@ TEST_F(ReadmeTxt, SampleStepsRunAsWritten) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   for (size_t i = 0; i < steps.size(); ++i)
     EXPECT_NE(r.out.find("[step " + std::to_string(i + 1) + " exit 0]"), std::string::npos)
-        << steps[i] << "\n" << r.out << r.err;
+        << steps[i] << "\n"
+        << r.out << r.err;
   EXPECT_NE(r.out.find("Made a sample BBS in C:\\SAMPLE\r\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("The run would go through."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Now Returning To: Unnamed BBS"), std::string::npos) << r.out;
@@ -152,7 +155,8 @@ TEST_F(ReadmeTxt, ScheduledRunAsWritten) {
   EXPECT_EQ(option.size(), 4u) << lines[0];
   EXPECT_EQ(option["/sc"], "daily");  // as the Linux timer, with --if-due
   const std::string at = option["/st"];
-  EXPECT_TRUE(at.size() == 5 && at[2] == ':' && std::stoi(at.substr(0, 2)) < 24 && std::stoi(at.substr(3)) < 60)
+  EXPECT_TRUE(at.size() == 5 && at[2] == ':' && std::stoi(at.substr(0, 2)) < 24 &&
+              std::stoi(at.substr(3)) < 60)
       << at;
   EXPECT_FALSE(option["/tn"].empty());
   const std::string task = option["/tr"];

@@ -35,7 +35,8 @@ bool host_absolute_path(const char* path, std::string& out) {
   for (char& c : whole)
     if (c == '/') c = '\\';
   // "d:NEAR" is D:'s, as the BBS's paths name the drive.
-  if (whole.size() >= 2 && whole[1] == ':' && whole[0] >= 'a' && whole[0] <= 'z') whole[0] = char(whole[0] - 'a' + 'A');
+  if (whole.size() >= 2 && whole[1] == ':' && whole[0] >= 'a' && whole[0] <= 'z')
+    whole[0] = char(whole[0] - 'a' + 'A');
   while (whole.size() > 3 && is_separator(whole.back())) whole.pop_back();
   out = whole;
   return true;
