@@ -48,7 +48,8 @@ install(CODE "
       get_filename_component(dir \"\${dir}\" DIRECTORY)
     endwhile()
   endforeach()
-  # Those an earlier install made stay listed: this manifest replaces its.
+  # Those an earlier install made and still there stay listed: this
+  # manifest replaces its.
   if(CMAKE_INSTALL_COMPONENT)
     set(earlier \"${PROJECT_BINARY_DIR}/install_manifest_\${CMAKE_INSTALL_COMPONENT}.txt\")
   else()
@@ -56,7 +57,11 @@ install(CODE "
   endif()
   if(EXISTS \"\${earlier}\")
     file(STRINGS \"\${earlier}\" earlier_lines REGEX \"/$\")
-    list(APPEND GLIMRA_MADE_DIRS \${earlier_lines})
+    foreach(dir \${earlier_lines})
+      if(IS_DIRECTORY \"\$ENV{DESTDIR}\${dir}\")
+        list(APPEND GLIMRA_MADE_DIRS \"\${dir}\")
+      endif()
+    endforeach()
   endif()
   if(GLIMRA_MADE_DIRS)
     list(REMOVE_DUPLICATES GLIMRA_MADE_DIRS)
