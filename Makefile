@@ -154,15 +154,15 @@ windows-test:
 	  cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS); \
 	fi
 
-# glimra-1.0-win64.zip in build-windows/: both programs, LICENSE, GLIMRA.DOC
-# and README.txt, the text files with CRLF line ends.
+# glimra-1.0-win64.zip in build-windows/: both programs, LICENSE, GLIMRA.DOC,
+# README.txt and glimra-monthly.bat, the text files with CRLF line ends.
 WINDOWS_ZIP := glimra-$(shell grep -o -m1 'glimra VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)-win64
 package-windows: windows
 	rm -rf $(WINDOWS_BUILD)/$(WINDOWS_ZIP) $(WINDOWS_BUILD)/$(WINDOWS_ZIP).zip
 	mkdir -p $(WINDOWS_BUILD)/$(WINDOWS_ZIP)
 	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/$(WINDOWS_ZIP)/glimra.exe $(WINDOWS_BUILD)/glimra.exe
 	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/$(WINDOWS_ZIP)/glimra-bbs.exe $(WINDOWS_BUILD)/glimra-bbs.exe
-	for f in LICENSE docs/GLIMRA.DOC packaging/windows/README.txt; do \
+	for f in LICENSE docs/GLIMRA.DOC packaging/windows/README.txt packaging/windows/glimra-monthly.bat; do \
 	  sed 's/\r$$//; s/$$/\r/' $$f > $(WINDOWS_BUILD)/$(WINDOWS_ZIP)/$$(basename $$f); done
 	cd $(WINDOWS_BUILD) && zip -q -X -r $(WINDOWS_ZIP).zip $(WINDOWS_ZIP)
 	@echo "Package: $(abspath $(WINDOWS_BUILD))/$(WINDOWS_ZIP).zip"

@@ -1,6 +1,9 @@
 # cmake -P uninstall.cmake MANIFEST [DESTDIR]: removes each file MANIFEST
-# lists, then the manifest. The manifest holds the paths without DESTDIR, so
-# the one the install used is given (or taken from the environment).
+# lists, then each directory it lists (a line ending in "/": one the install
+# made) that is empty by then, then the manifest. The manifest holds the
+# paths without DESTDIR, so the one the install used is given (or taken from
+# the environment). The environment file is the sysop's once edited: it is
+# kept unless it is still the one shipped.
 set(manifest ${CMAKE_ARGV3})
 if(CMAKE_ARGC GREATER 4)
   set(destdir "${CMAKE_ARGV4}")
@@ -10,10 +13,23 @@ endif()
 if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "nothing to uninstall: ${manifest} does not exist (nothing was installed from this build directory)")
 endif()
+file(SHA256 "${CMAKE_CURRENT_LIST_DIR}/../packaging/default-glimra" shipped_sum)
 file(STRINGS "${manifest}" listed)
 set(failed)
-foreach(file ${listed})
-  set(file "${destdir}${file}")
+set(dirs)
+foreach(entry ${listed})
+  if(entry MATCHES "/$")
+    list(APPEND dirs "${entry}")
+    continue()
+  endif()
+  set(file "${destdir}${entry}")
+  if(entry MATCHES "/default/glimra$" AND EXISTS "${file}")
+    file(SHA256 "${file}" present_sum)
+    if(NOT present_sum STREQUAL shipped_sum)
+      message(NOTICE "Kept your edited ${file}")
+      continue()
+    endif()
+  endif()
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
@@ -22,6 +38,19 @@ foreach(file ${listed})
     endif()
   else()
     message(STATUS "Already gone: ${file}")
+  endif()
+endforeach()
+# Deepest first, so a directory made inside another goes before it.
+list(SORT dirs)
+list(REVERSE dirs)
+foreach(entry ${dirs})
+  set(dir "${destdir}${entry}")
+  # rmdir takes away an empty directory and nothing else.
+  if(IS_DIRECTORY "${dir}")
+    execute_process(COMMAND rmdir -- "${dir}" RESULT_VARIABLE kept OUTPUT_QUIET ERROR_QUIET)
+    if(kept EQUAL 0)
+      message(STATUS "Removing ${dir}")
+    endif()
   endif()
 endforeach()
 if(failed)

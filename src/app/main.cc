@@ -9,6 +9,7 @@
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
 #include "platform/host.h"
+#include "platform/stop_codes.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ const char* const help_lines[] = {
     "     could not be moved; another glimra runs in this directory; the screen",
     "     or a line on standard error could not be written",
     "  2  an argument glimra does not know; nothing was touched",
-    "  128+N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP): in the",
-    "     pass, after the user in hand, with both reports finished",
+    STOP_CODES_HELP_FIRST,
+    STOP_CODES_HELP_SECOND,
     "With --check: 0 the run would go through, 1 it would not (every reason said);",
     "with --strict also 1 when it would go through with warnings.",
 };

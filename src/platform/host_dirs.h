@@ -9,6 +9,10 @@
 // directory cannot be read.
 bool host_absolute_path(const char* path, std::string& out);
 
+// The directory above a path host_absolute_path gave, and the last name in
+// it. False at a root ("/"; "C:\" or "\\server\share" on Windows).
+bool host_parent_dir(const std::string& path, std::string& parent, std::string& name);
+
 // True when something (a directory or not) stands at the path.
 bool host_path_taken(const char* path);
 

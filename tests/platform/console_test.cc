@@ -770,7 +770,9 @@ TEST(ConsoleTerminal, RealTerminalShowsTheFinalScreen) {
   self[length] = '\0';
   TEMP_DIR dir;
   std::string done = dir / "done";
-  std::string tmux = "tmux -L glimra-console-" + std::to_string(getpid()) + " -f /dev/null ";
+  // The server's socket in the test's own directory: a pid names no socket
+  // uniquely across runs and users of one machine.
+  std::string tmux = "TMUX_TMPDIR='" + dir.path + "' tmux -L glimra-console -f /dev/null ";
   std::string run = "env GLIMRA_CONSOLE_DEMO=1 GLIMRA_PAUSE_SCALE=0 LC_ALL=C.UTF-8 '" +
                     std::string(self) + "'; touch '" + done + "'; sleep 600";
   if (system((tmux + "new-session -d -x 80 -y 25 \"" + run + "\"").c_str()) != 0)

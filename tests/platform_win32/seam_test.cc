@@ -32,9 +32,17 @@ class Seam : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    root = std::wstring(temp) + L"glimra-seam-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(GetTickCount64());
-    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    // A name no other case or run holds, as mkdtemp finds one: the tick
+    // count alone repeats within a case's few milliseconds, and a case's
+    // directory may outlive it while wine still closes a handle in it.
+    static unsigned made = 0;
+    for (int attempt = 0;; ++attempt) {
+      root = std::wstring(temp) + L"glimra-seam-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++made);
+      if (CreateDirectoryW(root.c_str(), nullptr)) break;
+      ASSERT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "CreateDirectoryW failed";
+      ASSERT_LT(attempt, 1000) << "no free directory name under " << utf8(temp);
+    }
     ASSERT_TRUE(SetEnvironmentVariableW(L"GLIMRA_DRIVE_D", root.c_str()));
     std::string message;
     ASSERT_TRUE(dos_init_mapping(message)) << message;

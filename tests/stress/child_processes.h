@@ -47,6 +47,7 @@ inline double now_seconds() {
 
 inline CHILD spawn(const std::vector<std::string>& argv, const SPAWN_OPTIONS& options) {
   CHILD child;
+  clear_stale_faketime_files();  // a faketime wrapper would meet them
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return child;
   EXEC_VECTORS exec = exec_vectors(argv, options.env);

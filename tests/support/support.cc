@@ -88,9 +88,24 @@ void child_stdio(int out_fd, int err_fd) {
   dup2(err_fd, 2);
 }
 
-RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
-                       const std::map<std::string, std::string>& env, int timeout_seconds,
-                       int stdout_fd) {
+void clear_stale_faketime_files() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sem.faketime_sem_", 0) != 0 && name.rfind("faketime_shm_", 0) != 0) continue;
+    const std::string pid = name.substr(name.rfind('_') + 1);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (file_present("/proc/" + pid)) continue;
+    std::error_code ignored;  // another user's stays: see run_program
+    std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
+namespace {
+
+RUN_RESULT run_once(const std::vector<std::string>& argv, const std::string& cwd,
+                    const std::map<std::string, std::string>& env, int timeout_seconds,
+                    int stdout_fd) {
   RUN_RESULT result;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
@@ -140,6 +155,24 @@ RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& 
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace
+
+RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
+                       const std::map<std::string, std::string>& env, int timeout_seconds,
+                       int stdout_fd) {
+  const bool faked = !argv.empty() && std::filesystem::path(argv[0]).filename() == "faketime";
+  if (!faked) return run_once(argv, cwd, env, timeout_seconds, stdout_fd);
+  // A stale file that could not be removed (another user's) stops only the
+  // wrapper that drew its pid: the next one draws another.
+  RUN_RESULT result;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    clear_stale_faketime_files();
+    result = run_once(argv, cwd, env, timeout_seconds, stdout_fd);
+    if (result.err.find("sem_open: File exists") == std::string::npos) break;
+  }
   return result;
 }
 

@@ -50,10 +50,18 @@ EXEC_VECTORS exec_vectors(const std::vector<std::string>& argv,
 // these descriptors.
 void child_stdio(int out_fd, int err_fd);
 
+// libfaketime's wrapper names its semaphore and shared memory in /dev/shm by
+// its pid and removes them as it ends; one that was killed leaves them, and a
+// later wrapper that draws the same pid refuses to start ("sem_open: File
+// exists"). Removes those whose process is gone (another user's stay).
+void clear_stale_faketime_files();
+
 // Runs `argv[0]` in `cwd` with exactly `env` (plus PATH) as its environment,
 // standard input from /dev/null. `timeout_seconds` kills a hung child. With
 // `stdout_fd` >= 0 the child's standard output is that descriptor (a full
-// device, a pipe nobody reads) and `out` stays empty.
+// device, a pipe nobody reads) and `out` stays empty. A faketime wrapper is
+// started only after clear_stale_faketime_files, and again (a few times) when
+// it still meets a stale file.
 RUN_RESULT run_program(const std::vector<std::string>& argv, const std::string& cwd,
                        const std::map<std::string, std::string>& env,
                        int timeout_seconds = 120, int stdout_fd = -1);

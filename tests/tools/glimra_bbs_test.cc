@@ -482,6 +482,9 @@ TEST(GLIMRA_BBS, InitMakesTheMappedDirectoryItIsGiven) {
     if (c.made) {
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(r.err, "");
+      // Where it went, whole, however DIR was spelled.
+      const std::string whole = std::string(c.dir).rfind("{t}", 0) == 0 ? temp.path : real_host_path(temp.path);
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Made a sample BBS in " + whole + "/srv/bbs");
       EXPECT_EQ(lines_of(read_file(temp / "srv/bbs/GLIMRA/GLIMRA.CFG"))[0], "C:\\TRIBBS");
       EXPECT_TRUE(file_present(temp / "srv/bbs/GLIMRA/GLIMRA.DOC"));
     } else {

@@ -1,7 +1,9 @@
 // `make install` puts both programs and both man pages under the prefix, and
 // the man pages are well-formed enough for man to render them; built fresh, it
 // builds only what it installs, strips the programs, and `make uninstall`
-// takes away exactly what it put there.
+// takes away exactly what it put there and the directories it made. The
+// sysop's edited environment file outlives a second install and the
+// uninstall.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -33,6 +35,35 @@ std::set<std::string> files_under(const std::string& dir, const std::string& pre
   }
   closedir(listing);
   return files;
+}
+
+// Every directory under dir, as paths relative to it.
+std::set<std::string> dirs_under(const std::string& dir, const std::string& prefix = "") {
+  std::set<std::string> dirs;
+  DIR* listing = opendir((dir + prefix).c_str());
+  if (listing == nullptr) return dirs;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    std::string relative = prefix + "/" + name;
+    if (lstat((dir + relative).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      dirs.insert(relative);
+      std::set<std::string> inner = dirs_under(dir, relative);
+      dirs.insert(inner.begin(), inner.end());
+    }
+  }
+  closedir(listing);
+  return dirs;
+}
+
+// The directories that lead to these files, and no others.
+std::set<std::string> dirs_leading_to(const std::set<std::string>& files) {
+  std::set<std::string> dirs;
+  for (std::string file : files)
+    for (size_t slash = file.rfind('/'); slash != 0 && slash != std::string::npos; slash = file.rfind('/'))
+      dirs.insert(file = file.substr(0, slash));
+  return dirs;
 }
 
 TEST(Install, ProgramsAndManPagesUnderThePrefix) {
@@ -146,6 +177,8 @@ TEST(Install, EachPrefixGetsUnitsThatNameItsOwnFilesAndUninstallTakesThemAway) {
     EXPECT_EQ(uninstall.exit_code, 0) << uninstall.out << uninstall.err;
     EXPECT_EQ(uninstall.err.find("Warning"), std::string::npos) << uninstall.err;
     EXPECT_EQ(files_under(dest), std::set<std::string>{std::string(c.prefix) + "/bin/other"});
+    // The directories it made went with them, but for the one still used.
+    EXPECT_EQ(dirs_under(dest), dirs_leading_to({std::string(c.prefix) + "/bin/other"}));
   }
 
   // Nothing installed any more: said, not a silent success.
@@ -153,6 +186,66 @@ TEST(Install, EachPrefixGetsUnitsThatNameItsOwnFilesAndUninstallTakesThemAway) {
       {"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, "uninstall", "BUILD=" + build}, "", env);
   EXPECT_NE(uninstall.exit_code, 0);
   EXPECT_NE(uninstall.err.find("nothing to uninstall"), std::string::npos) << uninstall.err;
+}
+
+// Installed twice over an edited environment file, then uninstalled: the
+// edit stays each time and is said; the new file goes beside it as .dist;
+// what is not the sysop's goes, directories included. An edit made after the
+// last install is kept by the uninstall too.
+TEST(Install, AnEditedEnvironmentFileIsKept) {
+  TEMP_DIR temp;
+  const std::string build = temp / "build";
+  const std::map<std::string, std::string> env = {{"HOME", temp.path}};
+  const std::string shipped = read_file(GLIMRA_SOURCE_DIR "/packaging/default-glimra");
+  const std::string settings = "/usr/local/etc/default/glimra";
+  auto make = [&](const std::string& target, const std::string& dest) {
+    return run_program({"/usr/bin/env", "make", "-C", GLIMRA_SOURCE_DIR, target, "BUILD=" + build,
+                        "PREFIX=/usr/local", "DESTDIR=" + dest, "JOBS=4"},
+                       "", env, 1200);
+  };
+  struct ROUND {
+    const char* name;
+    bool edit_before_second;  // else the edit comes after the last install
+  };
+  const ROUND rounds[] = {{"edited, installed again", true}, {"edited after the install", false}};
+  for (const ROUND& round : rounds) {
+    SCOPED_TRACE(round.name);
+    const std::string dest = temp / (round.edit_before_second ? "twice" : "once");
+    const std::string edited = shipped + "GLIMRA_DRIVE_C=/home/bbs\n";
+    RUN_RESULT first = make("install", dest);
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_EQ(read_file(dest + settings), shipped);
+    EXPECT_EQ(first.err.find("Kept"), std::string::npos) << first.err;
+    if (round.edit_before_second) {
+      write_file(dest + settings, edited);
+      RUN_RESULT second = make("install", dest);
+      ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+      EXPECT_NE((second.out + second.err)
+                    .find("Kept your edited " + settings + "; the new one is " + settings + ".dist"),
+                std::string::npos)
+          << second.out << second.err;
+      EXPECT_EQ(read_file(dest + settings), edited);
+      EXPECT_EQ(read_file(dest + settings + ".dist"), shipped);
+      EXPECT_TRUE(file_present(dest + "/usr/local/bin/glimra"));
+    } else {
+      write_file(dest + settings, edited);
+    }
+    RUN_RESULT uninstall = make("uninstall", dest);
+    EXPECT_EQ(uninstall.exit_code, 0) << uninstall.out << uninstall.err;
+    EXPECT_NE((uninstall.out + uninstall.err).find("Kept your edited " + dest + settings),
+              std::string::npos)
+        << uninstall.out << uninstall.err;
+    EXPECT_EQ(files_under(dest), std::set<std::string>{settings});
+    EXPECT_EQ(read_file(dest + settings), edited);
+    EXPECT_EQ(dirs_under(dest), dirs_leading_to({settings}));
+  }
+  // Unedited, it goes with the rest.
+  const std::string dest = temp / "unedited";
+  ASSERT_EQ(make("install", dest).exit_code, 0);
+  ASSERT_EQ(make("install", dest).exit_code, 0);
+  EXPECT_FALSE(file_present(dest + settings + ".dist"));
+  EXPECT_EQ(make("uninstall", dest).exit_code, 0);
+  EXPECT_EQ(dirs_under(dest), std::set<std::string>{});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // README's quick start and troubleshooting lines against the packaged
 // programs.
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,10 +332,20 @@ TEST_F(PACKAGE, ReadmeQuickStartAsWritten) {
     write_file(bin + "/" + name, read_file(root + "/usr/bin/" + name));
     chmod((bin + "/" + name).c_str(), 0755);
   }
-  const uid_t bbs = 64123;
-  write_file(*temp / "quick/passwd",
-             read_file("/etc/passwd") + "bbs:x:64123:64123:BBS:/srv/bbs:/bin/sh\n");
-  write_file(*temp / "quick/group", read_file("/etc/group") + "bbs:x:64123:\n");
+  // The machine's own bbs user where it has one (the README's example may
+  // have been followed on it), else one of the test's.
+  uid_t bbs = 64123;
+  std::string users = read_file("/etc/passwd"), group = read_file("/etc/group");
+  if (const struct passwd* known = getpwnam("bbs")) {
+    bbs = known->pw_uid;
+    if (getgrnam("bbs") == nullptr)
+      group += "bbs:x:" + std::to_string(known->pw_gid) + ":\n";
+  } else {
+    users += "bbs:x:64123:64123:BBS:/srv/bbs:/bin/sh\n";
+    if (getgrnam("bbs") == nullptr) group += "bbs:x:64123:\n";
+  }
+  write_file(*temp / "quick/passwd", users);
+  write_file(*temp / "quick/group", group);
   const std::vector<std::pair<std::string, std::string>> binds = {
       {srv, "/srv"}, {etc_default, "/etc/default"}, {bin, "/usr/local/bin"},
       {*temp / "quick/passwd", "/etc/passwd"}, {*temp / "quick/group", "/etc/group"}};

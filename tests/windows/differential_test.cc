@@ -1,6 +1,7 @@
 // glimra.exe under wine against the Linux build on copies of one sample BBS
 // at one date: the files each leaves in the BBS and its screen snapshot must
-// be the same bytes, and so must its exit code; a second run the same month
+// be the same bytes (but for the snapshot's CR LF line ends on Windows), and
+// so must its exit code; a second run the same month
 // and a broken settings file end both the same way, changing nothing.
 #include <gtest/gtest.h>
 
@@ -58,7 +59,11 @@ class Differential : public WINE_SUITE {
     EXPECT_EQ(on_windows.exit_code, on_linux.exit_code) << what << "\nwindows: " << on_windows.err
                                                         << "\nlinux: " << on_linux.err;
     EXPECT_EQ(on_linux.exit_code == 0, succeeds) << what << ": exit " << on_linux.exit_code << ": " << on_linux.err;
-    EXPECT_EQ(on_windows.out, on_linux.out) << what << ": the screen snapshots differ";
+    EXPECT_EQ(crlf_to_lf(on_windows.out), on_linux.out) << what << ": the screen snapshots differ";
+    // glimra.log is a Windows text file: the snapshot and the cause line end
+    // their lines in CR LF there.
+    EXPECT_TRUE(every_line_crlf(on_windows.out)) << what;
+    EXPECT_TRUE(every_line_crlf(on_windows.err)) << what << ": " << on_windows.err;
     const TREE_BYTES linux_files = tree_bytes(copies.linux_root);
     const TREE_BYTES windows_files = tree_bytes(copies.windows_root);
     for (const auto& [path, bytes] : linux_files) {

@@ -1,6 +1,10 @@
 // make package-windows: the zip holds both programs (64-bit, and they run
-// from a bare folder under wine), LICENSE, GLIMRA.DOC and README.txt, the
-// text files with CRLF line ends, README.txt with the Task Scheduler line.
+// from a bare folder under wine), LICENSE, GLIMRA.DOC, README.txt and the
+// scheduled run's .bat, the text files with CRLF line ends, README.txt with
+// the Task Scheduler line.
+#include <set>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "windows/wine_support.h"
@@ -37,16 +41,21 @@ TEST(PackageWindows, ZipHoldsTheProgramsAndTheirNotes) {
   RUN_RESULT unpacked = run_program({"/usr/bin/unzip", "-q", zip, "-d", work / "out"}, work.path, {}, 60);
   ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
   RUN_RESULT listed = run_program({"/usr/bin/unzip", "-Z1", zip}, work.path, {}, 60);
-  EXPECT_EQ(listed.out,
-            "glimra-1.0-win64/\nglimra-1.0-win64/GLIMRA.DOC\nglimra-1.0-win64/glimra.exe\n"
-            "glimra-1.0-win64/LICENSE\nglimra-1.0-win64/README.txt\nglimra-1.0-win64/glimra-bbs.exe\n");
+  std::set<std::string> entries;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) entries.insert(line);
+  EXPECT_EQ(entries, (std::set<std::string>{"glimra-1.0-win64/", "glimra-1.0-win64/GLIMRA.DOC",
+                                            "glimra-1.0-win64/glimra.exe", "glimra-1.0-win64/LICENSE",
+                                            "glimra-1.0-win64/README.txt", "glimra-1.0-win64/glimra-bbs.exe",
+                                            "glimra-1.0-win64/glimra-monthly.bat"}))
+      << listed.out;
   const std::string dir = work.path + "/out/glimra-1.0-win64/";
   for (const char* program : {"glimra.exe", "glimra-bbs.exe"})
     EXPECT_EQ(pe_machine(read_file(dir + program)), 0x8664u) << program;
-  for (const char* text : {"README.txt", "LICENSE", "GLIMRA.DOC"})
+  for (const char* text : {"README.txt", "LICENSE", "GLIMRA.DOC", "glimra-monthly.bat"})
     EXPECT_TRUE(all_lines_crlf(read_file(dir + text))) << text;
   const std::string readme = read_file(dir + "README.txt");
-  EXPECT_NE(readme.find("schtasks /create /sc monthly /d 1 /st 04:00"), std::string::npos);
+  EXPECT_NE(readme.find("schtasks /create /sc daily /st 04:00"), std::string::npos);
   EXPECT_NE(readme.find("not measured on a real Windows"), std::string::npos);
 
   if (!file_present(WINE)) return;

@@ -27,6 +27,23 @@ inline std::string z_path(const std::string& host) {
   return out;
 }
 
+// What a Windows program writes to a file or pipe ends each line in CR LF;
+// true when every line of `text` does (and when it is empty).
+inline bool every_line_crlf(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  return text.empty() || text.back() == '\n';
+}
+
+// The text with its CR LF line ends as the Linux build's LF.
+inline std::string crlf_to_lf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+
 // Why the wine tests cannot run here, or "".
 inline std::string missing_tools() {
   for (const char* tool : {WINE, WINESERVER})

@@ -7,6 +7,7 @@
 
 #include "bbsdata/system_files.h"
 #include "platform/dos_paths.h"
+#include "platform/host_dirs.h"
 #include "platform/utf8_to_cp437.h"
 #include "shown_text.h"
 #include "tool_errors.h"
@@ -52,27 +53,34 @@ bool dos_form_of(const char* host_dir, char* out, size_t out_size) {
 }
 
 bool dos_form_of_new(const char* host_dir, char* out, size_t out_size) {
-  std::string host = host_dir;
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  if (host.empty()) {
+  if (host_dir[0] == '\0') {
     tool_fail("the directory name is empty");
+    return false;
+  }
+  // Made whole by the host's own rules first, so "C:/SAMPLE", "..\..\SAMPLE"
+  // and "C:\SAMPLE\" name on Windows what they name there.
+  std::string existing;
+  if (!host_absolute_path(host_dir, existing)) {
+    tool_fail("cannot tell where %s is: the working directory cannot be read", host_dir);
     return false;
   }
   // The nearest directory that is there gives the DOS form; the names below
   // it that are not there yet are added to it.
   std::vector<std::string> missing;
-  std::string existing = host;
   char existing_dos[TOOL_PATH_SIZE];
   while (dos_from_host(existing.c_str(), existing_dos, sizeof existing_dos) ==
          DOS_STATUS::not_found) {
-    size_t slash = existing.rfind('/');
-    std::string name = slash == std::string::npos ? existing : existing.substr(slash + 1);
-    if (name == "." || name == ".." || name.find('\\') != std::string::npos) {
+    std::string parent, name;
+    if (!host_parent_dir(existing, parent, name)) {
+      tool_fail("cannot make %s: %s is not there", host_dir, existing.c_str());
+      return false;
+    }
+    if (name == ".." || name.find('\\') != std::string::npos) {
       tool_fail("%s is not a directory name init can make", host_dir);
       return false;
     }
-    if (!name.empty()) missing.push_back(name);
-    existing = slash == std::string::npos ? "." : (slash == 0 ? "/" : existing.substr(0, slash));
+    missing.push_back(name);
+    existing = parent;
   }
   if (!dos_form_named(existing.c_str(), host_dir, existing_dos, sizeof existing_dos)) return false;
   char joined[TOOL_PATH_SIZE];

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bbs_place.h"
 #include "bbsdata/data_places.h"
@@ -11,6 +12,7 @@
 #include "init_user_files.h"
 #include "platform/dos_paths.h"
 #include "platform/host.h"
+#include "platform/host_dirs.h"
 #include "platform/tidy.h"
 #include "platform/utf8_to_cp437.h"
 #include "sample_people.h"
@@ -140,7 +142,10 @@ int init_bbs(const INIT_OPTIONS& options) {
   if (!write_program_files(program_dir, main_dir, SAMPLE_NEW_LEVEL)) return TOOL_FAILED;
   set_failure_note(nullptr);
 
-  std::printf("Made a sample BBS in %s\n", options.host_dir);
+  // Where it went, whole: "C:/SAMPLE" or "sample" alone leaves it to be guessed.
+  std::string made;
+  if (!host_absolute_path(options.host_dir, made)) made = options.host_dir;
+  std::printf("Made a sample BBS in %s\n", made.c_str());
   std::printf("  BBS main directory  %s  (%d users, %d conferences)\n",
               shown_text(main_dir).utf8.c_str(), options.users, options.conferences);
   std::printf("  program directory   %s  (GLIMRA.CFG, GLIMRA.TXT, GLIMRA.DOC)\n",

@@ -15,7 +15,7 @@ bool make_mapped_dir(const char* host_dir) {
     char name[] = "GLIMRA_DRIVE_?";
     name[13] = letter;
     const char* value = env_text(name);
-    if (value == nullptr || value[0] != '/') continue;
+    if (value == nullptr || value[0] == '\0') continue;
     std::string mapped;
     if (!host_absolute_path(value, mapped) || mapped != dir) continue;
     if (int error = host_make_dirs(dir.c_str())) {

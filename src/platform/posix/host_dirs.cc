@@ -40,6 +40,14 @@ bool host_absolute_path(const char* path, std::string& out) {
   return true;
 }
 
+bool host_parent_dir(const std::string& path, std::string& parent, std::string& name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= path.size()) return false;
+  name = path.substr(slash + 1);
+  parent = slash == 0 ? "/" : path.substr(0, slash);
+  return true;
+}
+
 bool host_path_taken(const char* path) {
   struct stat st;
   return sys_lstat(path, &st) == 0;

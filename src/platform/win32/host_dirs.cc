@@ -12,6 +12,17 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// Where the names below the root begin: past "C:\" or "\\server\share\".
+size_t past_root(const std::string& absolute) {
+  if (absolute.size() >= 2 && is_separator(absolute[0]) && is_separator(absolute[1])) {
+    size_t start = 2, slashes = 0;
+    for (; start < absolute.size() && slashes < 2; ++start)
+      if (is_separator(absolute[start])) ++slashes;
+    return start;
+  }
+  return 3;
+}
+
 }  // namespace
 
 // A path with a drive letter or a \\server\share keeps its root; anything
@@ -23,8 +34,23 @@ bool host_absolute_path(const char* path, std::string& out) {
   std::string whole = utf8_of(full, n);
   for (char& c : whole)
     if (c == '/') c = '\\';
+  // "d:NEAR" is D:'s, as the BBS's paths name the drive.
+  if (whole.size() >= 2 && whole[1] == ':' && whole[0] >= 'a' && whole[0] <= 'z')
+    whole[0] = char(whole[0] - 'a' + 'A');
   while (whole.size() > 3 && is_separator(whole.back())) whole.pop_back();
   out = whole;
+  return true;
+}
+
+bool host_parent_dir(const std::string& path, std::string& parent, std::string& name) {
+  const size_t start = past_root(path);
+  if (path.size() <= start) return false;
+  size_t separator = path.size();
+  while (separator > start && !is_separator(path[separator - 1])) --separator;
+  name = path.substr(separator);
+  if (name.empty()) return false;
+  // "C:\" keeps its separator; "C:\BBS" above "C:\BBS\SAMPLE" does not.
+  parent = path.substr(0, separator > start ? separator - 1 : separator);
   return true;
 }
 
@@ -35,13 +61,7 @@ bool host_path_taken(const char* path) {
 int host_make_dirs(const char* path) {
   std::string absolute;
   if (!host_absolute_path(path, absolute)) return last_errno_now();
-  // Past the root: "C:\" or "\\server\share\".
-  size_t start = 3;
-  if (absolute.size() >= 2 && is_separator(absolute[0]) && is_separator(absolute[1])) {
-    size_t slashes = 0;
-    for (start = 2; start < absolute.size() && slashes < 2; ++start)
-      if (is_separator(absolute[start])) ++slashes;
-  }
+  const size_t start = past_root(absolute);
   for (size_t end = start; end <= absolute.size(); ++end) {
     if (end < absolute.size() && !is_separator(absolute[end])) continue;
     const std::string prefix = absolute.substr(0, end);

@@ -1,7 +1,8 @@
 // The standard streams on Windows. A console is written as wide text: the
 // portable code hands it UTF-8 (locale_is_utf8 says so for a console), and
 // WriteConsoleW shows each DOS glyph whatever the console's font and code
-// page. Anything else (a file, a pipe) gets the bytes as they are.
+// page. Anything else (a file, a pipe) gets the bytes as they are, but for
+// CR LF line ends on standard output and error.
 #include "platform/host_streams.h"
 
 #include <windows.h>
@@ -71,6 +72,40 @@ int64_t console_write(int stream, HANDLE h, const char* bytes, size_t size) {
   return int64_t(size);
 }
 
+// A file or pipe behind standard output or error (glimra.log, a Task
+// Scheduler's capture) is a Windows text file: each line ends in CR LF, as
+// the C runtime's text mode would end it, and a CR the text already has is
+// not doubled, even when a write ends between the two.
+bool ended_in_cr[3];
+
+int64_t text_write(int stream, HANDLE h, const char* bytes, size_t size) {
+  std::string text;
+  text.reserve(size + size / 16 + 1);
+  bool cr = ended_in_cr[stream];
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n' && !cr) text.push_back('\r');
+    text.push_back(bytes[i]);
+    cr = bytes[i] == '\r';
+  }
+  // Written whole, so the count returned is the caller's own.
+  size_t done = 0;
+  while (done < text.size()) {
+    DWORD put = 0;
+    const size_t part = std::min(text.size() - done, size_t(0x40000000));
+    if (!WriteFile(h, text.data() + done, DWORD(part), &put, nullptr)) {
+      last_errno_now();
+      return -1;
+    }
+    if (put == 0) {
+      errno = EIO;
+      return -1;
+    }
+    done += put;
+  }
+  ended_in_cr[stream] = cr;
+  return int64_t(size);
+}
+
 }  // namespace
 
 int64_t stream_write(int stream, const void* bytes, size_t size) {
@@ -81,6 +116,7 @@ int64_t stream_write(int stream, const void* bytes, size_t size) {
   }
   if (stream >= 1 && stream <= 2 && is_console(h))
     return console_write(stream, h, static_cast<const char*>(bytes), size);
+  if (stream >= 1 && stream <= 2) return text_write(stream, h, static_cast<const char*>(bytes), size);
   DWORD put = 0;
   if (!WriteFile(h, bytes, DWORD(size > 0x40000000 ? 0x40000000 : size), &put, nullptr)) {
     last_errno_now();
