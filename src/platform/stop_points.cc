@@ -14,10 +14,17 @@ void hold_stops(bool hold) { held = hold; }
 
 void set_stop_action(STOP_ACTION stop_action) { action = stop_action; }
 
-void stop_point() {
+bool stop_cuts_waits() { return stop_signal() != 0; }
+
+void stop_now() {
   const int signal_number = stop_signal();
-  if (signal_number == 0 || held || acting || program_ending()) return;
   acting = true;
   if (action != nullptr) action(signal_number);
   program_exit(128 + signal_number);
+}
+
+void stop_point() {
+  const int signal_number = stop_signal();
+  if (signal_number == 0 || held || acting || program_ending()) return;
+  stop_now();
 }
