@@ -51,8 +51,8 @@ const char* const help_lines[] = {
     "     could not be moved; another glimra runs in this directory; the screen",
     "     or a line on standard error could not be written",
     "  2  an argument glimra does not know; nothing was touched",
-    "  128+N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP): in the",
-    "     pass, after the user in hand, with both reports finished",
+    "  128+N  stopped by signal N (143 SIGTERM, 130 SIGINT, 129 SIGHUP, 131 SIGQUIT,",
+    "     142 SIGALRM): never with a user half done, both reports finished",
     "With --check: 0 the run would go through, 1 it would not (every reason said);",
     "with --strict also 1 when it would go through with warnings.",
 };

@@ -6,5 +6,6 @@ enum EXIT_CODE : int {
   EXIT_DONE = 0,      // the month's run went through
   EXIT_NOT_DONE = 1,  // the run did not go through; the screen and standard error say why
   EXIT_USAGE = 2,     // an argument was not understood; nothing was touched
-  // 128 + N: stopped by signal N (SIGTERM, SIGINT, SIGHUP) at a user boundary
+  // 128 + N: stopped by signal N (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM),
+  // never with a user half done
 };

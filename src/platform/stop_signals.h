@@ -14,6 +14,11 @@
 // another program. Further signals change nothing; they are counted.
 #pragma once
 
+// How long the finish after a stop is given: it makes no wait of its own, so
+// what it takes is the writes and syncs of the user in hand, his put-back,
+// both reports and GLIMRA.DAT. The service unit's TimeoutStopSec is this.
+inline constexpr int STOP_FINISH_SECONDS = 60;
+
 // Installs the handlers; SIGPIPE is ignored, so a reader that went away
 // makes writes fail with EPIPE instead of ending the run. A signal the
 // program was started ignoring (nohup) stays ignored. Call it after

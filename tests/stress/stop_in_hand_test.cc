@@ -144,7 +144,7 @@ struct HELD_BBS {
     const BBS& bbs = sample.bbs;
     if (what == HOLD::next_record) {
       node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/USERS.DAT", "1024",
-                    str(second), "60000"},
+                    str(second), "600000"},
                    {});
     } else {
       // The first text goes at the end as it is now; the byte after it is
@@ -153,7 +153,7 @@ struct HELD_BBS {
       const long end = long(facts.before.txt.count(c) ? facts.before.txt.at(c).size() : 0);
       const long after_first = end + long(facts.body.size()) + 1;
       node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/" + BBS::name_of(c, "TXT"),
-                    "1", str(after_first + 1), "60000"},
+                    "1", str(after_first + 1), "600000"},
                    {});
     }
     return wait_for_line(node, "held", 30);
@@ -207,19 +207,18 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
   ASSERT_TRUE(wait_for_user_done(held, held.first, &glimra)) << glimra.out;
   settle(&glimra, 1.5);
   ASSERT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the run did not wait for the node";
-  const double stopped_at = now_seconds();
   for (size_t i = 0; i < c.signals.size(); ++i) {
     if (i > 0) settle(&glimra, 0.5);
     kill(glimra.pid, c.signals[i]);
   }
-  finish(glimra, 60);
-  const double took = now_seconds() - stopped_at;
-  held.let_go();  // only now: the run ended while the node still held on
+  finish(glimra, 120);
+  // The run ended while the node still held on: the stop did not wait for it.
+  EXPECT_EQ(waitpid(held.node.pid, nullptr, WNOHANG), 0) << "the node let go first";
+  held.let_go();
 
   EXPECT_EQ(glimra.signal, 0) << "killed by signal " << glimra.signal;
   EXPECT_EQ(glimra.exit_code, 128 + c.signals[0]) << glimra.out << glimra.err;
   EXPECT_NE(glimra.err.find(expected_line(held, c)), std::string::npos) << glimra.err;
-  EXPECT_LT(took, 50.0) << "the stop waited for the node";  // the node holds 60 s
   EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), std::set<int>{held.first});
   EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));
 }
