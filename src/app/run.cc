@@ -6,6 +6,7 @@
 
 #include "app/anniversary_pass.h"
 #include "app/bbs_entry.h"
+#include "app/bbs_lock.h"
 #include "app/causes.h"
 #include "app/calendar.h"
 #include "app/identity.h"
@@ -276,6 +277,7 @@ void run_monthly() {
   start_reports(run);                                               // 8, 9
   load_body();                                                      // 10
   enter_bbs(run);                                                   // 11, 12, 13
+  refuse_second_run_on_bbs();
   // A fatal message of the data-file start-up is printed at the cursor:
   // give it a line of its own rather than the end of the banner.
   con_goto(1, 7);
