@@ -181,6 +181,7 @@ bool place_display(const RunContext& run) {
                "left open; run Glimra again",
                name, static_cast<int>(run.last_user), static_cast<int>(run.user_count));
   }
+  say_further_stops();
   program_exit(128 + signal_number);
 }
 
@@ -205,6 +206,7 @@ bool place_display(const RunContext& run) {
                "Glimra again",
                name);
   }
+  say_further_stops();
   program_exit(128 + signal_number);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/stop_signals.h"
 
+#include "platform/error_line.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -27,4 +28,11 @@ void stop_point() {
   const int signal_number = stop_signal();
   if (signal_number == 0 || held || acting || program_ending()) return;
   stop_now();
+}
+
+void say_further_stops() {
+  const int further = further_stop_signals();
+  if (further == 0) return;
+  error_line("%d more stop signal%s came while the run was finishing; %s nothing",
+             further, further == 1 ? "" : "s", further == 1 ? "it changed" : "they changed");
 }

@@ -42,6 +42,10 @@ void stop_point();
 // now, held or not (the program must not be ending already).
 [[noreturn]] void stop_now();
 
+// A line on standard error when further stop signals came (none: nothing),
+// for the stop action to say before it ends the program.
+void say_further_stops();
+
 // Whether a wait for another program's lock must end now: a stop was asked.
 bool stop_cuts_waits();
 

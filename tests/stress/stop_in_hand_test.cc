@@ -18,7 +18,9 @@ using namespace stress;
 struct HOLD_CASE {
   const char* name;
   HOLD hold;
-  std::vector<int> signals;  // 0.5 s apart
+  std::vector<int> signals;
+  double gap = 0.5;  // seconds between two signals
+  int counted = -1;  // the further signals the line must count (-1: not asked)
 };
 
 const HOLD_CASE hold_cases[] = {
@@ -27,6 +29,11 @@ const HOLD_CASE hold_cases[] = {
     {"text_sigquit", HOLD::next_text, {SIGQUIT}},
     {"text_sigalrm", HOLD::next_text, {SIGALRM}},
     {"text_sigint_then_sigquit", HOLD::next_text, {SIGINT, SIGQUIT, SIGALRM}},
+    // All at once: the later ones come while the run is finishing. Linux
+    // delivers signals pending together lowest number first: SIGHUP is
+    // the one acted on.
+    {"text_three_kinds_at_once", HOLD::next_text, {SIGHUP, SIGQUIT, SIGTERM}, 0, 2},
+    {"text_two_sigterms_at_once", HOLD::next_text, {SIGTERM, SIGTERM}, 0},
     {"record_two_sigterms", HOLD::next_record, {SIGTERM, SIGTERM}},
     {"record_sighup_then_sigterm", HOLD::next_record, {SIGHUP, SIGTERM}},
 };
@@ -51,7 +58,7 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
   settle(&glimra, 1.5);
   ASSERT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the run did not wait for the node";
   for (size_t i = 0; i < c.signals.size(); ++i) {
-    if (i > 0) settle(&glimra, 0.5);
+    if (i > 0 && c.gap > 0) settle(&glimra, c.gap);
     kill(glimra.pid, c.signals[i]);
   }
   finish(glimra, 120);
@@ -62,6 +69,12 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
   EXPECT_EQ(glimra.signal, 0) << "killed by signal " << glimra.signal;
   EXPECT_EQ(glimra.exit_code, 128 + c.signals[0]) << glimra.out << glimra.err;
   EXPECT_NE(glimra.err.find(expected_line(held, c)), std::string::npos) << glimra.err;
+  if (c.counted > 0) {
+    EXPECT_NE(glimra.err.find("glimra: " + str(c.counted) + " more stop signals came while the run "
+                              "was finishing; they changed nothing"),
+              std::string::npos)
+        << glimra.err;
+  }
   EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), std::set<int>{held.first});
   EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));
 }
