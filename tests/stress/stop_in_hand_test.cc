@@ -82,6 +82,43 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
 INSTANTIATE_TEST_SUITE_P(Stops, HeldByANode, ::testing::ValuesIn(hold_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Once his header is in, the user's message stands: a stop that cuts the
+// wait for his waiting count (a node holds his USERS.SPM record) ends the
+// run with him raised and messaged, and the line says a count may be
+// missing, for whom.
+TEST(HeldByANode, AStopAfterTheHeaderLeavesTheMessageAndSaysSo) {
+  HELD_BBS held;
+  ASSERT_EQ(held.sample.made, "");
+  ASSERT_GE(held.facts.anniversary.size(), 3u);
+  held.first = *held.facts.anniversary.begin();
+  held.second = *std::next(held.facts.anniversary.begin());
+  const long spm = held.facts.spm_record(held.second, held.facts.settings.conference);
+  held.node = spawn({GLIMRA_NODE_SIM_BIN, held.sample.bbs.tribbs, "hold", "MWORK/USERS.SPM", "13",
+                     str(spm), "600000"},
+                    {});
+  ASSERT_TRUE(wait_for_line(held.node, "held", 30)) << held.node.err;
+  CHILD glimra = start_glimra(held.sample.bbs, "0");
+  ASSERT_TRUE(wait_for_user_done(held, held.second, &glimra)) << glimra.out;
+  settle(&glimra, 1.5);
+  ASSERT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the run did not wait for the node";
+  kill(glimra.pid, SIGTERM);
+  finish(glimra, 120);
+  held.let_go();
+
+  EXPECT_EQ(glimra.exit_code, 128 + SIGTERM) << glimra.err;
+  const std::string& name = held.facts.users[size_t(held.second - 1)].name;
+  EXPECT_NE(glimra.err.find("glimra: stopped by SIGTERM after " + str(held.second - 1) + " of " +
+                            str(STOP_SAMPLE_USERS) + " users, during the next user's message: " +
+                            name + " has his message, but a count it keeps"),
+            std::string::npos)
+      << glimra.err;
+  const SNAPSHOT after = snapshot(held.sample.bbs);
+  EXPECT_EQ(raised_users(held.facts, after), (std::set<int>{held.first, held.second}));
+  EXPECT_EQ(glimra_messages(held.facts, after)[name], 1);
+  EXPECT_EQ(after.waiting(spm), held.facts.before.waiting(spm)) << "the node held it throughout";
+  EXPECT_EQ(listed_users(held.facts, held.sample.bbs), (std::set<int>{held.first, held.second}));
+}
+
 // The same on a terminal: two Ctrl+C as the sysop types them, and output to
 // a file (a log), two SIGTERMs; both while the node holds the next text.
 TEST(HeldByANode, TwoCtrlCOnATerminalAndTwoSigtermsIntoALog) {
