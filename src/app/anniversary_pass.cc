@@ -164,6 +164,11 @@ void anniversary_pass(RunContext& run) {
       users_file.file.release_held();
       continue;
     }
+    // A stop that came while he was read: he is not taken in hand at all.
+    if (stop_signal() != 0) {
+      users_file.file.release_held();
+      break;
+    }
     hold_stops(true);
     list_raise_and_message(run, user_number);
     hold_stops(false);
