@@ -7,8 +7,9 @@
 // and every lock or open retry wait is one, and the run adds its own between
 // steps), which ends the program through the stop action. While stops are
 // held (one user's raise and message) nothing acts on its own: the holder
-// finishes, or fails and undoes, what it has in hand and then ends through
-// the stop action (stop_now). From the stop on, no wait for a lock or an
+// finishes, or fails and undoes, what it has in hand, and then stops at its
+// next point, or at once through stop_now where it cannot go on. From the
+// stop on, no wait for a lock or an
 // open sleeps: the wait in progress ends at once as a refusal, and each
 // later one is tried once (stop_cuts_waits), so the finish never waits on
 // another program. Further signals change nothing; they are counted.
