@@ -60,6 +60,8 @@ TEST_P(SecondGlimraOnOneBbs, IsRefusedNamingTheFirst) {
       break;
     pump(first, 20);
   }
+  // The first user's message and counts in, the run waits at the held record.
+  for (const double until = now_seconds() + 1.5; now_seconds() < until;) pump(first, 50);
   const SNAPSHOT during = snapshot(bbs);
 
   SPAWN_OPTIONS options;
