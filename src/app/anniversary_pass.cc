@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/posting_end.h"
 #include "app/put_back.h"
 #include "app/raised_users.h"
 #include "app/screens.h"
@@ -71,7 +72,7 @@ constinit char outcome[400] = "";
                   "be undone; give the user level %d and level date %.8s again by hand",
                   run.user_name, long(raise.user_number), int(raise.level_after),
                   int(raise.level_before), raise.level_date_before);
-    end_held_error(outcome);
+    end_failed_posting(run, outcome);
   }
   // Not raised after all: the month is as the users before him left it.
   run.users_changed = changed_before;
@@ -91,7 +92,7 @@ constinit char outcome[400] = "";
                 changed_before ? "the users before were raised and sent their message"
                                : "no user was changed, and the month is left open: run Glimra "
                                  "again");
-  end_held_error(outcome);
+  end_failed_posting(run, outcome);
 }
 
 void list_raise_and_message(RunContext& run, int32_t user_number) {
@@ -148,7 +149,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   stop_holding_fatal_errors();
   if (run.messages_sent < INT16_MAX) ++run.messages_sent;
   // His message is in; what failed after it was a counter of the BBS's.
-  if (result == POST_RESULT::counts_unfinished) end_held_error(nullptr);
+  if (result == POST_RESULT::counts_unfinished) end_failed_posting(run, nullptr);
 }
 
 }  // namespace
@@ -160,8 +161,9 @@ void anniversary_pass(RunContext& run) {
   // 32 bits: a file past 32,767 records is walked to its end.
   int32_t user_number = 1;
   for (; user_number <= run.user_count; ++user_number) {
-    // Between two users: a signal stops the pass here, never inside one, so
-    // nobody is raised without a message.
+    // Between two users a stop ends the pass at its next stop point (here,
+    // the spinner's pause or a lock wait); the user in hand holds it off.
+    run.last_user = user_number - 1;
     if (stop_signal() != 0) break;
     spinner_step(user_number);
     users_file.file.read(user_number);
@@ -173,7 +175,14 @@ void anniversary_pass(RunContext& run) {
       users_file.file.release_held();
       continue;
     }
+    // A stop that came while he was read: he is not taken in hand at all.
+    if (stop_signal() != 0) {
+      users_file.file.release_held();
+      break;
+    }
+    hold_stops(true);
     list_raise_and_message(run, user_number);
+    hold_stops(false);
   }
   run.last_user = user_number - 1;
 }

@@ -6,6 +6,7 @@
 
 #include "app/anniversary_pass.h"
 #include "app/bbs_entry.h"
+#include "app/bbs_lock.h"
 #include "app/causes.h"
 #include "app/calendar.h"
 #include "app/identity.h"
@@ -181,7 +182,15 @@ bool place_display(const RunContext& run) {
   finish_reports(run);
   return_home(run.home_drive, run.home_dir);
   show_pass_stopped(run, name);
-  if (run.users_changed) {
+  if (run.stop_outcome != nullptr) {
+    // The stop cut the user in hand short: the line says what became of him.
+    error_line("stopped by %s after %d of %d users, during the next user's message: %s; the "
+               "display report was not moved%s",
+               name, static_cast<int>(run.last_user), static_cast<int>(run.user_count),
+               run.stop_outcome,
+               run.users_changed ? "; to finish the month, delete GLIMRA.DAT and run Glimra again"
+                                 : "");
+  } else if (run.users_changed) {
     error_line("stopped by %s after %d of %d users: the %d raised so far are in both reports "
                "and were sent their message; the display report was not moved; to finish the "
                "month, delete GLIMRA.DAT and run Glimra again",
@@ -192,8 +201,11 @@ bool place_display(const RunContext& run) {
                "left open; run Glimra again",
                name, static_cast<int>(run.last_user), static_cast<int>(run.user_count));
   }
+  say_further_stops();
   program_exit(128 + signal_number);
 }
+
+[[noreturn]] void stop_in_pass(int signal_number) { end_stopped_pass(run_context, signal_number); }
 
 // A signal outside the pass ends the run at the next pause or wait; the
 // program's end flushes the reports and puts GLIMRA.DAT back when no user
@@ -214,6 +226,7 @@ bool place_display(const RunContext& run) {
                "Glimra again",
                name);
   }
+  say_further_stops();
   program_exit(128 + signal_number);
 }
 
@@ -288,6 +301,7 @@ void run_monthly() {
   start_reports(run);                                               // 8, 9
   load_body();                                                      // 10
   enter_bbs(run);                                                   // 11, 12, 13
+  refuse_second_run_on_bbs();
   // A fatal message of the data-file start-up is printed at the cursor:
   // give it a line of its own rather than the end of the banner.
   con_goto(1, 7);
@@ -300,11 +314,11 @@ void run_monthly() {
   warn_sysop_unknown(run);
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
-  hold_stops(true);  // from here a signal ends the pass between two users
+  set_stop_action(stop_in_pass);  // from here a signal ends the pass between two users
   anniversary_pass(run);                                            // 19
   if (stop_signal() != 0) end_stopped_pass(run, stop_signal());
   run.pass_done = true;
-  hold_stops(false);
+  set_stop_action(stop_outside_pass);
   finish_reports(run);                                              // 20
   return_home(run.home_drive, run.home_dir);
   show_closing_figures(run);                                        // 21

@@ -47,6 +47,8 @@ struct RunContext {
   // whatever ends the run. Before, an end puts the marker back.
   bool users_changed = false;
   bool pass_done = false;
+  // What became of the user in hand when a stop cut his posting short.
+  const char* stop_outcome = nullptr;
   char subject[79];
 };
 

@@ -82,6 +82,11 @@ void show_already_running() {
            "Glimra is already running in this directory: this start did nothing.");
 }
 
+void show_bbs_already_running() {
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "Glimra is already running on this BBS: this start changed nothing.");
+}
+
 void show_marker_unwritten() {
   write_at(1, MARKER_FAULT_ROW, FAULT_COLOUR,
            "Unable to write GLIMRA.DAT, which marks the month as done.");

@@ -27,6 +27,8 @@ void show_banner(const RunContext& run);
 void show_settings_notice(int index, int count, const char* text);  // NOTICE_ROW and below
 void show_already_processed();
 void show_already_running();
+// Another Glimra, from another directory, runs on the same BBS.
+void show_bbs_already_running();
 void show_marker_unwritten();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves

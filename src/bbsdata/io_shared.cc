@@ -11,7 +11,7 @@
 //   - A busy region is tried io_retry.attempts times a round,
 //     io_retry.interval_ms apart, for as many rounds as the wait of waits.h
 //     says (one for a transfer); then nothing moves and the stream says why
-//     (lock_busy).
+//     (lock_busy). A stop signal ends the wait at once the same way.
 //   - A file system that cannot lock at all ends the run: working unlocked
 //     against live nodes could mix their records with ours, and waiting would
 //     never end. detect_share() tries that where the records are, before the
@@ -54,6 +54,7 @@
 #include "platform/host.h"
 #include "platform/lock_probe.h"
 #include "platform/pause.h"
+#include "platform/stop_signals.h"
 #include "platform/write_access.h"
 
 int16_t share_loaded = 0;
@@ -131,6 +132,7 @@ TAKE take_lock(STREAM& stream, int64_t position, int64_t length, bool exclusive,
     // reopen: every wait of so many rounds sleeps as long.
     if (attempt % per_round == 0) continue;
     plain_sleep(io_retry.interval_ms);
+    if (stop_cuts_waits()) return TAKE::busy;  // a stop ends the wait as a refusal
     if (look_only != 0) ++look_waits.slept;
     lock_waited(stream, position, length, io_retry.interval_ms);
   }
@@ -278,11 +280,13 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
       status = OPEN_STATUS::refused;
       if (take == TAKE::failed) break;
       plain_sleep(io_retry.interval_ms);
+      if (stop_cuts_waits()) break;
       lock_waited(stream, 0, 0, io_retry.interval_ms);
       continue;
     }
     if (look_only != 0 && attempt + 1 == attempts) break;  // a look never sleeps in vain
     plain_sleep(io_retry.interval_ms);
+    if (stop_cuts_waits()) break;
     if (look_only != 0) ++look_waits.slept;
   }
   if (status != OPEN_STATUS::ok) return status;

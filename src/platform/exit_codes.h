@@ -7,7 +7,8 @@ enum EXIT_CODE : int {
   EXIT_DONE = 0,      // the month's run went through
   EXIT_NOT_DONE = 1,  // the run did not go through; the screen and standard error say why
   EXIT_USAGE = 2,     // an argument was not understood; nothing was touched
-  // 128 + N: stopped by signal N (SIGTERM, SIGINT, SIGHUP) at a user boundary
+  // 128 + N: stopped by signal N (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM),
+  // never with a user half done
 };
 
 // Why a run ends with each code, in the words the exit-code lists of
@@ -24,10 +25,10 @@ inline constexpr EXIT_REASON EXIT_REASONS[] = {
     {EXIT_NOT_DONE, "the month was already processed"},
     {EXIT_NOT_DONE, "the system clock gives no date"},
     {EXIT_NOT_DONE, "Glimra's directory lies on no drive or has too long a DOS path"},
-    {EXIT_NOT_DONE, "another Glimra runs in the same directory"},
+    {EXIT_NOT_DONE, "another Glimra runs in the same directory or on the same BBS"},
     {EXIT_NOT_DONE, "GLIMRA.DAT cannot be written"},
     {EXIT_NOT_DONE, "GLIMRA.CFG, GLIMRA.TXT or the BBS main directory is missing"},
-    {EXIT_NOT_DONE, "a number on line 3 or 4 of GLIMRA.CFG does not fit"},
+    {EXIT_NOT_DONE, "a number on line 3 or 4 of GLIMRA.CFG does not fit, or a line of it seems to be missing"},
     {EXIT_NOT_DONE, "the display report's name is refused"},
     {EXIT_NOT_DONE, "a report cannot be created"},
     {EXIT_NOT_DONE, "GLIMRA.TXT cannot be read"},

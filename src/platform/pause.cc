@@ -33,14 +33,19 @@ void warn_bad_scale(const char* text) {
   env_notice(line);
 }
 
-void sleep_milliseconds(double milliseconds) {
+// `cut_by_stop`: a wait for another program, which a stop ends at once even
+// while stops are held; a console pause keeps its length.
+void sleep_milliseconds(double milliseconds, bool cut_by_stop) {
   if (!(milliseconds > 0)) return;
   if (milliseconds > MAX_MILLISECONDS) milliseconds = MAX_MILLISECONDS;
   int64_t nanoseconds = static_cast<int64_t>(milliseconds * 1e6);
   if (nanoseconds <= 0) return;
   // A relative wait that resumes with what is left after a signal, unless
   // the signal stops the run.
-  while (host_sleep(nanoseconds) == SLEEP::interrupted) stop_point();
+  while (host_sleep(nanoseconds) == SLEEP::interrupted) {
+    stop_point();
+    if (cut_by_stop && stop_cuts_waits()) return;
+  }
 }
 
 }  // namespace
@@ -92,11 +97,11 @@ void scaled_pause(int milliseconds) {
   if (milliseconds <= 0) return;
   double factor = pause_scale();
   if (factor == 0) return;
-  sleep_milliseconds(milliseconds * factor);
+  sleep_milliseconds(milliseconds * factor, false);
 }
 
 void plain_sleep(int milliseconds) {
   stop_point();
-  if (milliseconds <= 0) return;
-  sleep_milliseconds(milliseconds);
+  if (milliseconds <= 0 || stop_cuts_waits()) return;
+  sleep_milliseconds(milliseconds, true);
 }

@@ -10,5 +10,7 @@ void scaled_pause(int milliseconds);
 double pause_scale();
 // A non-negative decimal ("0", "0.5", "2"); false when text is not one.
 bool parse_pause_scale(const char* text, double* scale);
-// A wait that is never scaled (open and lock retries).
+// A wait that is never scaled (open and lock retries). Once a stop is asked
+// it does not sleep, and a stop that comes while it sleeps ends it at once,
+// held or not: the caller then sees stop_cuts_waits().
 void plain_sleep(int milliseconds);

@@ -187,15 +187,36 @@ TEST(StopSignals, AFirstSignalIsActedOnWhereTheProgramLetsIt) {
          _exit(11);
        },
        128 + SIGINT, 0},
-      {"a second signal ends at once, held or not",
+      {"further signals, of any stop kind, change nothing but are counted",
        [] {
          stop_signals_start();
          hold_stops(true);
          raise(SIGTERM);
          raise(SIGTERM);
-         _exit(11);
+         raise(SIGQUIT);
+         raise(SIGALRM);
+         _exit(stop_signal() == SIGTERM && further_stop_signals() == 3 ? 12 : 11);
        },
-       -1, SIGTERM},
+       12, 0},
+      {"held, a lock wait is still cut short, and the next does not sleep",
+       [] {
+         stop_signals_start();
+         hold_stops(true);
+         signal_me_soon(SIGQUIT);
+         plain_sleep(600 * 1000);
+         plain_sleep(600 * 1000);
+         _exit(stop_cuts_waits() && stop_signal() == SIGQUIT ? 12 : 11);
+       },
+       12, 0},
+      {"held, the holder ends through the stop action",
+       [] {
+         stop_signals_start();
+         hold_stops(true);
+         raise(SIGALRM);
+         stop_point();
+         stop_now();
+       },
+       128 + SIGALRM, 0},
       {"ignored at the start (nohup): stays ignored",
        [] {
          signal(SIGHUP, SIG_IGN);

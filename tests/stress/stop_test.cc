@@ -1,6 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP: in mid-pass the run ends between two users,
 // with whole reports and every raised user messaged once; outside the pass
-// it ends at once with the reports flushed; a second signal ends it at once.
+// it ends at once with the reports flushed. Stops during a node's hold, and
+// in pairs, are stop_in_hand_test.cc.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
@@ -166,50 +167,6 @@ TEST_P(MidPass, EndsBetweenTwoUsersInATerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, MidPass, ::testing::ValuesIn(signals),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A node holds the next anniversary user's record: the run waits for it
-// with that user in hand. A first signal does not give the user up: once the
-// node lets go, the user is finished and the pass stops before the next one.
-// A second signal ends the run at once, wait or no wait.
-TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
-  for (const bool second_signal : {false, true}) {
-    SCOPED_TRACE(second_signal ? "two signals" : "one signal");
-    SAMPLE sample;
-    ASSERT_EQ(sample.made, "");
-    const BBS& bbs = sample.bbs;
-    RUN_FACTS facts(bbs);
-    ASSERT_GE(facts.anniversary.size(), 3u);
-    const int held = *std::next(facts.anniversary.begin());
-    CHILD node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/USERS.DAT", "1024",
-                        str(held), "30000"},
-                       {});
-    ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
-    CHILD glimra = start_glimra(bbs, "0");
-    // Through the first anniversary user at once, then waiting for the held
-    // one, an attempt a second.
-    ASSERT_TRUE(wait_for_a_raised_user(facts, bbs, &glimra));
-    for (const double until = now_seconds() + 1.5; now_seconds() < until;) pump(glimra, 50);
-    kill(glimra.pid, SIGTERM);
-    for (const double until = now_seconds() + 1.5; now_seconds() < until;) pump(glimra, 50);
-    EXPECT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the first signal gave up the user";
-
-    if (second_signal) {
-      kill(glimra.pid, SIGTERM);
-      // The node holds on for far longer than this: the end is the signal's.
-      finish(glimra, 20);
-      EXPECT_EQ(glimra.signal, SIGTERM) << "exit " << glimra.exit_code << glimra.out;
-      kill(node.pid, SIGKILL);
-      finish(node, 10);
-      continue;
-    }
-    kill(node.pid, SIGKILL);
-    finish(node, 10);
-    finish(glimra, 60);
-    EXPECT_EQ(glimra.exit_code, 128 + SIGTERM) << glimra.out << glimra.err;
-    EXPECT_EQ(examined_in(screen_row(glimra.out, 7), "SIGTERM"), held) << glimra.out;
-    expect_stopped_between_users(facts, bbs, held);
-  }
-}
 
 // Outside the pass a signal ends the run at its next pause: before the pass
 // the month is left open and no report is left; after it the

@@ -48,4 +48,65 @@ TEST(WindowsRunLock, SecondRunInTheDirectoryIsRefused) {
   EXPECT_EQ(third.exit_code, 0) << third.out << third.err;
 }
 
+// A second glimra.exe from another directory on the same BBS, while the
+// first waits in its pass for a record a Linux node holds: refused, with a
+// line naming the first; once the first has ended, the second goes through.
+TEST(WindowsRunLock, SecondRunOnTheSameBbsIsRefused) {
+  const std::string missing = wine::missing_tools();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  wine::WINE_PREFIX prefix;
+  ASSERT_EQ(prefix.failure, "");
+  TEMP_DIR work;
+  ASSERT_EQ(make_sample(work.path, 40, 1, 11), "");
+  BBS bbs(work.path);
+  const RUN_FACTS facts(bbs);
+  ASSERT_GE(facts.anniversary.size(), 2u);
+  const std::string second_dir = work.path + "/GLIMRA2";
+  make_dirs(second_dir);
+  for (const char* name : {"GLIMRA.CFG", "GLIMRA.TXT"})
+    write_file(second_dir + "/" + name, read_file(bbs.glimra + "/" + name));
+  const int held = *std::next(facts.anniversary.begin());
+  CHILD node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/USERS.DAT", "1024",
+                      str(held), "600000"},
+                     {});
+  ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
+
+  SPAWN_OPTIONS options;
+  options.cwd = bbs.glimra;
+  options.env = prefix.env();
+  options.env["GLIMRA_DRIVE_C"] = wine::z_path(work.path);
+  options.env["GLIMRA_PAUSE_SCALE"] = "0";
+  CHILD first = spawn({wine::WINE, wine::windows_bin("glimra.exe")}, options);
+  const int first_user = *facts.anniversary.begin();
+  for (const double end = now_seconds() + 120; now_seconds() < end;) {
+    if (snapshot(bbs).user_list()[size_t(first_user - 1)].level == facts.settings.new_level) break;
+    pump(first, 50);
+  }
+  ASSERT_EQ(snapshot(bbs).user_list()[size_t(first_user - 1)].level, facts.settings.new_level)
+      << first.out << first.err;
+
+  options.cwd = second_dir;
+  CHILD second = spawn({wine::WINE, wine::windows_bin("glimra.exe")}, options);
+  finish(second, 120);
+  ASSERT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first run ended too soon";
+  EXPECT_EQ(second.exit_code, 1) << second.out << second.err;
+  const size_t line = second.err.find("glimra: another glimra started in ");
+  ASSERT_NE(line, std::string::npos) << second.err;
+  const std::string rest = second.err.substr(line, second.err.find('\n', line) - line);
+  EXPECT_NE(rest.find("GLIMRA (process "), std::string::npos) << rest;
+  EXPECT_NE(rest.find(") is running on the BBS in "), std::string::npos) << rest;
+  EXPECT_FALSE(file_present(second_dir + "/GLIMRA.DAT"));
+
+  kill(node.pid, SIGKILL);
+  finish(node, 10);
+  finish(first, 120);
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  CHILD again = spawn({wine::WINE, wine::windows_bin("glimra.exe")}, options);
+  finish(again, 120);
+  // The first did the month: the second finds every user done and posts nobody twice.
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  std::map<std::string, int> messaged = glimra_messages(facts, snapshot(bbs));
+  for (int u : facts.anniversary) EXPECT_EQ(messaged[facts.users[size_t(u - 1)].name], 1) << u;
+}
+
 }  // namespace

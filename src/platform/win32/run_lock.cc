@@ -12,6 +12,12 @@
 // object falls back to its own (Local) namespace, which excludes only runs
 // of the same session; a run on another machine over a share, or the Linux
 // build on the same files, does not see the mutex.
+//
+// The BBS main directory gets a mutex of its own, named the same way, and
+// beside it a small named memory section where the holder writes its process
+// and its own directory, so that a refused start can name the run in its way.
+// A section lives while a handle to it is open (the holder keeps its handle),
+// and needs no file.
 #include "platform/run_lock.h"
 
 #include <windows.h>
@@ -22,6 +28,12 @@
 #include "platform/win32/win_text.h"
 
 namespace {
+
+// What the BBS's holder tells a refused start.
+struct HOLDER_NOTE {
+  DWORD process;
+  wchar_t glimra_dir[HOST_PATH_SIZE];
+};
 
 std::wstring working_dir() {
   wchar_t path[HOST_PATH_SIZE];
@@ -47,6 +59,16 @@ std::wstring lock_name(const std::wstring& dir) {
   return L"glimra-run " + name;
 }
 
+HANDLE open_note(const std::wstring& name) {
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    const std::wstring full = space + name;
+    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                  DWORD(sizeof(HOLDER_NOTE)), full.c_str());
+    if (h != nullptr) return h;
+  }
+  return nullptr;
+}
+
 HANDLE open_named(const std::wstring& name, bool create) {
   for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
     const std::wstring full = space + name;
@@ -58,10 +80,15 @@ HANDLE open_named(const std::wstring& name, bool create) {
 
 }  // namespace
 
+namespace {
+std::wstring home_dir_at_start;
+}  // namespace
+
 RUN_LOCK lock_current_directory(std::string& host_dir, int& error) {
   error = 0;
   const std::wstring dir = working_dir();
   host_dir = utf8_of(dir);
+  home_dir_at_start = dir;
   static HANDLE held = nullptr;  // never closed: the lock lasts as long as the process
   if (held != nullptr) return RUN_LOCK::held;
   HANDLE h = open_named(lock_name(dir), true);
@@ -88,4 +115,48 @@ RUN_LOCK current_directory_lock_state(std::string& host_dir, int& error) {
   if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) ReleaseMutex(h);
   CloseHandle(h);
   return got == WAIT_TIMEOUT ? RUN_LOCK::busy : RUN_LOCK::held;
+}
+
+RUN_LOCK lock_bbs_directory(std::string& host_dir, RUN_HOLDER& holder, int& error) {
+  error = 0;
+  holder = RUN_HOLDER();
+  const std::wstring dir = working_dir();
+  host_dir = utf8_of(dir);
+  static HANDLE held = nullptr;  // never closed, as above; and the note's section with it
+  if (held != nullptr) return RUN_LOCK::held;
+  const std::wstring name = lock_name(dir);
+  // A name of its own: Glimra's own directory as the BBS main directory
+  // takes both locks without meeting itself.
+  HANDLE h = open_named(L"bbs " + name, true);
+  if (h == nullptr) {
+    error = last_errno_now();
+    return RUN_LOCK::unsupported;
+  }
+  HANDLE section = open_note(L"bbs note " + name);
+  HOLDER_NOTE* shared =
+      section != nullptr ? static_cast<HOLDER_NOTE*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0))
+                         : nullptr;
+  const DWORD got = WaitForSingleObject(h, 0);
+  if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+    held = h;  // `section` stays open: the note lives while the run does
+    if (shared != nullptr) {
+      HOLDER_NOTE mine = {};
+      mine.process = GetCurrentProcessId();
+      const std::wstring home = home_dir_at_start;
+      wcsncpy(mine.glimra_dir, home.c_str(), HOST_PATH_SIZE - 1);
+      *shared = mine;
+      UnmapViewOfFile(shared);
+    }
+    return RUN_LOCK::held;
+  }
+  if (shared != nullptr) {
+    HOLDER_NOTE theirs = *shared;
+    theirs.glimra_dir[HOST_PATH_SIZE - 1] = L'\0';
+    holder.process = long(theirs.process);
+    holder.glimra_dir = utf8_of(theirs.glimra_dir, wcslen(theirs.glimra_dir));
+    UnmapViewOfFile(shared);
+  }
+  if (section != nullptr) CloseHandle(section);
+  CloseHandle(h);
+  return RUN_LOCK::busy;
 }

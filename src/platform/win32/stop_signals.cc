@@ -1,6 +1,8 @@
 // The clean stops on Windows: the console's control events stand for the
 // POSIX signals the run knows. Ctrl+C is SIGINT (exit 130); Ctrl+Break, the
-// window closed, a log-off and a shutdown are SIGTERM (143).
+// window closed, a log-off and a shutdown are SIGTERM (143). Every event
+// after the first is counted and taken (TRUE), so the handler below ours,
+// the console's, which would end the process, never sees it.
 //
 // What Windows guarantees: the handler runs on a thread of its own that the
 // system starts for each event; for a close, log-off or shutdown the process
@@ -18,14 +20,16 @@
 namespace {
 
 constinit volatile LONG requested = 0;
+constinit volatile LONG further = 0;
 
 int signal_of(DWORD event) { return event == CTRL_C_EVENT ? SIGINT : SIGTERM; }
 
 BOOL WINAPI on_control(DWORD event) {
   if (InterlockedCompareExchange(&requested, signal_of(event), 0) != 0) {
-    return FALSE;  // the second: the handler below ours ends the program now
+    InterlockedIncrement(&further);
+  } else {
+    SetEvent(stop_event());
   }
-  SetEvent(stop_event());
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
     Sleep(4500);  // the run ends itself at its next stop point
   return TRUE;
@@ -45,6 +49,8 @@ void stop_signals_start() {
 }
 
 int stop_signal() { return int(requested); }
+
+int further_stop_signals() { return int(further); }
 
 const char* stop_signal_name(int signal_number) {
   switch (signal_number) {
