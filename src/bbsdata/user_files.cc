@@ -82,7 +82,9 @@ int32_t USERS_IDX::find_name(const char* name) {
     const int32_t wanted = std::min({RUN, INDEX_SLOTS - s + 1, INDEX_SLOTS - visited});
     int32_t got = file.read_run(s, run, wanted);
     if (got < 1) {
-      file.read(s);  // one slot, waited for if busy; or the failure named
+      // One slot, waited for if busy; or the failure named, which ends the
+      // look-up: a slot not read is no slot to go on from.
+      if (!file.read(s)) return 0;
       run[0] = file.record;
       got = 1;
     }
@@ -183,11 +185,12 @@ void add_waiting(USERS_SPM& spm, int16_t user, int16_t conference, int16_t amoun
   DATAFILE<USERSSUPMESSAGES>& file = spm.file;
   const int32_t r = spm_record_number(user, conference);
   if (!file.holds(r)) return;
-  file.read_held(r);
-  int32_t sum = int32_t(file.record.messages_waiting.get()) + int32_t(amount);
-  if (clamp_at_zero && sum < 0) sum = 0;
-  file.record.messages_waiting.set(int16_t(sum));
-  file.write(r);
+  file.update(r, [&](USERSSUPMESSAGES& record) {
+    int32_t sum = int32_t(record.messages_waiting.get()) + int32_t(amount);
+    if (clamp_at_zero && sum < 0) sum = 0;
+    record.messages_waiting.set(int16_t(sum));
+    return true;
+  });
 }
 
 void add_posted_message(USERS_DAT& users, int16_t user) {
@@ -195,9 +198,10 @@ void add_posted_message(USERS_DAT& users, int16_t user) {
   DATAFILE<USERSDATA>& file = users.file;
   const int32_t r = int32_t(uint16_t(user));
   if (!file.holds(r)) return;
-  file.read_held(r);
-  file.record.messages_posted.set(int32_t(uint32_t(file.record.messages_posted.get()) + 1u));
-  file.write(r);
+  file.update(r, [](USERSDATA& record) {
+    record.messages_posted.set(int32_t(uint32_t(record.messages_posted.get()) + 1u));
+    return true;
+  });
 }
 
 void adjust_waiting(USERS_IDX& names, USERS_IDX& aliases, USERS_SPM& spm, const char* name,
