@@ -111,8 +111,10 @@ void DATAFILE<T>::open(const char* file_path) {
   }
   bool created = false;
   const OPEN_STATUS status = open_or_create(stream, path, created);
-  // Looking only, a missing file stays missing (and closed): it would be created.
-  if (status == OPEN_STATUS::missing && look_only != 0) return;
+  // Looking only, a missing file stays missing (and closed): it would be
+  // created. After a step has ended, every file is missing and nothing more
+  // is said.
+  if (status == OPEN_STATUS::missing && (look_only != 0 || step_ended())) return;
   if (status != OPEN_STATUS::ok) {
     note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
@@ -207,7 +209,7 @@ bool DATAFILE<T>::write_once(int32_t n) {
 
 template <typename T>
 void DATAFILE<T>::sync() {
-  if (is_open && !stream_sync(stream))
+  if (is_open && !step_ended() && !stream_sync(stream))
     error_hook("Unable to write: %s: %s", path, transfer_fault_text(stream));
 }
 

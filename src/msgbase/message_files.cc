@@ -59,7 +59,7 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   bool created = false;
   const OPEN_STATUS status = open_or_create(stream, path, created);
   // Looking only, a missing file would be created; stream.path names it.
-  if (status == OPEN_STATUS::missing && look_only != 0) return false;
+  if (status == OPEN_STATUS::missing && (look_only != 0 || step_ended())) return false;
   if (status != OPEN_STATUS::ok) {
     note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
