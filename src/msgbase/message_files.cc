@@ -39,9 +39,10 @@ const char* lock_end(STREAM& stream, int64_t unit, int64_t length, int64_t& at) 
 // cause is noted.
 bool room_below_limit(int64_t at, int64_t length) {
   if (at + length <= MESSAGE_FILE_MOST) return true;
-  note_cause("it holds %lld bytes, and %lld more would take it to 2 GiB, past what a message "
-             "file may hold; let the BBS's message maintenance make it smaller",
-             static_cast<long long>(at), static_cast<long long>(length));
+  note_cause("it holds %lld bytes, and %lld more would pass %lld, the most a message file may "
+             "hold; let the BBS's message maintenance make it smaller",
+             static_cast<long long>(at), static_cast<long long>(length),
+             static_cast<long long>(MESSAGE_FILE_MOST));
   return false;
 }
 
