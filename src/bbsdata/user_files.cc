@@ -116,19 +116,26 @@ int32_t USERS_IDX::insert_name(const char* name, uint16_t user_number) {
   const int32_t slots = file.count();
   int32_t s = home_slot(name);
   for (int32_t visited = 0; visited < INDEX_SLOTS; ++visited, s = next_slot(s)) {
+    // Only the name and its NUL: the rest of the field stays as the BBS left it.
+    auto take_slot = [&](USERSINDEX& slot) {
+      if (!slot_empty(slot)) return false;
+      slot.name.put(name);
+      slot.user_number.set(int32_t(user_number));
+      return true;
+    };
     // A slot beyond the end is free; writing it lengthens the file with
     // empty slots.
-    if (s <= slots) {
-      file.read(s);
-      if (!slot_empty(file.record)) continue;
-    } else {
+    if (s > slots) {
       std::memset(&file.record, 0, sizeof file.record);
+      take_slot(file.record);
+      file.write(s);
+      return s;
     }
-    // Only the name and its NUL: the rest of the field stays as the BBS left it.
-    file.record.name.put(name);
-    file.record.user_number.set(int32_t(user_number));
-    file.write(s);
-    return s;
+    // Read and taken under one lock: another program's name put there since
+    // a look is never written over.
+    const UPDATE taken = file.update(s, take_slot);
+    if (taken == UPDATE::declined) continue;
+    return taken == UPDATE::written ? s : 0;
   }
   error_hook("The name index %s is full", file.path);
   return 0;
