@@ -39,6 +39,10 @@
 // While the whole file is held, the stream's own transfers take no region
 // lock and never unlock: an unlock of a region would punch a hole in the
 // whole-file lock.
+//
+// ENDED STEPS. Once a step has ended (error_hook.h: the look's, or one of
+// held errors), transfers, locks, pins, opens and syncs move nothing and say
+// so; unlocks and closes still work, so nothing stays locked behind it.
 
 #include "bbsdata/io_shared.h"
 
