@@ -175,6 +175,28 @@ TEST_F(RecordUpdate, ReadsAgainUnderTheNewLockAndNeverWritesAnOldRead) {
   }
 }
 
+// A caller that reads held and writes by hand: once its write has failed
+// the lock is gone, so the buffer is not written again after the reopen.
+TEST_F(RecordUpdate, AWriteAfterAHeldReadIsMadeOnce) {
+  const int node = ::open(host().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(node, 0);
+  faults.refuse = 1;
+  faults.node_fd = node;
+  faults.node_at = 16 + 8;
+  system_calls.pwrite = faulty_pwrite;
+  DATAFILE<COUNTED> file;
+  file.open(dos().c_str());
+  ASSERT_TRUE(file.read_held(2));
+  file.record.bytes[0] = 42;
+  file.write(2);
+  ::close(node);
+  EXPECT_EQ(faults.calls, 1) << "the write was made again from the old read";
+  EXPECT_EQ(held_error_count(), 1);
+  const std::string after = read_file(host());
+  EXPECT_EQ(count_of(after, 2), 41u);
+  EXPECT_EQ(after.at(24), 'B') << "the node's write stands";
+}
+
 TEST_F(RecordUpdate, ADeclinedChangeWritesNothingAndLetsTheLockGo) {
   system_calls.pwrite = counted_pwrite;
   DATAFILE<COUNTED> file;
