@@ -85,12 +85,12 @@ constinit char outcome[400] = "";
   end_held_error(outcome);
 }
 
-// The raise, as one update of the record the pass holds: the first read is
-// under the pass's own lock; a read again after a failed write raises the
-// user only while he still has the level and level date the pass saw.
+// The raise, as one update of the record the pass read and still holds; a
+// read again after a failed write raises the user only while he still has
+// the level and level date the pass saw.
 void raise_user(const RAISE& raise) {
   DATAFILE<USERSDATA>& file = users_file.file;
-  const UPDATE raised = file.update(raise.user_number, [&](USERSDATA& user) {
+  const UPDATE raised = file.update_held(raise.user_number, [&](USERSDATA& user) {
     if (!raise_fields_hold(user, raise.level_before, raise.level_date_before)) return false;
     user.level.set(raise.level_after);
     std::memcpy(user.level_date.c, raise.level_date_after, sizeof user.level_date.c);

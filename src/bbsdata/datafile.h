@@ -65,6 +65,12 @@ struct DATAFILE {
   // as it is (the lock is let go). The write is not synced.
   template <typename CHANGE>
   UPDATE update(int32_t n, CHANGE change);
+  // update() for a caller that has just read record n with read_held() and
+  // decided on it: the first change is made to that read, under the lock it
+  // still holds, and only a write that failed reads again. Without that held
+  // region it is update().
+  template <typename CHANGE>
+  UPDATE update_held(int32_t n, CHANGE change);
   // One transfer and no reopen, for callers whose locks a reopen would drop
   // (a pinned or held region): false, the stream saying why, when the whole
   // record did not move.
@@ -88,6 +94,9 @@ struct DATAFILE {
  private:
   bool transfer(int32_t n, bool writing, bool held);
   void reopen();
+  bool region_holds(int32_t n) const;
+  template <typename CHANGE>
+  UPDATE change_and_write(int32_t n, CHANGE& change, bool read_first);
 };
 
 // Opens base + "\" + name. A path too long for the field is reported by
@@ -221,10 +230,29 @@ void DATAFILE<T>::reopen() {
 }
 
 template <typename T>
+bool DATAFILE<T>::region_holds(int32_t n) const {
+  const int64_t offset = int64_t(n - 1) * int64_t(sizeof(T));
+  return is_open && n >= 1 && stream.region_held && offset >= stream.held_position &&
+         offset + int64_t(sizeof(T)) <= stream.held_position + stream.held_length;
+}
+
+template <typename T>
 template <typename CHANGE>
 UPDATE DATAFILE<T>::update(int32_t n, CHANGE change) {
+  return change_and_write(n, change, true);
+}
+
+template <typename T>
+template <typename CHANGE>
+UPDATE DATAFILE<T>::update_held(int32_t n, CHANGE change) {
+  return change_and_write(n, change, !region_holds(n) || step_ended());
+}
+
+template <typename T>
+template <typename CHANGE>
+UPDATE DATAFILE<T>::change_and_write(int32_t n, CHANGE& change, bool read_first) {
   for (int attempt = 1;; ++attempt) {
-    if (!transfer(n, false, true)) return UPDATE::failed;
+    if ((attempt > 1 || read_first) && !transfer(n, false, true)) return UPDATE::failed;
     if (!change(record)) {
       release_held();
       return UPDATE::declined;

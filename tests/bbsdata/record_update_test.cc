@@ -197,6 +197,46 @@ TEST_F(RecordUpdate, AWriteAfterAHeldReadIsMadeOnce) {
   EXPECT_EQ(after.at(24), 'B') << "the node's write stands";
 }
 
+// update_held: the first change is made to the caller's held read (no
+// second read under the same lock); a write that fails reads again.
+TEST_F(RecordUpdate, AnUpdateOfAHeldReadReadsOnlyAfterAFailedWrite) {
+  const int node = ::open(host().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(node, 0);
+  struct CASE { const char* name; bool held_first; int refused; int reads; char node_field; };
+  const CASE cases[] = {{"held", true, 0, 1, 'n'},
+                        {"held_write_refused", true, 1, 2, 'B'},
+                        {"not_held", false, 0, 2, 'n'}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    faults.refuse = c.refused;
+    faults.node_fd = node;
+    faults.node_at = 16 + 8;
+    system_calls.pwrite = faulty_pwrite;
+    system_calls.pread = counted_pread;
+    DATAFILE<COUNTED> file;
+    file.open(dos().c_str());
+    if (c.held_first) {
+      ASSERT_TRUE(file.read_held(2));
+    } else {
+      ASSERT_TRUE(file.read(2));
+    }
+    const UPDATE result = file.update_held(2, [](COUNTED& r) {
+      r.bytes[0] = uint8_t(r.bytes[0] + 1);
+      return true;
+    });
+    file.close();
+    restore_system_calls();
+    EXPECT_EQ(result, UPDATE::written);
+    EXPECT_EQ(calls.reads, c.reads);
+    const std::string after = read_file(host());
+    EXPECT_EQ(count_of(after, 2), 42u);
+    EXPECT_EQ(after.at(24), c.node_field);
+    TearDown();
+  }
+  ::close(node);
+}
+
 TEST_F(RecordUpdate, ADeclinedChangeWritesNothingAndLetsTheLockGo) {
   system_calls.pwrite = counted_pwrite;
   DATAFILE<COUNTED> file;
