@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/counts_left.h"
 #include "app/posting_end.h"
 #include "app/put_back.h"
 #include "app/raised_users.h"
@@ -95,6 +96,23 @@ constinit char outcome[400] = "";
   end_failed_posting(run, outcome);
 }
 
+// The raise, as one update of the record the pass read and still holds; a
+// read again after a failed write raises the user only while he still has
+// the level and level date the pass saw.
+void raise_user(const RAISE& raise) {
+  DATAFILE<USERSDATA>& file = users_file.file;
+  const UPDATE raised = file.update_held(raise.user_number, [&](USERSDATA& user) {
+    if (!raise_fields_hold(user, raise.level_before, raise.level_date_before)) return false;
+    user.level.set(raise.level_after);
+    std::memcpy(user.level_date.c, raise.level_date_after, sizeof user.level_date.c);
+    return true;
+  });
+  if (raised != UPDATE::declined) return;
+  note_cause("its write failed, and another program changed the user's level or level date "
+             "before it could be made again");
+  error_hook("Unable to write record %ld of %s", long(raise.user_number), file.path);
+}
+
 void list_raise_and_message(RunContext& run, int32_t user_number) {
   USERSDATA& user = users_file.file.record;
   user.first_call_date.copy_to(run.first_call_date, sizeof run.first_call_date);
@@ -116,17 +134,19 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   raise.user_number = user_number;
   raise.level_before = user.level.get();
   std::memcpy(raise.level_date_before, user.level_date.c, sizeof raise.level_date_before);
-  user.level.set(run.new_level);
-  user.level_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
   raise.level_after = run.new_level;
-  std::memcpy(raise.level_date_after, user.level_date.c, sizeof raise.level_date_after);
+  {
+    decltype(user.level_date) raised_date = user.level_date;
+    raised_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
+    std::memcpy(raise.level_date_after, raised_date.c, sizeof raise.level_date_after);
+  }
   const bool changed_before = run.users_changed;
   const char* advice_before = standing_advice_text();
 
   // From the raise until the message is in, a failure is held, not ended
   // on, so that the raise can be undone before the run ends.
   hold_fatal_errors();
-  users_file.file.write(user_number);  // normalises, and releases the held lock
+  raise_user(raise);
   // The raise on the disk before its message: a month run again after a
   // power cut never posts a user a second message.
   if (held_error_count() == 0) users_file.file.sync();
@@ -142,14 +162,19 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   posting.subject = run.subject;
   posting.conference = run.conference;
   posting.private_flag = run.private_flag;
-  const POST_RESULT result = post_anniversary_message(posting);
+  POST_COUNTS counts;
+  const POST_RESULT result = post_anniversary_message(posting, &counts);
   if (result == POST_RESULT::no_message)
     end_failed_user(run, raise, marks, changed_before, advice_before);
   note_raised_user(run.user_name, user_number);  // raised, and his message is in
   stop_holding_fatal_errors();
   if (run.messages_sent < INT16_MAX) ++run.messages_sent;
   // His message is in; what failed after it was a counter of the BBS's.
-  if (result == POST_RESULT::counts_unfinished) end_failed_posting(run, nullptr);
+  if (result == POST_RESULT::counts_unfinished) {
+    counts_left_words(outcome, sizeof outcome, counts, run.sysop_name, run.user_name,
+                      user_number, run.conference);
+    end_failed_posting(run, outcome);
+  }
 }
 
 }  // namespace

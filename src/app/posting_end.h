@@ -5,6 +5,6 @@
 
 #include "app/run_context.h"
 
-// `outcome`: what became of the user, for the line (null: his message is in,
-// and what failed after it was one of the counts).
+// `outcome`: what became of the user, for the line (for a message that is in,
+// which of its counts were not made).
 [[noreturn]] void end_failed_posting(RunContext& run, const char* outcome);

@@ -21,8 +21,12 @@ enum class PUT_BACK {
   failed,       // the record could not be read or written: the raise may stand
 };
 
-// Reads the record held, and gives back the two fields only while they still
-// hold what the raise wrote, so that nothing another node wrote meanwhile is
-// lost; the write releases the lock and is synced. Call while fatal errors
-// are held (error_hook.h): a failure is counted there, not ended on.
+// Whether the user's level and level date are these (the date's whole field).
+bool raise_fields_hold(const USERSDATA& user, int16_t level, const char* level_date);
+
+// One update of the record (datafile.h): the two fields given back only while
+// they still hold what the raise wrote, so that nothing another node wrote
+// meanwhile is lost; the write is synced. Call while fatal errors are held
+// (error_hook.h): it begins a held step of its own, and a failure is counted
+// there, not ended on.
 PUT_BACK put_user_back(const RAISE& raise);

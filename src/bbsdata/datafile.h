@@ -4,11 +4,18 @@
 //   void normalise(T& record);  // clears unused flag bits and reserved bytes
 //                               // (does nothing for types with neither)
 //
-// Reads and writes never return a failure. A transfer that fails is tried
-// again after a reopen, but never without end: a region another program keeps
-// locked is waited for through the rounds of WAIT_FOR::record (waits.h), each
-// ended by a reopen; a read past the end of the file or an error of the disk gets one
-// reopen. Then the run ends through error_hook with the record and the path.
+// In the run a failed read or write never returns. A transfer that fails is
+// tried again after a reopen, but never without end: a region another program
+// keeps locked is waited for through the rounds of WAIT_FOR::record (waits.h),
+// each ended by a reopen; a read past the end of the file or an error of the
+// disk gets one reopen. Then the run ends through error_hook with the record
+// and the path. Where the hook returns (looking, or errors held) the step
+// has ended (error_hook.h): the transfer says false, and every later one of
+// the step does nothing.
+//
+// A change of a record read before goes through update(), never through
+// read_held() and write() by hand: once a write has failed its lock is gone,
+// and only a read under the next lock knows what another node wrote since.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +25,12 @@
 #include "bbsdata/io_causes.h"
 #include "bbsdata/io_shared.h"
 #include "bbsdata/waits.h"
+
+enum class UPDATE {
+  written,
+  declined,  // the change left the record as it was: nothing written
+  failed,    // not read or not written (error_hook has been told)
+};
 
 template <typename T>
 struct DATAFILE {
@@ -33,13 +46,31 @@ struct DATAFILE {
 
   void open(const char* file_path);  // close first; "r+b", else create
   int close();
-  void read(int32_t n);
+  // True when the whole record was read into `record`.
+  bool read(int32_t n);
   // read() with the stream's hold_lock set: the record's region stays locked
-  // until the next write() of it (or release_held()), so a read-change-write of one
-  // record cannot lose another node's change made in between.
-  void read_held(int32_t n);
+  // until the next write() of it (or release_held()), for a caller that
+  // decides on what it read before it changes it. A write() into that
+  // region is made once: a failed one is not repeated from a buffer read
+  // under a lock that is gone.
+  bool read_held(int32_t n);
   void release_held();
   void write(int32_t n);             // normalises `record` first
+  // Record n read held, `change(record)` applied, written, as one unit: a
+  // write that fails having written nothing is followed by a reopen, a new
+  // read under the new lock and the change again, once; the record is never
+  // written from a buffer its own read did not fill. A write cut short inside
+  // the record is not made again: a read of the half-written record would
+  // take part of the change for another node's, and make it twice. change returns false to leave the record
+  // as it is (the lock is let go). The write is not synced.
+  template <typename CHANGE>
+  UPDATE update(int32_t n, CHANGE change);
+  // update() for a caller that has just read record n with read_held() and
+  // decided on it: the first change is made to that read, under the lock it
+  // still holds, and only a write that failed reads again. Without that held
+  // region it is update().
+  template <typename CHANGE>
+  UPDATE update_held(int32_t n, CHANGE change);
   // One transfer and no reopen, for callers whose locks a reopen would drop
   // (a pinned or held region): false, the stream saying why, when the whole
   // record did not move.
@@ -61,7 +92,11 @@ struct DATAFILE {
   void check(int32_t min_records);
 
  private:
-  void transfer(int32_t n, bool writing, bool held);
+  bool transfer(int32_t n, bool writing, bool held);
+  void reopen();
+  bool region_holds(int32_t n) const;
+  template <typename CHANGE>
+  UPDATE change_and_write(int32_t n, CHANGE& change, bool read_first);
 };
 
 // Opens base + "\" + name. A path too long for the field is reported by
@@ -85,8 +120,10 @@ void DATAFILE<T>::open(const char* file_path) {
   }
   bool created = false;
   const OPEN_STATUS status = open_or_create(stream, path, created);
-  // Looking only, a missing file stays missing (and closed): it would be created.
-  if (status == OPEN_STATUS::missing && look_only != 0) return;
+  // Looking only, a missing file stays missing (and closed): it would be
+  // created. After a step has ended, every file is missing and nothing more
+  // is said.
+  if (status == OPEN_STATUS::missing && (look_only != 0 || step_ended())) return;
   if (status != OPEN_STATUS::ok) {
     note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
@@ -133,13 +170,13 @@ void DATAFILE<T>::check(int32_t min_records) {
 }
 
 template <typename T>
-void DATAFILE<T>::read(int32_t n) {
-  transfer(n, false, false);
+bool DATAFILE<T>::read(int32_t n) {
+  return transfer(n, false, false);
 }
 
 template <typename T>
-void DATAFILE<T>::read_held(int32_t n) {
-  transfer(n, false, true);
+bool DATAFILE<T>::read_held(int32_t n) {
+  return transfer(n, false, true);
 }
 
 template <typename T>
@@ -181,21 +218,77 @@ bool DATAFILE<T>::write_once(int32_t n) {
 
 template <typename T>
 void DATAFILE<T>::sync() {
-  if (is_open && !stream_sync(stream))
+  if (is_open && !step_ended() && !stream_sync(stream))
     error_hook("Unable to write: %s: %s", path, transfer_fault_text(stream));
 }
 
 template <typename T>
-void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
-  if (!is_open) return;
+void DATAFILE<T>::reopen() {
+  char again[DOS_PATH_SIZE];
+  std::memcpy(again, path, sizeof again);
+  open(again);
+}
+
+template <typename T>
+bool DATAFILE<T>::region_holds(int32_t n) const {
+  const int64_t offset = int64_t(n - 1) * int64_t(sizeof(T));
+  return is_open && n >= 1 && stream.region_held && offset >= stream.held_position &&
+         offset + int64_t(sizeof(T)) <= stream.held_position + stream.held_length;
+}
+
+template <typename T>
+template <typename CHANGE>
+UPDATE DATAFILE<T>::update(int32_t n, CHANGE change) {
+  return change_and_write(n, change, true);
+}
+
+template <typename T>
+template <typename CHANGE>
+UPDATE DATAFILE<T>::update_held(int32_t n, CHANGE change) {
+  return change_and_write(n, change, !region_holds(n) || step_ended());
+}
+
+template <typename T>
+template <typename CHANGE>
+UPDATE DATAFILE<T>::change_and_write(int32_t n, CHANGE& change, bool read_first) {
+  for (int attempt = 1;; ++attempt) {
+    if ((attempt > 1 || read_first) && !transfer(n, false, true)) return UPDATE::failed;
+    if (!change(record)) {
+      release_held();
+      return UPDATE::declined;
+    }
+    normalise(record);
+    // The read left the region held: the write takes no lock and lets it go.
+    if (stream_seek(stream, int64_t(n - 1) * int64_t(sizeof(T))) &&
+        locked_write(&record, sizeof(T), 1, stream) == 1)
+      return UPDATE::written;
+    if (attempt >= 2 || stream.last_written != 0) {
+      note_transfer_cause(stream);
+      error_hook("Unable to write record %ld of %s: %s", long(n), path,
+                 transfer_fault_text(stream));
+      return UPDATE::failed;
+    }
+    reopen();
+    if (!is_open) return UPDATE::failed;
+  }
+}
+
+template <typename T>
+bool DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
+  if (!is_open || step_ended()) return false;
   const char* verb = writing ? "write" : "read";
   if (n < 1) {
     if (held) stream.hold_lock = false;
     note_path_cause(path, 0);
     error_hook("Unable to %s record %ld of %s: records are numbered from 1", verb, long(n), path);
-    return;
+    return false;
   }
   const int64_t offset = int64_t(n - 1) * int64_t(sizeof(T));
+  // What a held read of this record put in the buffer, to be written once.
+  const bool carries_held_read = writing && stream.region_held &&
+                                 offset >= stream.held_position &&
+                                 offset + int64_t(sizeof(T)) <=
+                                     stream.held_position + stream.held_length;
   int lock_rounds = 0;
   bool reopened_for_fault = false;
   for (;;) {
@@ -207,7 +300,7 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
     } else {
       stream.last_fault = TRANSFER_FAULT::io_error;
     }
-    if (moved == 1) return;
+    if (moved == 1) return true;
     // A failed held read must leave neither the region nor the flag behind.
     if (held) {
       if (stream.region_held) unlock_region(stream, stream.held_position, stream.held_length);
@@ -217,20 +310,18 @@ void DATAFILE<T>::transfer(int32_t n, bool writing, bool held) {
       if (++lock_rounds >= wait_rounds(WAIT_FOR::record)) {
         note_lock_cause(stream);
         error_hook("Record %ld of %s stayed locked by another program", long(n), path);
-        return;
+        return false;
       }
     } else {
-      if (reopened_for_fault) {
+      if (reopened_for_fault || carries_held_read) {
         note_transfer_cause(stream);
         error_hook("Unable to %s record %ld of %s: %s", verb, long(n), path,
                    transfer_fault_text(stream));
-        return;
+        return false;
       }
       reopened_for_fault = true;
     }
-    char again[DOS_PATH_SIZE];
-    std::memcpy(again, path, sizeof again);
-    open(again);
-    if (!is_open) return;
+    reopen();
+    if (!is_open) return false;
   }
 }

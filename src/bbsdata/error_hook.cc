@@ -24,7 +24,8 @@ constinit int held_count = 0;
 constinit char held_message[1024] = "";
 constinit char held_cause[sizeof cause] = "";
 constinit char held_advice[sizeof advice] = "";
-constinit bool step_ended = false;
+constinit bool look_ended = false;
+constinit bool held_ended = false;
 
 // The screen's words as one line: line ends dropped, and the blanks, colon
 // or exclamation mark they end with taken off before the cause is added.
@@ -47,6 +48,7 @@ void write_cause_line(const char* words, const char* outcome) {
 
 void hold_error(const char* format, ...) PRINTF_FORMAT(1, 2);
 void hold_error(const char* format, ...) {
+  held_ended = true;
   if (held_count++ == 0) {
     held_message[0] = '\0';
     if (format != nullptr) {
@@ -108,9 +110,10 @@ void forget_cause() {
 const char* noted_cause() { return cause; }
 const char* noted_advice() { return advice; }
 
-void begin_look_step() { step_ended = false; }
-void end_look_step() { step_ended = true; }
-bool look_step_ended() { return step_ended; }
+void begin_look_step() { look_ended = false; }
+void end_look_step() { look_ended = true; }
+bool look_step_ended() { return look_ended; }
+bool step_ended() { return look_ended || held_ended; }
 
 void set_standing_advice(const char* text) { standing_advice = text; }
 
@@ -118,11 +121,15 @@ const char* standing_advice_text() { return standing_advice; }
 
 void hold_fatal_errors() {
   held_count = 0;
+  held_ended = false;
   error_hook = hold_error;
 }
 
+void begin_held_step() { held_ended = false; }
+
 void stop_holding_fatal_errors() {
   if (error_hook == hold_error) error_hook = fatal_error;
+  held_ended = false;
 }
 
 int held_error_count() { return held_count; }

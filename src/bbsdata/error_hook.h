@@ -23,6 +23,9 @@ extern ERROR_HOOK error_hook PRINTF_FORMAT(1, 2);
 void begin_look_step();
 void end_look_step();
 [[nodiscard]] bool look_step_ended();
+// Whether the data-file layer is to do nothing now: the look's step has
+// ended, or an error held (below) has ended the held step.
+[[nodiscard]] bool step_ended();
 
 // Formats the message into 1024 bytes, writes it to the console at the cursor
 // (no newline added), writes it with its noted cause and advice as one line on
@@ -46,10 +49,19 @@ const char* noted_advice();
 // A fatal error held back, so that the caller can undo what it began before
 // the run ends (the pass puts a raised user back when his message could not
 // be posted). While held, error_hook keeps the first message with its cause
-// and advice, and returns; every caller copes with a hook that returns. The
-// caller then ends the run with end_held_error. Not while looking only.
+// and advice, and returns. Each held error also ends the held step, as a
+// fatal error while looking ends the look's: from then on, until the holder
+// begins a new step, the data-file layer opens, moves and locks nothing, so
+// no later transfer of the failed step (nor a write from a buffer its read
+// did not fill) reaches a file, whatever its caller does next. The caller
+// then ends the run with end_held_error. Not while looking only.
 void hold_fatal_errors();
-// Back to fatal_error; what was held stays held.
+// A new step under the same hold, for the undo of what the failed one began:
+// the layer works again; what was held stays held, and the next error held
+// ends this step too.
+void begin_held_step();
+// Back to fatal_error, with the data-file layer working again (the end steps
+// close files); what was held stays held.
 void stop_holding_fatal_errors();
 // How many errors came while held (the first is the one kept).
 int held_error_count();

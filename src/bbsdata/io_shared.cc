@@ -39,6 +39,10 @@
 // While the whole file is held, the stream's own transfers take no region
 // lock and never unlock: an unlock of a region would punch a hole in the
 // whole-file lock.
+//
+// ENDED STEPS. Once a step has ended (error_hook.h: the look's, or one of
+// held errors), transfers, locks, pins, opens and syncs move nothing and say
+// so; unlocks and closes still work, so nothing stays locked behind it.
 
 #include "bbsdata/io_shared.h"
 
@@ -181,8 +185,9 @@ bool take_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait
 // (a refused call is marked so, an empty one is not).
 bool begin_transfer(STREAM& stream, size_t size, size_t count, size_t& length) {
   stream.last_fault = TRANSFER_FAULT::none;
+  stream.last_written = 0;
   length = 0;
-  if (!stream.is_open || look_step_ended() || !checked_length(size, count, length)) {
+  if (!stream.is_open || step_ended() || !checked_length(size, count, length)) {
     refuse(stream);
     return false;
   }
@@ -250,7 +255,7 @@ OPEN_STATUS shared_open(STREAM& stream, const char* path, const char* mode, int 
   if (path == nullptr || path_length > DOS_PATH_CHARS) return OPEN_STATUS::bad_path;
   std::memcpy(stream.path, path, path_length);
   stream.path[path_length] = '\0';
-  if (look_step_ended()) return OPEN_STATUS::missing;
+  if (step_ended()) return OPEN_STATUS::missing;
   if (look_only != 0) {
     mode = "rb";
     sharing = SHARE_DENY_NONE;
@@ -386,6 +391,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
   stream.file.last_errno = 0;
   const size_t moved = host_write_at(stream.file, buffer, length, position);
   stream.position += int64_t(moved);
+  stream.last_written = int64_t(moved);
   if (stream.position > stream.known_length) stream.known_length = stream.position;
   if (moved < length) {
     stream.last_errno = stream.file.last_errno != 0 ? stream.file.last_errno : ENOSPC;
@@ -396,8 +402,10 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
     // end is ours. A short write inside the file grew nothing and stays.
     int64_t now = 0;
     if (share_loaded != 0 && moved > 0 && host_length(stream.file, now) && now == position + int64_t(moved) &&
-        host_truncate(stream.file, position))
+        host_truncate(stream.file, position)) {
       stream.position = stream.known_length = position;
+      stream.last_written = 0;
+    }
   }
   if (locking) {
     if (was_held) {
@@ -412,7 +420,7 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
 
 bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open || look_step_ended() || position < 0 || length < 0) {
+  if (!stream.is_open || step_ended() || position < 0 || length < 0) {
     refuse(stream);
     return false;
   }
@@ -426,7 +434,7 @@ bool lock_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait
 
 bool pin_region(STREAM& stream, int64_t position, int64_t length, WAIT_FOR wait) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open || look_step_ended() || position < 0 || length <= 0 || stream.pinned) {
+  if (!stream.is_open || step_ended() || position < 0 || length <= 0 || stream.pinned) {
     refuse(stream);
     return false;
   }
@@ -472,7 +480,7 @@ int32_t known_file_length(const STREAM& stream) {
 
 bool stream_sync(STREAM& stream) {
   stream.last_fault = TRANSFER_FAULT::none;
-  if (!stream.is_open) {
+  if (!stream.is_open || step_ended()) {
     refuse(stream);
     return false;
   }

@@ -33,6 +33,9 @@ struct STREAM {
   bool created = false;          // the open made the file: it did not exist
   TRANSFER_FAULT last_fault = TRANSFER_FAULT::none;
   int last_errno = 0;
+  // The bytes the last locked_write left in the file: part of a record when
+  // a write was cut short inside the file.
+  int64_t last_written = 0;
   // The region a held read (or lock_region) left locked, released by the
   // next locked_write or by unlock_region.
   bool region_held = false;

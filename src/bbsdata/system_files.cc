@@ -181,10 +181,12 @@ void NODE_DAT::create_default(SYSDAT1_DAT& sysdat1) {
   sysdat1.open_default();
   system.check(1);
   if (!system.is_open) return;
-  system.read_held(1);
-  system.record.node_count.set(int16_t(system.record.node_count.get() + 1));
-  system.write(1);
+  const UPDATE counted = system.update(1, [](SYSDAT1DATA& counts) {
+    counts.node_count.set(int16_t(counts.node_count.get() + 1));
+    return true;
+  });
   system.close();
+  if (counted != UPDATE::written) return;
 
   record.node_number.set(system.record.node_count.get());
   for (const DEFAULT_NUMBER& n : node_numbers) put_number(bytes_of(record), n);

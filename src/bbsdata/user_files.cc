@@ -82,7 +82,9 @@ int32_t USERS_IDX::find_name(const char* name) {
     const int32_t wanted = std::min({RUN, INDEX_SLOTS - s + 1, INDEX_SLOTS - visited});
     int32_t got = file.read_run(s, run, wanted);
     if (got < 1) {
-      file.read(s);  // one slot, waited for if busy; or the failure named
+      // One slot, waited for if busy; or the failure named, which ends the
+      // look-up: a slot not read is no slot to go on from.
+      if (!file.read(s)) return 0;
       run[0] = file.record;
       got = 1;
     }
@@ -114,19 +116,26 @@ int32_t USERS_IDX::insert_name(const char* name, uint16_t user_number) {
   const int32_t slots = file.count();
   int32_t s = home_slot(name);
   for (int32_t visited = 0; visited < INDEX_SLOTS; ++visited, s = next_slot(s)) {
+    // Only the name and its NUL: the rest of the field stays as the BBS left it.
+    auto take_slot = [&](USERSINDEX& slot) {
+      if (!slot_empty(slot)) return false;
+      slot.name.put(name);
+      slot.user_number.set(int32_t(user_number));
+      return true;
+    };
     // A slot beyond the end is free; writing it lengthens the file with
     // empty slots.
-    if (s <= slots) {
-      file.read(s);
-      if (!slot_empty(file.record)) continue;
-    } else {
+    if (s > slots) {
       std::memset(&file.record, 0, sizeof file.record);
+      take_slot(file.record);
+      file.write(s);
+      return s;
     }
-    // Only the name and its NUL: the rest of the field stays as the BBS left it.
-    file.record.name.put(name);
-    file.record.user_number.set(int32_t(user_number));
-    file.write(s);
-    return s;
+    // Read and taken under one lock: another program's name put there since
+    // a look is never written over.
+    const UPDATE taken = file.update(s, take_slot);
+    if (taken == UPDATE::declined) continue;
+    return taken == UPDATE::written ? s : 0;
   }
   error_hook("The name index %s is full", file.path);
   return 0;
@@ -183,11 +192,12 @@ void add_waiting(USERS_SPM& spm, int16_t user, int16_t conference, int16_t amoun
   DATAFILE<USERSSUPMESSAGES>& file = spm.file;
   const int32_t r = spm_record_number(user, conference);
   if (!file.holds(r)) return;
-  file.read_held(r);
-  int32_t sum = int32_t(file.record.messages_waiting.get()) + int32_t(amount);
-  if (clamp_at_zero && sum < 0) sum = 0;
-  file.record.messages_waiting.set(int16_t(sum));
-  file.write(r);
+  file.update(r, [&](USERSSUPMESSAGES& record) {
+    int32_t sum = int32_t(record.messages_waiting.get()) + int32_t(amount);
+    if (clamp_at_zero && sum < 0) sum = 0;
+    record.messages_waiting.set(int16_t(sum));
+    return true;
+  });
 }
 
 void add_posted_message(USERS_DAT& users, int16_t user) {
@@ -195,9 +205,10 @@ void add_posted_message(USERS_DAT& users, int16_t user) {
   DATAFILE<USERSDATA>& file = users.file;
   const int32_t r = int32_t(uint16_t(user));
   if (!file.holds(r)) return;
-  file.read_held(r);
-  file.record.messages_posted.set(int32_t(uint32_t(file.record.messages_posted.get()) + 1u));
-  file.write(r);
+  file.update(r, [](USERSDATA& record) {
+    record.messages_posted.set(int32_t(uint32_t(record.messages_posted.get()) + 1u));
+    return true;
+  });
 }
 
 void adjust_waiting(USERS_IDX& names, USERS_IDX& aliases, USERS_SPM& spm, const char* name,

@@ -5,6 +5,7 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/data_places.h"
 #include "bbsdata/error_hook.h"
+#include "bbsdata/io_causes.h"
 #include "bbsdata/record_helpers.h"
 #include "bbsdata/user_files.h"
 #include "msgbase/anniversary_post.h"
@@ -27,20 +28,32 @@ void format_date_time(char* out, size_t out_size) {
                 two_digits(now.minute));
 }
 
-// Record 1 afresh, so changes other nodes made since start-up are kept.
+// Record 1 afresh, so changes other nodes made since start-up are kept. A
+// file that lost its record since start-up is named, never given one made
+// from what the buffer held before.
 void count_bbs_message() {
   DATAFILE<SYSDAT1DATA>& sysdat1 = sysdat1_file.file;
   sysdat1_file.open_default();
-  if (sysdat1.holds(1)) sysdat1.read_held(1);
-  uint16_t posted = static_cast<uint16_t>(sysdat1.record.messages_posted.get() + 1);
-  sysdat1.record.messages_posted.set(static_cast<int16_t>(posted));
-  sysdat1.write(1);
+  if (!sysdat1.is_open) return;
+  if (!sysdat1.holds(1)) {
+    note_record_shortage(sysdat1.stream, sizeof(SYSDAT1DATA), 1);
+    error_hook("Possibly Corrupted Data File: %s", sysdat1.path);
+  } else {
+    sysdat1.update(1, [](SYSDAT1DATA& record) {
+      const uint16_t posted = static_cast<uint16_t>(record.messages_posted.get() + 1);
+      record.messages_posted.set(static_cast<int16_t>(posted));
+      return true;
+    });
+  }
   sysdat1.close();
 }
 
 }  // namespace
 
-POST_RESULT post_anniversary_message(const POSTING& posting) {
+POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts) {
+  POST_COUNTS own;
+  POST_COUNTS& made = counts != nullptr ? *counts : own;
+  made = POST_COUNTS();
   // A step that failed may still say it went through (a failed sync after
   // the write): the count of held errors is what tells.
   const int errors = held_error_count();
@@ -84,17 +97,38 @@ POST_RESULT post_anniversary_message(const POSTING& posting) {
   release_message_number();
   if (!appended) return POST_RESULT::no_message;
   // The header is in: a failure from here is the counters', not the message's.
-  // A header whose sync failed is there too, and read by the BBS.
-  if (failed()) return POST_RESULT::counts_unfinished;
-  count_posted_message(from_name, to_name, posting.conference);
-  if (failed()) return POST_RESULT::counts_unfinished;
+  // A header whose sync failed is there too, and read by the BBS; the step
+  // has ended, so none of the counts can be made.
+  if (failed()) {
+    made.left = ALL_COUNTS;
+    return POST_RESULT::counts_unfinished;
+  }
+  count_posted_message(from_name, to_name, posting.conference, &made);
+  if (failed()) {
+    made.left |= COUNT_TOTAL;
+    return POST_RESULT::counts_unfinished;
+  }
   count_bbs_message();
-  return failed() ? POST_RESULT::counts_unfinished : POST_RESULT::posted;
+  if (!failed()) return POST_RESULT::posted;
+  made.left |= COUNT_TOTAL;
+  return POST_RESULT::counts_unfinished;
 }
 
-void count_posted_message(const char* from_name, const char* to_name, int16_t conference) {
+void count_posted_message(const char* from_name, const char* to_name, int16_t conference,
+                          POST_COUNTS* counts) {
+  POST_COUNTS own;
+  POST_COUNTS& made = counts != nullptr ? *counts : own;
+  const int errors = held_error_count();
   // Each update holds its record locked from read to write, and leaves alone a
   // record beyond the end of its file.
-  add_posted_message(users_file, user_number_of(users_index, alias_index, from_name));
-  add_waiting(spm_file, user_number_of(users_index, alias_index, to_name), conference, 1, false);
+  made.sender = user_number_of(users_index, alias_index, from_name);
+  add_posted_message(users_file, made.sender);
+  if (held_error_count() != errors) {
+    made.left |= COUNT_POSTED | COUNT_WAITING;
+    return;
+  }
+  made.recipient = user_number_of(users_index, alias_index, to_name);
+  if (made.recipient != -1) made.spm_record = spm_record_number(made.recipient, conference);
+  add_waiting(spm_file, made.recipient, conference, 1, false);
+  if (held_error_count() != errors) made.left |= COUNT_WAITING;
 }

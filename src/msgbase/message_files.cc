@@ -35,6 +35,17 @@ const char* lock_end(STREAM& stream, int64_t unit, int64_t length, int64_t& at) 
   return "another program keeps writing to it";
 }
 
+// Whether `length` more bytes at `at` keep the file below 2 GiB; else the
+// cause is noted.
+bool room_below_limit(int64_t at, int64_t length) {
+  if (at + length <= MESSAGE_FILE_MOST) return true;
+  note_cause("it holds %lld bytes, and %lld more would pass %lld, the most a message file may "
+             "hold; let the BBS's message maintenance make it smaller",
+             static_cast<long long>(at), static_cast<long long>(length),
+             static_cast<long long>(MESSAGE_FILE_MOST));
+  return false;
+}
+
 }  // namespace
 
 bool open_message_text(STREAM& stream, int16_t conference, const char* extension) {
@@ -49,7 +60,7 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   bool created = false;
   const OPEN_STATUS status = open_or_create(stream, path, created);
   // Looking only, a missing file would be created; stream.path names it.
-  if (status == OPEN_STATUS::missing && look_only != 0) return false;
+  if (status == OPEN_STATUS::missing && (look_only != 0 || step_ended())) return false;
   if (status != OPEN_STATUS::ok) {
     note_open_cause(stream, path);
     error_hook("Unable to open: %s", path);
@@ -68,6 +79,11 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
     note_transfer_cause(stream);
     stream_close(stream);
     error_hook("Unable to add a message to %s: %s", stream.path, why);
+    return false;
+  }
+  if (!room_below_limit(end, static_cast<int64_t>(length))) {
+    stream_close(stream);
+    error_hook("Unable to add a message to %s: %s", stream.path, "it would reach 2 GiB");
     return false;
   }
   (void)stream_seek(stream, end);  // open, and end >= 0 from lock_end: cannot fail
@@ -101,6 +117,11 @@ int32_t append_message_header(int16_t conference) {
       note_transfer_cause(file.stream);
       error_hook("Unable to add a message header to %s: %s", file.path, why);
       file.close();
+      return 0;
+    }
+    if (!room_below_limit(at, HEADER_SIZE)) {
+      file.close();
+      error_hook("Unable to add a message header to %s: %s", file.path, "it would reach 2 GiB");
       return 0;
     }
     const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;

@@ -9,6 +9,10 @@
 #include "bbsdata/io_shared.h"
 #include "bbsdata/message_records.h"
 
+// The most bytes a message file may hold: its offsets are 32-bit and signed
+// to the BBS, so no posting takes a file to 2 GiB.
+constexpr int64_t MESSAGE_FILE_MOST = INT32_MAX;
+
 // Opens "MWORK\M%04d.<extension>" under data_path: "r+b", or "w+b" only when
 // the file is missing. Ends the run through error_hook ("Unable to open: %s")
 // when there is no stream; false only if the hook returns. The caller closes.

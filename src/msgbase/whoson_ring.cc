@@ -12,24 +12,20 @@ uint16_t next_index(uint16_t index) { return static_cast<uint16_t>((index + 1) %
 // Stores the bytes that fit after the held read, and writes (releasing the
 // lock) only when something changed.
 size_t queue_bytes(WHOSON_DAT& whoson, int32_t node, const uint8_t* bytes, size_t count) {
-  DATAFILE<WHOSONDATA>& file = whoson.file;
-  file.read_held(node);
-  WHOSONDATA& record = file.record;
-  uint16_t in = ring_index(record.ring_in);
-  const uint16_t out = ring_index(record.ring_out);
   size_t stored = 0;
-  while (stored < count && next_index(in) != out) {
-    record.ring[in] = bytes[stored++];
-    in = next_index(in);
-  }
-  if (stored == 0) {
-    file.release_held();
-    return 0;
-  }
-  record.ring_in.set(in);
-  record.ring_out.set(out);
-  file.write(node);
-  return stored;
+  const UPDATE done = whoson.file.update(node, [&](WHOSONDATA& record) {
+    uint16_t in = ring_index(record.ring_in);
+    const uint16_t out = ring_index(record.ring_out);
+    stored = 0;
+    while (stored < count && next_index(in) != out) {
+      record.ring[in] = bytes[stored++];
+      in = next_index(in);
+    }
+    record.ring_in.set(in);
+    record.ring_out.set(out);
+    return stored != 0;
+  });
+  return done == UPDATE::written ? stored : 0;
 }
 
 }  // namespace
@@ -41,21 +37,18 @@ bool has_queued_bytes(WHOSON_DAT& whoson, int32_t node) {
 
 int16_t take_queued_byte(WHOSON_DAT& whoson, int32_t node) {
   if (!has_queued_bytes(whoson, node)) return -1;
-  DATAFILE<WHOSONDATA>& file = whoson.file;
-  file.read_held(node);
-  WHOSONDATA& record = file.record;
-  const uint16_t in = ring_index(record.ring_in);
-  const uint16_t out = ring_index(record.ring_out);
-  // Another program may have taken the last byte since the look above.
-  if (in == out) {
-    file.release_held();
-    return -1;
-  }
-  const uint8_t byte = record.ring[out];
-  record.ring_in.set(in);
-  record.ring_out.set(next_index(out));
-  file.write(node);
-  return byte;
+  uint8_t byte = 0;
+  const UPDATE done = whoson.file.update(node, [&](WHOSONDATA& record) {
+    const uint16_t in = ring_index(record.ring_in);
+    const uint16_t out = ring_index(record.ring_out);
+    // Another program may have taken the last byte since the look above.
+    if (in == out) return false;
+    byte = record.ring[out];
+    record.ring_in.set(in);
+    record.ring_out.set(next_index(out));
+    return true;
+  });
+  return done == UPDATE::written ? int16_t(byte) : int16_t(-1);
 }
 
 bool queue_byte(WHOSON_DAT& whoson, int32_t node, uint8_t byte) {

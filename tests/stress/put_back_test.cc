@@ -166,6 +166,18 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
     // Not in either report: the plain one is read back.
     EXPECT_EQ(listed_users(facts, bbs), std::set<int>(in_order.begin(), in_order.begin() + c.posted_first));
   }
+  if (c.message_stands) {
+    // The header is in, its sync failed: none of its counts could be made,
+    // and the line names each, for whom.
+    EXPECT_NE(line.find(failing_user.name + " (user " + str(failing) +
+                        ") was raised and sent the message, but it was not counted in: the "
+                        "messages posted of Joe Sysop, the messages waiting of " +
+                        failing_user.name + " in conference " + str(facts.settings.conference) +
+                        ", the BBS's messages posted (record 1 of SYSDAT1.DAT); add 1 to each "
+                        "by hand"),
+              std::string::npos)
+        << line;
+  }
   const bool marked = !expected.empty();
   // The run's last line names whom it did raise; a run that raised nobody
   // has none.
