@@ -103,6 +103,18 @@ std::map<std::string, std::string> run_env(const BBS& bbs, const std::string& sy
   return env;
 }
 
+// Whether the trace shows an injected fault on a write to standard error.
+bool injected_on_stderr(const std::string& trace) {
+  size_t at = 0;
+  while ((at = trace.find("(INJECTED)", at)) != std::string::npos) {
+    const size_t line = trace.rfind('\n', at);
+    const std::string start = trace.substr(line == std::string::npos ? 0 : line + 1, 40);
+    if (start.find("write(2,") != std::string::npos) return true;
+    ++at;
+  }
+  return false;
+}
+
 // What a case found, in words; empty when nothing.
 struct OUTCOME {
   std::string faults;
@@ -215,10 +227,14 @@ TEST_F(FaultSweep, EveryKindOfCallFailingAnywhereLeavesOnlyWhatTheLinesSay) {
     const RUN_FACTS facts(bbs);
     const std::map<std::string, std::string> others = untouched_files(bbs);
     const auto start = std::chrono::steady_clock::now();
+    const std::string trace = copy / "fault.trace";
     const RUN_RESULT first = run_program(
-        {STRACE, "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + c.call, "-e",
+        {STRACE, "-f", "-qq", "-o", trace, "-e", std::string("trace=") + c.call, "-e",
          "inject=" + c.name(), GLIMRA_SHORT_RETRY_BIN},
         bbs.glimra, run_env(bbs, ""), 120);
+    // A fault on standard error itself (the run's last line, say) leaves no
+    // line that could say why.
+    const bool stderr_refused = c.call == "write" && injected_on_stderr(read_file(trace));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds > slowest) {
@@ -226,7 +242,8 @@ TEST_F(FaultSweep, EveryKindOfCallFailingAnywhereLeavesOnlyWhatTheLinesSay) {
       slowest_case = c.name();
     }
     const std::string problems =
-        check_and_rerun(facts, others, bbs, first, "", c.persistent && c.call == "write");
+        check_and_rerun(facts, others, bbs, first, "",
+                        (c.persistent && c.call == "write") || stderr_refused);
     if (!problems.empty() && ++failed <= 40) report += c.name() + ":\n" + problems;
   }
   std::printf("%zu fault cases ran (%d failed); the slowest, %s, took %.1f s\n", cases.size(),

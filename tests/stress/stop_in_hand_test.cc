@@ -109,7 +109,8 @@ TEST(HeldByANode, AStopAfterTheHeaderLeavesTheMessageAndSaysSo) {
   const std::string& name = held.facts.users[size_t(held.second - 1)].name;
   EXPECT_NE(glimra.err.find("glimra: stopped by SIGTERM after " + str(held.second - 1) + " of " +
                             str(STOP_SAMPLE_USERS) + " users, during the next user's message: " +
-                            name + " has his message, but a count it keeps"),
+                            name + " (user " + str(held.second) +
+                            ") was raised and sent the message, but it was not counted in: "),
             std::string::npos)
       << glimra.err;
   const SNAPSHOT after = snapshot(held.sample.bbs);
