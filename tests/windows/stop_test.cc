@@ -52,8 +52,15 @@ class WindowsStop : public wine::WINE_SUITE {
     for (const auto& [name, value] : prefix->env()) command += " " + name + "='" + value + "'";
     command += " " + std::string(wine::WINE) + " " + wine::windows_bin("glimra.exe") +
                "; echo EXIT=$?; while :; do sleep 1; done";
-    RUN_RESULT started = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c",
-                               held.sample.bbs.glimra, command});
+    // A server just told to end may still be going ("server exited
+    // unexpectedly"): the new session is asked for again a few times.
+    RUN_RESULT started;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      started = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", held.sample.bbs.glimra,
+                      command});
+      if (started.exit_code == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     ASSERT_EQ(started.exit_code, 0) << started.err;
   }
   // The pane once `word` shows, or after `seconds`.
