@@ -107,6 +107,31 @@ TEST(Resume, IfDueFinishesTheMonthThenIsQuiet) {
   EXPECT_EQ(snapshot(half.bbs).users, done.users);
 }
 
+TEST(Resume, CheckSaysWhatTheFinishingWouldDo) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const RUN_FACTS& facts = *half.facts;
+  const SNAPSHOT before = snapshot(half.bbs);
+  const CHILD text = start(half.bbs, {GLIMRA_BIN, "--check"});
+  EXPECT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_NE(text.out.find("the next start finishes the run of " + today_text() +
+                          " that stopped after "),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("the marker lets the run start"), std::string::npos) << text.out;
+  const CHILD json = start(half.bbs, {GLIMRA_BIN, "--check", "--json"});
+  EXPECT_NE(json.out.find("\"state\": \"unfinished\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"users\": " + str(long(facts.anniversary.size()))), std::string::npos)
+      << json.out;
+  // Every user not yet done is listed to do.
+  const std::set<int> done = half.raised();
+  for (int u : facts.anniversary)
+    if (!done.count(u))
+      EXPECT_NE(json.out.find("\"number\": " + str(long(u)) + ","), std::string::npos) << u;
+  EXPECT_TRUE(snapshot(half.bbs).users == before.users);
+  EXPECT_TRUE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
+}
+
 TEST(Resume, AUserChangedMeanwhileIsLeftAloneAndNamed) {
   HALF_DONE half;
   if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
