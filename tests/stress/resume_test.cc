@@ -51,7 +51,7 @@ std::string today_text() {
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  char text[16];
+  char text[40];
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year % 100);
   return text;
@@ -126,8 +126,9 @@ TEST(Resume, CheckSaysWhatTheFinishingWouldDo) {
   // Every user not yet done is listed to do.
   const std::set<int> done = half.raised();
   for (int u : facts.anniversary)
-    if (!done.count(u))
+    if (!done.count(u)) {
       EXPECT_NE(json.out.find("\"number\": " + str(long(u)) + ","), std::string::npos) << u;
+    }
   EXPECT_TRUE(snapshot(half.bbs).users == before.users);
   EXPECT_TRUE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
 }
@@ -158,8 +159,9 @@ TEST(Resume, AUserChangedMeanwhileIsLeftAloneAndNamed) {
   EXPECT_EQ(snapshot(half.bbs).user_list()[size_t(changed - 1)].level, 99);
   EXPECT_EQ(messages_to(facts, half.bbs, name), 0);
   for (int u : facts.anniversary)
-    if (u != changed)
+    if (u != changed) {
       EXPECT_EQ(messages_to(facts, half.bbs, facts.users[size_t(u - 1)].name), 1) << "user " << u;
+    }
 }
 
 // Cut at a few lengths (every length is the unit test's) or one byte
@@ -215,7 +217,7 @@ TEST(Resume, AJournalOfAnEarlierMonthIsFinishedFirst) {
   const RUN_FACTS& facts = *half.facts;
   const int month = facts.calendar.month % 12 + 1;
   const int year = this_year() + (month == 1 ? 1 : 0);
-  char date[32];
+  char date[64];
   std::snprintf(date, sizeof date, "%04d-%02d-10 10:00:00", year, month);
   const CHILD next_month = start(half.bbs, {"/usr/bin/faketime", "-f", date, GLIMRA_BIN});
   EXPECT_EQ(next_month.exit_code, 0) << next_month.out << next_month.err;
@@ -233,7 +235,7 @@ TEST(Resume, AJournalOfAnEarlierMonthIsFinishedFirst) {
   // This month's run went through too: its own plain report.
   const char* const names[] = {"JANUARY", "February", "MARCH",   "APRIL",    "MAY",     "JUNE",
                                "JULY",    "AUGUST",   "SEPTEM",  "OCTOBER",  "NOVEMBER", "DECEMBER"};
-  char report[32];
+  char report[64];
   std::snprintf(report, sizeof report, "%s.%02d", names[month - 1], year % 100);
   EXPECT_TRUE(file_present(half.bbs.glimra + "/" + report)) << report;
   EXPECT_NE(next_month.out.find("Now Returning To:"), std::string::npos) << next_month.out;
