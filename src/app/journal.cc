@@ -135,6 +135,9 @@ void select_user(const RunContext& run, int32_t user_number) {
 
 void write_month_journal(const RunContext& run) {
   JOURNAL& j = month_journal;
+  // Nobody to change: the journal of the month begun says all there is (a
+  // start after a stop runs the month anew, and chooses nobody again).
+  if (j.count == 0) return;
   // The sender's name as the messages carry it.
   copy_text(j.from_name, run.sysop_name);
   tidy_sender_name(j.from_name);
