@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/counts_left.h"
+#include "app/journal.h"
 #include "app/posting_end.h"
 #include "app/put_back.h"
 #include "app/raised_users.h"
@@ -55,6 +56,8 @@ bool take_back_rows(RunContext& run, const REPORT_MARKS& marks) {
   return display && plain;
 }
 
+constexpr const char* FINISH_ADVICE = "run Glimra again: it finishes the month";
+
 // What became of a user whose raise or message failed, for the error line.
 constinit char outcome[400] = "";
 
@@ -67,7 +70,7 @@ constinit char outcome[400] = "";
   if (result == PUT_BACK::failed) {
     // The raise may stand: the month stays marked, as after any changed user.
     run.users_changed = true;
-    set_standing_advice("delete GLIMRA.DAT to run the month again");
+    set_standing_advice(FINISH_ADVICE);
     std::snprintf(outcome, sizeof outcome,
                   "%s (user %ld) may be left at level %d with no message: the raise could not "
                   "be undone; give the user level %d and level date %.8s again by hand",
@@ -153,8 +156,8 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   if (held_error_count() != 0) end_failed_user(run, raise, marks, changed_before, advice_before);
   run.users_changed = true;  // the month stays marked from this write on
   // From the first user written on, a failure leaves the month marked with
-  // users still to do; a second run does them and passes over those done.
-  set_standing_advice("delete GLIMRA.DAT to run the month again");
+  // users still to do; the journal lets the next start finish them.
+  set_standing_advice(FINISH_ADVICE);
 
   POSTING posting;
   posting.from_name = run.sysop_name;
@@ -162,6 +165,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   posting.subject = run.subject;
   posting.conference = run.conference;
   posting.private_flag = run.private_flag;
+  posting.before_counts = mark_counting;
   POST_COUNTS counts;
   const POST_RESULT result = post_anniversary_message(posting, &counts);
   if (result == POST_RESULT::no_message)
@@ -177,13 +181,36 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   }
 }
 
+bool still_as_selected(const JOURNAL_USER& u, const RunContext& run) {
+  const USERSDATA& user = users_file.file.record;
+  return user.level.get() == u.level_before &&
+         std::strncmp(user.level_date.c, u.level_date_before, sizeof user.level_date.c) == 0 &&
+         is_anniversary_user(user, run);
+}
+
 }  // namespace
 
 void anniversary_pass(RunContext& run) {
   users_file.open_default();  // open since start-up: this closes and reopens it
   run.user_count = users_file.file.count();
   show_working_line();
+  // First the month's users, chosen by a walk that changes nothing; they go
+  // into the journal before the first of them is changed.
+  begin_selection(run);
+  run.last_user = 0;
   // 32 bits: a file past 32,767 records is walked to its end.
+  for (int32_t user_number = 1; user_number <= run.user_count; ++user_number) {
+    // A signal stops the walk here: nothing has been changed yet.
+    if (stop_signal() != 0) return;
+    users_file.file.read(user_number);
+    if (is_anniversary_user(users_file.file.record, run)) select_user(run, user_number);
+  }
+  write_month_journal(run);
+
+  // Then the pass as the screen shows it, record by record, each journaled
+  // user raised and messaged when it reaches him.
+  const JOURNAL& journal = month_journal;
+  int32_t next = 0;
   int32_t user_number = 1;
   for (; user_number <= run.user_count; ++user_number) {
     // Between two users a stop ends the pass at its next stop point (here,
@@ -191,13 +218,15 @@ void anniversary_pass(RunContext& run) {
     run.last_user = user_number - 1;
     if (stop_signal() != 0) break;
     spinner_step(user_number);
-    users_file.file.read(user_number);
-    if (!is_anniversary_user(users_file.file.record, run)) continue;
+    if (next >= journal.count || journal.users[next].user_number != user_number) continue;
+    const int32_t i = next++;
+    const JOURNAL_USER& u = journal.users[i];
     // Read again under a lock held until the write, and decide on what is
-    // there now: another node may have changed the user meanwhile.
+    // there now: another node may have changed the user since the walk.
     users_file.file.read_held(user_number);
-    if (!is_anniversary_user(users_file.file.record, run)) {
+    if (!still_as_selected(u, run)) {
       users_file.file.release_held();
+      mark_user(i, USER_MARK::passed_over);
       continue;
     }
     // A stop that came while he was read: he is not taken in hand at all.
@@ -205,6 +234,7 @@ void anniversary_pass(RunContext& run) {
       users_file.file.release_held();
       break;
     }
+    posting_for(i);
     hold_stops(true);
     list_raise_and_message(run, user_number);
     hold_stops(false);

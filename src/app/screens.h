@@ -30,6 +30,10 @@ void show_already_running();
 // Another Glimra, from another directory, runs on the same BBS.
 void show_bbs_already_running();
 void show_marker_unwritten();
+// GLIMRA.JNL: not written before the pass, or found and unreadable at start.
+// early: before the settings, in the marker's rows.
+void show_journal_unwritten(bool early);
+void show_journal_unreadable();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves
 void show_settings_unfit(int line, const char* what, const char* number);

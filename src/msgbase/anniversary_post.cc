@@ -28,6 +28,8 @@ void format_date_time(char* out, size_t out_size) {
                 two_digits(now.minute));
 }
 
+}  // namespace
+
 // Record 1 afresh, so changes other nodes made since start-up are kept. A
 // file that lost its record since start-up is named, never given one made
 // from what the buffer held before.
@@ -47,8 +49,6 @@ void count_bbs_message() {
   }
   sysdat1.close();
 }
-
-}  // namespace
 
 POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts) {
   POST_COUNTS own;
@@ -99,6 +99,7 @@ POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts
   // The header is in: a failure from here is the counters', not the message's.
   // A header whose sync failed is there too, and read by the BBS; the step
   // has ended, so none of the counts can be made.
+  if (!failed() && posting.before_counts != nullptr) posting.before_counts();
   if (failed()) {
     made.left = ALL_COUNTS;
     return POST_RESULT::counts_unfinished;

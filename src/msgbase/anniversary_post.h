@@ -11,6 +11,9 @@ struct POSTING {
   const char* subject;
   int16_t conference;
   bool private_flag;
+  // Called once the header is in, before the first count: the run's journal
+  // marks there (synced) that the counts were begun, so none is made twice.
+  void (*before_counts)() = nullptr;
 };
 
 // How far a posting came when error_hook returned (hold_fatal_errors):
@@ -44,6 +47,8 @@ struct POST_COUNTS {
 // read afresh). Names are cut to 60 characters. The caller counts
 // messages_sent. With counts_unfinished, `counts` (when given) says which.
 POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts = nullptr);
+// The BBS's message count in SYSDAT1.DAT, record 1 read afresh and held.
+void count_bbs_message();
 // The sender's messages_posted and the recipient's messages_waiting in the
 // conference; a name no index knows, or a record beyond its file, is skipped.
 // `counts` (when given) gets the user numbers, and the bits of the counts

@@ -119,7 +119,24 @@ TEST_P(MidPass, EndsBetweenTwoUsersWithoutATerminal) {
                             str(examined) + " of " + str(USERS) + " users"),
             std::string::npos)
       << glimra.err;
+  EXPECT_NE(glimra.err.find("run Glimra again: it finishes the month"), std::string::npos)
+      << glimra.err;
   expect_stopped_between_users(facts, sample.bbs, examined);
+
+  // As the line says: the next start finishes the month, each user once.
+  CHILD again = start_glimra(sample.bbs, "0");
+  finish(again, 60);
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  const SNAPSHOT after = snapshot(sample.bbs);
+  const std::map<std::string, int> messaged = glimra_messages(facts, after);
+  for (const USER& u : after.user_list()) {
+    if (!facts.anniversary.count(u.number)) continue;
+    EXPECT_EQ(u.level, facts.settings.new_level) << "user " << u.number;
+    const std::string& name = facts.users[size_t(u.number - 1)].name;
+    EXPECT_EQ(messaged.count(name) ? messaged.at(name) : 0, 1) << name;
+  }
+  EXPECT_EQ(listed_users(facts, sample.bbs), facts.anniversary);
+  EXPECT_FALSE(file_present(sample.bbs.glimra + "/GLIMRA.JNL"));
 }
 
 TEST_P(MidPass, EndsBetweenTwoUsersInATerminal) {
