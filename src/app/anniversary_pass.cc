@@ -175,8 +175,16 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   if (run.messages_sent < INT16_MAX) ++run.messages_sent;
   // His message is in; what failed after it was a counter of the BBS's.
   if (result == POST_RESULT::counts_unfinished) {
-    counts_left_words(outcome, sizeof outcome, counts, run.sysop_name, run.user_name,
-                      user_number, run.conference);
+    if (posting_counts_begun()) {
+      counts_left_words(outcome, sizeof outcome, counts, run.sysop_name, run.user_name,
+                        user_number, run.conference);
+    } else {
+      // Stopped before his mark: the start that finishes the month makes them.
+      std::snprintf(outcome, sizeof outcome,
+                    "%s (user %ld) was raised and sent the message; its counts were not made "
+                    "yet: the next start makes them",
+                    run.user_name, long(user_number));
+    }
     end_failed_posting(run, outcome);
   }
 }

@@ -144,9 +144,19 @@ void write_month_journal(const RunContext& run) {
 
 void posting_for(int32_t index) { posting_index = index; }
 
+bool posting_counts_begun() {
+  return posting_index >= 0 && posting_index < month_journal.count &&
+         month_journal.marks[posting_index] == USER_MARK::counting;
+}
+
 void mark_counting() {
   if (posting_index < 0 || posting_index >= month_journal.count) return;
   if (journal_mark(month_journal, posting_index, USER_MARK::counting, true)) return;
+  // Not known to be on the disk: the byte is put back to "nothing known", so
+  // that the next start, which finds his message, makes the counts this
+  // posting now gives up. Should the sync's lost write still reach the disk,
+  // the counts stay short, never doubled.
+  (void)journal_mark(month_journal, posting_index, USER_MARK::pending, false);
   const std::string path = journal_host_path();
   note_cause("%s: the mark that keeps a count from being made twice could not be synced",
              path.c_str());

@@ -34,6 +34,9 @@ void write_month_journal(const RunContext& run);
 // The user whose posting is under way (an index into the journal), for the
 // mark the posting sets before its counts.
 void posting_for(int32_t index);
+// Whether the posting's "counting" mark is set: its counts are then never
+// made by a later start, and any it left unmade are for the sysop to add.
+bool posting_counts_begun();
 // POSTING's before_counts: marks that user counting, synced. A mark that
 // cannot be synced is a fatal data-file error: no count is made.
 void mark_counting();

@@ -34,6 +34,8 @@ inline std::map<std::string, std::string> untouched_files(const BBS& bbs) {
 // of its last message, and users whose raise could not be undone.
 struct LEFT_UNDONE {
   bool posted = false, waiting = false, total = false;
+  // The last message's counts were not begun: the next start makes them.
+  bool deferred = false;
   std::set<int> maybe_raised;
   bool any_count() const { return posted || waiting || total; }
 };
@@ -47,6 +49,8 @@ inline LEFT_UNDONE read_left_undone(const std::string& err, const std::string& s
     left.waiting = list.find("the messages waiting of ") != std::string::npos;
     left.total = list.find("the BBS's messages posted") != std::string::npos;
   }
+  left.deferred = err.find("its counts were not made yet: the next start makes them") !=
+                  std::string::npos;
   static const std::regex maybe("\\(user ([0-9]+)\\) may be left at level");
   for (std::sregex_iterator m(err.begin(), err.end(), maybe), end; m != end; ++m)
     left.maybe_raised.insert(std::stoi((*m)[1]));

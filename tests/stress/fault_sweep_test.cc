@@ -135,8 +135,17 @@ std::string check_and_rerun(const RUN_FACTS& facts, const std::map<std::string, 
   if (first.exit_code != 0 && lines.empty() && !mute) say("no line on standard error says why");
   UNMADE unmade;
   FAULTS f;
-  add_unmade(facts, snapshot(bbs), read_left_undone(first.err, facts.sysop), unmade, f);
-  check_changes(facts, others, bbs, unmade, first.exit_code == 0, f);
+  const LEFT_UNDONE left = read_left_undone(first.err, facts.sysop);
+  add_unmade(facts, snapshot(bbs), left, unmade, f);
+  // Counts the line leaves to the next start are short until it runs.
+  UNMADE before_rerun = unmade;
+  if (left.deferred) {
+    LEFT_UNDONE all;
+    all.posted = facts.sysop_number != 0;
+    all.waiting = all.total = true;
+    add_unmade(facts, snapshot(bbs), all, before_rerun, f);
+  }
+  check_changes(facts, others, bbs, before_rerun, first.exit_code == 0, f);
   if (!f.empty()) say("after the run: " + f.str());
   if (first.exit_code == 0 || !problems.empty()) {
     if (!problems.empty()) problems += "  its standard error: " + first.err + "\n";
@@ -145,7 +154,7 @@ std::string check_and_rerun(const RUN_FACTS& facts, const std::map<std::string, 
 
   // A month the failed run finished stays done: the rerun refuses it.
   FAULTS unfinished;
-  check_changes(facts, others, bbs, unmade, true, unfinished);
+  check_changes(facts, others, bbs, before_rerun, true, unfinished);
   if (first.err.find("delete GLIMRA.DAT") != std::string::npos)
     std::filesystem::remove(bbs.glimra + "/GLIMRA.DAT");
   const RUN_RESULT again = run_program({GLIMRA_BIN}, bbs.glimra, run_env(bbs, sysop), 120);

@@ -38,10 +38,14 @@ const HOLD_CASE hold_cases[] = {
     {"record_sighup_then_sigterm", HOLD::next_record, {SIGHUP, SIGTERM}},
 };
 
+// A node holding a user's record holds up the walk that chooses the month's
+// users, before anyone is changed: the stop then leaves the month open.
 std::string expected_line(const HELD_BBS& held, const HOLD_CASE& c) {
+  if (c.hold == HOLD::next_record)
+    return std::string("glimra: stopped by ") + stop_name(c.signals[0]) + " after 0 of " +
+           str(STOP_SAMPLE_USERS) + " users, before any user was changed";
   const std::string head = std::string("glimra: stopped by ") + stop_name(c.signals[0]) +
                            " after " + str(held.second - 1) + " of " + str(STOP_SAMPLE_USERS) + " users";
-  if (c.hold == HOLD::next_record) return head + ": the 1 raised so far are in both reports";
   return head + ", during the next user's message: " + held.facts.users[size_t(held.second - 1)].name +
          " (user " + str(held.second) + ") was put back to level ";
 }
@@ -54,7 +58,10 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
   ASSERT_EQ(held.sample.made, "");
   ASSERT_TRUE(held.hold(c.hold)) << held.node.err;
   CHILD glimra = start_glimra(held.sample.bbs, "0");
-  ASSERT_TRUE(wait_for_user_done(held, held.first, &glimra)) << glimra.out;
+  const bool in_walk = c.hold == HOLD::next_record;
+  if (!in_walk) {
+    ASSERT_TRUE(wait_for_user_done(held, held.first, &glimra)) << glimra.out;
+  }
   settle(&glimra, 1.5);
   ASSERT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the run did not wait for the node";
   for (size_t i = 0; i < c.signals.size(); ++i) {
@@ -74,6 +81,11 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
                               "was finishing; they changed nothing"),
               std::string::npos)
         << glimra.err;
+  }
+  if (in_walk) {
+    EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, false), std::set<int>{});
+    EXPECT_FALSE(file_present(held.sample.bbs.glimra + "/GLIMRA.DAT")) << "the month left open";
+    return;
   }
   EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), std::set<int>{held.first});
   EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));

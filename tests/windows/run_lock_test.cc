@@ -59,15 +59,23 @@ TEST(WindowsRunLock, SecondRunOnTheSameBbsIsRefused) {
   TEMP_DIR work;
   ASSERT_EQ(make_sample(work.path, 40, 1, 11), "");
   BBS bbs(work.path);
+  // The text file there before the run, so that the node can hold part of it.
+  const std::string text = bbs.txt(read_settings(bbs).conference);
+  if (!file_present(text)) write_file(text, "");
   const RUN_FACTS facts(bbs);
   ASSERT_GE(facts.anniversary.size(), 2u);
   const std::string second_dir = work.path + "/GLIMRA2";
   make_dirs(second_dir);
   for (const char* name : {"GLIMRA.CFG", "GLIMRA.TXT"})
     write_file(second_dir + "/" + name, read_file(bbs.glimra + "/" + name));
-  const int held = *std::next(facts.anniversary.begin());
-  CHILD node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/USERS.DAT", "1024",
-                      str(held), "600000"},
+  // The node holds where the second user's message text goes, so the first
+  // run stays in its pass (a held user record would hold up the walk that
+  // chooses the users, before the first is raised).
+  const int c = facts.settings.conference;
+  const long end = long(facts.before.txt.count(c) ? facts.before.txt.at(c).size() : 0);
+  const long after_first = end + long(facts.body.size()) + 1;
+  CHILD node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/" + BBS::name_of(c, "TXT"),
+                      "1", str(after_first + 1), "600000"},
                      {});
   ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
 
