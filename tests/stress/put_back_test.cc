@@ -167,14 +167,12 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
     EXPECT_EQ(listed_users(facts, bbs), std::set<int>(in_order.begin(), in_order.begin() + c.posted_first));
   }
   if (c.message_stands) {
-    // The header is in, its sync failed: none of its counts could be made,
-    // and the line names each, for whom.
+    // The header is in, its sync failed before his counts were begun: none
+    // could be made, and the line leaves them to the start that finishes
+    // the month (below: the rerun makes them).
     EXPECT_NE(line.find(failing_user.name + " (user " + str(failing) +
-                        ") was raised and sent the message, but it was not counted in: the "
-                        "messages posted of Joe Sysop, the messages waiting of " +
-                        failing_user.name + " in conference " + str(facts.settings.conference) +
-                        ", the BBS's messages posted (record 1 of SYSDAT1.DAT); add 1 to each "
-                        "by hand"),
+                        ") was raised and sent the message; its counts were not made yet: the "
+                        "next start makes them"),
               std::string::npos)
         << line;
   }
