@@ -1,7 +1,7 @@
 // The states a stop could leave of a recorded run: a kill after any prefix
 // of its changes, and a power cut under a conservative model: a write (or a
 // truncation) is durable once its file is synced after it, a name (a create,
-// rename, link or removal) once its directory is; anything not yet durable
+// rename, link or removal) once the directory it is in is synced; anything not yet durable
 // may be kept or lost, each on its own. Files are followed as inodes, so a
 // write to a file whose name was lost is lost with it, and a rename that
 // reached the disk carries the data its file had.
@@ -100,11 +100,10 @@ class CRASH_MODEL {
   // Whether change i is on the disk for sure once changes 0 .. point-1 are made.
   bool durable(size_t i, long point) const {
     const FS_OP& op = ops_[i];
+    // A rename or link is one change of the name it gives: its directory's sync
+    // makes it durable (and the old name's removal with it).
     std::set<std::string> dirs;
-    if (!is_data(op)) {
-      dirs.insert(parent_of(op.path));
-      if (!op.to.empty()) dirs.insert(parent_of(op.to));
-    }
+    if (!is_data(op)) dirs.insert(parent_of(op.to.empty() ? op.path : op.to));
     for (size_t j = i + 1; j < size_t(point); ++j) {
       const FS_OP& s = ops_[j];
       if (s.kind == FS_KIND::SYNC_ALL) return true;
