@@ -108,8 +108,25 @@ struct PENDING {
   bool existed = false;  // a creating open: the name was there before
   bool truncates = false;
   uint64_t buffer = 0;   // a write's buffer in the child
+  long vectors = -1;     // ... or its array of this many iovecs
   std::string unfollowed;
 };
+
+// The bytes a write moved, from its buffer or its iovecs.
+inline bool written_bytes(pid_t pid, const PENDING& p, size_t length, std::string& out) {
+  out.assign(length, '\0');
+  if (length == 0) return true;
+  if (p.vectors < 0) return tracee_bytes(pid, p.buffer, out.data(), length);
+  size_t at = 0;
+  for (long v = 0; v < p.vectors && at < length; ++v) {
+    uint64_t vec[2];  // base, length
+    if (!tracee_bytes(pid, p.buffer + uint64_t(v) * sizeof vec, vec, sizeof vec)) return false;
+    const size_t n = std::min<size_t>(size_t(vec[1]), length - at);
+    if (n > 0 && !tracee_bytes(pid, vec[0], out.data() + at, n)) return false;
+    at += n;
+  }
+  return at == length;
+}
 
 }  // namespace fs_record_detail
 
@@ -158,11 +175,12 @@ inline FS_RECORDING record_changes(CHILD& child, const std::string& root) {
       FS_OP& op = pending.op;
       std::string path, to;
       switch (nr) {
-        case SYS_write: case SYS_pwrite64: {
+        case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: {
           path = fd_path(pid, a[0]);
           op.kind = FS_KIND::WRITE;
           pending.buffer = a[1];
-          if (nr == SYS_pwrite64) {
+          pending.vectors = nr == SYS_writev || nr == SYS_pwritev ? long(a[2]) : -1;
+          if (nr == SYS_pwrite64 || nr == SYS_pwritev) {
             op.offset = a[3];
           } else {
             bool append = false;
@@ -235,7 +253,7 @@ inline FS_RECORDING record_changes(CHILD& child, const std::string& root) {
           op.kind = FS_KIND::SYNC_ALL;
           pending.relevant = true;
           break;
-        case SYS_writev: case SYS_pwritev: case SYS_pwritev2: case SYS_fallocate:
+        case SYS_pwritev2: case SYS_fallocate:
         case SYS_copy_file_range: case SYS_sendfile: case SYS_splice: {
           const std::string target = fd_path(pid, nr == SYS_copy_file_range ? a[2] : nr == SYS_sendfile ? a[0] : a[0]);
           const std::string out = nr == SYS_splice ? fd_path(pid, a[2]) : target;
@@ -262,8 +280,7 @@ inline FS_RECORDING record_changes(CHILD& child, const std::string& root) {
       if (pending.relevant && !info.exit.is_error) {
         FS_OP op = pending.op;
         if (op.kind == FS_KIND::WRITE) {
-          op.data.resize(size_t(info.exit.rval));
-          if (info.exit.rval > 0 && !tracee_bytes(pid, pending.buffer, op.data.data(), op.data.size()))
+          if (!written_bytes(pid, pending, size_t(info.exit.rval), op.data))
             rec.unfollowed.push_back("the bytes of a write to " + op.path);
           if (info.exit.rval > 0) rec.ops.push_back(op);
         } else if (op.kind == FS_KIND::CREATE) {
