@@ -332,25 +332,25 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     run_traced(glimra, -1, log, changes);
     return glimra;
   };
-  auto count_changes = [&](const std::string& from) {
-    const std::string dir = root + "/count";
+  auto count_changes = [&](const std::string& from, const std::string& dir) {
     copy_sample(from, dir, linked);
     TRACE_LOG log;
     CHILD whole = killed_start(dir, -1, &log);
     std::filesystem::remove_all(dir);
     return long(log.changing.size());
   };
-  const long run_changes = count_changes(sample);
+  const long run_changes = count_changes(sample, root + "/count");
   ASSERT_GT(run_changes, 10);
 
   struct CASE {
     std::string from;            // the tree the first killed start works on
     std::vector<long> kills;     // the kill of each start in turn
     std::string label;
+    std::vector<double> chain;   // or: each start killed this far into its changes
   };
   std::vector<CASE> cases;
   for (long k = 0; k < run_changes; ++k)
-    cases.push_back({sample, {k}, "run killed before change " + str(k) + " of " + str(run_changes)});
+    cases.push_back({sample, {k}, "run killed before change " + str(k) + " of " + str(run_changes), {}});
 
   // The resumes: after kills a third and two thirds into the run.
   long resume_kills = 0;
@@ -360,43 +360,67 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     copy_sample(sample, left, linked);
     CHILD cut = killed_start(left, first, nullptr);
     ASSERT_EQ(cut.signal, SIGKILL);
-    const long resume = count_changes(left);
+    const long resume = count_changes(left, root + "/count");
     resume_changes.push_back(resume);
     for (long k = 0; k < resume; ++k, ++resume_kills)
       cases.push_back({left, {k}, "run killed before change " + str(first) + ", its resume before change " +
-                                      str(k) + " of " + str(resume)});
+                                      str(k) + " of " + str(resume), {}});
   }
-  // Chains: the run and each start after it killed at a random change.
+  // Chains: the run and each start after it killed at a random change of
+  // its own (counted on a copy first).
+  constexpr int CHAINS = 8, CHAIN_KILLS = 4;
   std::mt19937_64 random(SEED);
-  for (int chain = 0; chain < 8; ++chain) {
-    CASE c{sample, {}, "kills in turn before changes"};
-    for (int n = 0; n < 4; ++n) {
-      c.kills.push_back(long(random() % uint64_t(run_changes)));
-      c.label += " " + str(c.kills.back());
-    }
+  for (int chain = 0; chain < CHAINS; ++chain) {
+    CASE c{sample, {}, "kills in turn before changes", {}};
+    for (int n = 0; n < CHAIN_KILLS; ++n) c.chain.push_back(double(random() % 1000) / 1000);
     cases.push_back(c);
   }
 
   TALLY tally;
+  std::atomic<long> ran_out{0};
   in_parallel(cases.size(), [&](size_t i) {
     const CASE& c = cases[i];
     const std::string dir = root + "/kill" + str(long(i));
     copy_sample(c.from, dir, linked);
-    for (long k : c.kills) killed_start(dir, k, nullptr);
+    std::string label = c.label;
+    std::vector<long> kills = c.kills;
+    for (double f : c.chain) {
+      const long n = count_changes(dir, dir + "_count");
+      kills.push_back(long(f * double(n)));
+      label += " " + str(kills.back()) + " of " + str(n) + ",";
+    }
     const BBS bbs(dir);
     SHORTFALL shortfall;
-    std::string faults = start_and_check(facts, bbs, {}, &shortfall);
+    std::string faults;
+    bool ended = false;  // a start ended before its kill
+    for (long k : kills) {
+      CHILD cut = killed_start(dir, k, nullptr);
+      if (cut.signal == SIGKILL) continue;
+      ended = true;
+      ++ran_out;
+      if (cut.exit_code != 0) {
+        faults = "a start before its kill ended with exit " + str(cut.exit_code) + ": " +
+                 cut.err.substr(0, cut.err.find('\n')) + "\n";
+      } else {
+        FAULTS f;
+        shortfall = check_month_done(facts, bbs, f);
+        if (!f.empty()) faults = f.str();
+      }
+      break;
+    }
+    if (!ended) faults = start_and_check(facts, bbs, {}, &shortfall);
     if (faults.empty()) faults = second_start_changes_nothing(bbs);
-    tally.add(c.label, faults, shortfall);
+    tally.add(label, faults, shortfall);
     std::filesystem::remove_all(dir);
   });
   for (const std::string& p : linked)
     EXPECT_EQ(read_file(sample + "/" + p), read_file(root + "/recorded/" + p)) << p << " was written by a start";
 
   std::printf("[ figures  ] %ld kills of a run of %ld file-changing calls, %ld of resumes (of %ld and %ld "
-              "calls), 8 chains of 4 kills: %ld started, %ld failed, %ld left a count behind its messages\n",
-              run_changes, run_changes, resume_kills, resume_changes[0], resume_changes[1], tally.runs,
-              tally.failed, tally.short_counts);
+              "calls), %d chains of %d kills (%ld starts ended before their kill): %ld started, %ld failed, "
+              "%ld left a count behind its messages\n",
+              run_changes, run_changes, resume_kills, resume_changes[0], resume_changes[1], CHAINS,
+              CHAIN_KILLS, ran_out.load(), tally.runs, tally.failed, tally.short_counts);
   tally.print("kills");
   EXPECT_EQ(tally.failed, 0) << tally.str();
 }
