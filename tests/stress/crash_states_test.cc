@@ -10,6 +10,8 @@
 // twice, the counts never ahead of the messages, both reports listing the
 // whole month, nothing unfinished left, exit 0.
 #include <gtest/gtest.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <mutex>
@@ -50,10 +52,40 @@ std::string faketime_library() {
   return "";
 }
 
+// The shared memory and semaphore libfaketime keeps its state in, made once
+// for the test program (as the faketime command makes them for its child):
+// without them each process makes its own, and a killed one leaves it behind.
+struct FAKETIME_SHARED {
+  std::string sem, shm;
+  FAKETIME_SHARED() {
+    const std::string tag = std::to_string(getpid());
+    sem = "/glimra_crash_sem_" + tag;
+    shm = "/glimra_crash_shm_" + tag;
+    sem_t* s = sem_open(sem.c_str(), O_CREAT | O_EXCL, 0600, 1);
+    if (s != SEM_FAILED) sem_close(s);
+    const int fd = shm_open(shm.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    if (fd >= 0) {
+      if (ftruncate(fd, 4096) != 0) shm.clear();
+      close(fd);
+    }
+  }
+  ~FAKETIME_SHARED() {
+    sem_unlink(sem.c_str());
+    shm_unlink(shm.c_str());
+  }
+  std::string value() const { return sem + " " + shm; }
+};
+
+const FAKETIME_SHARED& faketime_shared() {
+  static const FAKETIME_SHARED shared;
+  return shared;
+}
+
 std::map<std::string, std::string> faked_env(const std::string& root) {
   return {{"GLIMRA_DRIVE_C", root},
           {"GLIMRA_PAUSE_SCALE", "0"},
           {"FAKETIME", FAKED_NOW},
+          {"FAKETIME_SHARED", faketime_shared().value()},
           {"LD_PRELOAD", faketime_library()},
           // Traced runs cannot run the leak check; faketime comes before the runtime.
           {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}};
