@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/journal.h"
 #include "app/put_back.h"
 #include "app/screens.h"
 #include "app/selection.h"
@@ -43,6 +44,8 @@ bool take_back_rows(RunContext& run, const REPORT_MARKS& marks) {
   return display && plain;
 }
 
+constexpr const char* FINISH_ADVICE = "run Glimra again: it finishes the month";
+
 // What became of a user whose raise or message failed, for the error line.
 constinit char outcome[400] = "";
 
@@ -55,7 +58,7 @@ constinit char outcome[400] = "";
   if (result == PUT_BACK::failed) {
     // The raise may stand: the month stays marked, as after any changed user.
     run.users_changed = true;
-    set_standing_advice("delete GLIMRA.DAT to run the month again");
+    set_standing_advice(FINISH_ADVICE);
     std::snprintf(outcome, sizeof outcome,
                   "%s (user %ld) may be left at level %d with no message: the raise could not "
                   "be undone; give the user level %d and level date %.8s again by hand",
@@ -122,8 +125,8 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   if (held_error_count() != 0) end_failed_user(run, raise, marks, changed_before, advice_before);
   run.users_changed = true;  // the month stays marked from this write on
   // From the first user written on, a failure leaves the month marked with
-  // users still to do; a second run does them and passes over those done.
-  set_standing_advice("delete GLIMRA.DAT to run the month again");
+  // users still to do; the journal lets the next start finish them.
+  set_standing_advice(FINISH_ADVICE);
 
   POSTING posting;
   posting.from_name = run.sysop_name;
@@ -131,6 +134,7 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   posting.subject = run.subject;
   posting.conference = run.conference;
   posting.private_flag = run.private_flag;
+  posting.before_counts = mark_counting;
   const POST_RESULT result = post_anniversary_message(posting);
   if (result == POST_RESULT::no_message)
     end_failed_user(run, raise, marks, changed_before, advice_before);
@@ -140,29 +144,56 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
   if (result == POST_RESULT::counts_unfinished) end_held_error(nullptr);
 }
 
+bool still_as_selected(const JOURNAL_USER& u, const RunContext& run) {
+  const USERSDATA& user = users_file.file.record;
+  return user.level.get() == u.level_before &&
+         std::strncmp(user.level_date.c, u.level_date_before, sizeof user.level_date.c) == 0 &&
+         is_anniversary_user(user, run);
+}
+
 }  // namespace
 
 void anniversary_pass(RunContext& run) {
   users_file.open_default();  // open since start-up: this closes and reopens it
   run.user_count = users_file.file.count();
   show_working_line();
+  // First the month's users, chosen by a walk that changes nothing; they go
+  // into the journal before the first of them is changed.
+  begin_selection(run);
+  run.last_user = 0;
   // 32 bits: a file past 32,767 records is walked to its end.
+  for (int32_t user_number = 1; user_number <= run.user_count; ++user_number) {
+    // A signal stops the walk here: nothing has been changed yet.
+    if (stop_signal() != 0) return;
+    users_file.file.read(user_number);
+    if (is_anniversary_user(users_file.file.record, run)) select_user(run, user_number);
+  }
+  write_month_journal(run);
+
+  // Then the pass as the screen shows it, record by record, each journaled
+  // user raised and messaged when it reaches him.
+  const JOURNAL& journal = month_journal;
+  int32_t next = 0;
   int32_t user_number = 1;
   for (; user_number <= run.user_count; ++user_number) {
     // Between two users: a signal stops the pass here, never inside one, so
     // nobody is raised without a message.
     if (stop_signal() != 0) break;
     spinner_step(user_number);
-    users_file.file.read(user_number);
-    if (!is_anniversary_user(users_file.file.record, run)) continue;
+    if (next >= journal.count || journal.users[next].user_number != user_number) continue;
+    const int32_t i = next++;
+    const JOURNAL_USER& u = journal.users[i];
     // Read again under a lock held until the write, and decide on what is
-    // there now: another node may have changed the user meanwhile.
+    // there now: another node may have changed the user since the walk.
     users_file.file.read_held(user_number);
-    if (!is_anniversary_user(users_file.file.record, run)) {
+    if (!still_as_selected(u, run)) {
       users_file.file.release_held();
+      mark_user(i, USER_MARK::passed_over);
       continue;
     }
+    posting_for(i);
     list_raise_and_message(run, user_number);
+    mark_user(i, USER_MARK::done);
   }
   run.last_user = user_number - 1;
 }

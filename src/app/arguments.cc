@@ -18,6 +18,7 @@ enum OPTION_ID : int {
   OPTION_CHECK,
   OPTION_JSON,
   OPTION_STRICT,
+  OPTION_IF_DUE,
 };
 
 const option long_options[] = {
@@ -26,6 +27,7 @@ const option long_options[] = {
     {"check", no_argument, nullptr, OPTION_CHECK},
     {"json", no_argument, nullptr, OPTION_JSON},
     {"strict", no_argument, nullptr, OPTION_STRICT},
+    {"if-due", no_argument, nullptr, OPTION_IF_DUE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -72,6 +74,9 @@ ARGUMENTS read_arguments(int argc, char** argv) {
       case OPTION_STRICT:
         arguments.strict = true;
         break;
+      case OPTION_IF_DUE:
+        arguments.if_due = true;
+        break;
       default:  // '?' or ':'
         say_refused(argv, id == ':');
         arguments.action = ARGUMENTS_ACTION::refused;
@@ -86,6 +91,9 @@ ARGUMENTS read_arguments(int argc, char** argv) {
     arguments.action = ARGUMENTS_ACTION::refused;
   } else if (arguments.strict && arguments.action != ARGUMENTS_ACTION::check) {
     error_line("--strict goes with --check; see glimra --help");
+    arguments.action = ARGUMENTS_ACTION::refused;
+  } else if (arguments.if_due && arguments.action != ARGUMENTS_ACTION::run) {
+    error_line("--if-due goes with the run itself, not with --check; see glimra --help");
     arguments.action = ARGUMENTS_ACTION::refused;
   }
   return arguments;

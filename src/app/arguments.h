@@ -14,6 +14,9 @@ struct ARGUMENTS {
   ARGUMENTS_ACTION action = ARGUMENTS_ACTION::run;
   bool json = false;    // --json, with --check
   bool strict = false;  // --strict, with --check: a warning fails it too
+  // --if-due, for schedulers: nothing at all when this month is done and no
+  // run was left unfinished; else the run (or the finishing of one).
+  bool if_due = false;
 };
 
 // Reads argv; a mistake is told in one line on standard error. The first

@@ -5,6 +5,7 @@
 #include "app/arguments.h"
 #include "app/check.h"
 #include "app/end_steps.h"
+#include "app/if_due.h"
 #include "app/start.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
@@ -17,11 +18,15 @@ const char* const help_lines[] = {
     "Usage: glimra                 start it from its own directory (with GLIMRA.CFG)",
     "       glimra -n | --check [--json] [--strict]   what this month's run would",
     "                      do, and every reason it would fail; changes nothing",
+    "       glimra --if-due        for a scheduler (daily): nothing when this",
+    "                      month is done, else the run, or the finishing of one",
+    "                      a stop cut short (GLIMRA.JNL)",
     "       glimra -h | --help | --version",
     "",
     "Once a month it lists the users who first called in this month and are below",
     "the level set in GLIMRA.CFG, raises them to that level, posts each a message",
-    "from the sysop, and refuses a second run in the same month.",
+    "from the sysop, and refuses a second run in the same month. A run cut short",
+    "(a kill, a power cut) is finished by the next start, each user once.",
     "",
     "Its own directory: GLIMRA.CFG (settings), GLIMRA.DAT (month of the last run),",
     "GLIMRA.TXT (message text); it writes the report MONTH.YY and the display",
@@ -87,7 +92,9 @@ int main(int argc, char** argv) {
     case ARGUMENTS_ACTION::version: answer(version_lines, 1);
     case ARGUMENTS_ACTION::refused: program_exit(EXIT_USAGE);
     case ARGUMENTS_ACTION::check: run_check(arguments.json, arguments.strict);
-    case ARGUMENTS_ACTION::run: break;
+    case ARGUMENTS_ACTION::run:
+      if (arguments.if_due && nothing_due()) program_exit(EXIT_DONE);
+      break;
   }
   start_monthly_run();
 }

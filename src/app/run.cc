@@ -9,11 +9,13 @@
 #include "app/causes.h"
 #include "app/calendar.h"
 #include "app/identity.h"
+#include "app/journal.h"
 #include "app/lock_notice.h"
 #include "app/preflight.h"
 #include "app/report_names.h"
 #include "app/returning_exit.h"
 #include "app/run_context.h"
+#include "app/resume.h"
 #include "app/run_marker.h"
 #include "app/screens.h"
 #include "app/settings.h"
@@ -163,8 +165,8 @@ bool place_display(const RunContext& run) {
   show_pass_stopped(run, name);
   if (run.users_changed) {
     error_line("stopped by %s after %d of %d users: the %d raised so far are in both reports "
-               "and were sent their message; the display report was not moved; to finish the "
-               "month, delete GLIMRA.DAT and run Glimra again",
+               "and were sent their message; the display report was not moved; run Glimra "
+               "again: it finishes the month",
                name, static_cast<int>(run.last_user), static_cast<int>(run.user_count),
                run.anniversaries);
   } else {
@@ -249,19 +251,29 @@ void refuse_unready_pass(const RunContext& run) {
   program_exit(EXIT_NOT_DONE);
 }
 
-}  // namespace
+[[noreturn]] void run_month(RunContext& run, bool finishing);
 
-void run_monthly() {
-  RunContext& run = run_context;
+// After a journal of an earlier month was finished: this month, from its
+// marker on, as a start of its own would run it.
+[[noreturn]] void run_this_month_after(RunContext& run) {
+  run.anniversaries = 0;
+  run.messages_sent = 0;
+  run.users_changed = false;
+  run.pass_done = false;
+  run.display_unwritten = false;
+  run.plain_unwritten = false;
   set_stop_action(stop_outside_pass);
-  std::snprintf(run.version, sizeof run.version, "%s", "v. " GLIMRA_VERSION);  // 1
-  capture_home(run);                                                // 2
-  load_identity(run);                                               // 3
-  show_banner(run);                                                 // 4
-  refuse_second_run();
-  check_run_marker(run);                                            // 5
+  con_clear();
+  show_banner(run);
+  run_month(run, false);
+}
+
+// Steps 5 to 23; `finishing`: the month of the journal found at start.
+void run_month(RunContext& run, bool finishing) {
+  if (!finishing) check_run_marker(run);                            // 5
   load_settings(run);                                               // 6
   build_calendar(run);                                              // 7
+  if (finishing) take_journaled_month(run);
   refuse_bad_display_name(run);
   start_reports(run);                                               // 8, 9
   load_body();                                                      // 10
@@ -277,7 +289,7 @@ void run_monthly() {
   show_statistics_panel();                                          // 17
   compose_subject(run.subject, run.bbs_name);                       // 18
   hold_stops(true);  // from here a signal ends the pass between two users
-  anniversary_pass(run);                                            // 19
+  if (finishing) finish_journaled_pass(run); else anniversary_pass(run);  // 19
   if (stop_signal() != 0) end_stopped_pass(run, stop_signal());
   run.pass_done = true;
   hold_stops(false);
@@ -286,6 +298,21 @@ void run_monthly() {
   show_closing_figures(run);                                        // 21
   // A report not written whole, or not moved, is for the sysop to mend by hand.
   const bool placed = place_display(run);                           // 22
+  (void)end_month_journal();  // the month is done; said if the journal stays
   const bool whole = !run.display_unwritten && !run.plain_unwritten;
+  if (finishing && journaled_month_was_earlier(run)) run_this_month_after(run);
   returning_exit(placed && whole ? EXIT_DONE : EXIT_NOT_DONE);      // 23
+}
+
+}  // namespace
+
+void run_monthly() {
+  RunContext& run = run_context;
+  set_stop_action(stop_outside_pass);
+  std::snprintf(run.version, sizeof run.version, "%s", "v. " GLIMRA_VERSION);  // 1
+  capture_home(run);                                                // 2
+  load_identity(run);                                               // 3
+  show_banner(run);                                                 // 4
+  refuse_second_run();
+  run_month(run, find_unfinished_month(run));
 }

@@ -4,6 +4,7 @@
 
 #include "app/calendar.h"
 #include "app/causes.h"
+#include "app/journal.h"
 #include "app/preflight.h"
 #include "app/returning_exit.h"
 #include "app/screens.h"
@@ -45,8 +46,12 @@ bool put_back_run_marker() {
 
 void put_back_unless_kept() {
   if (run_context.users_changed || run_context.pass_done) return;
-  if (!put_back_run_marker())
+  if (!put_back_run_marker()) {
     error_line("GLIMRA.DAT could not be put back as it was: delete it before the next run");
+    return;
+  }
+  // A journal of the month begun says no more than the marker put back.
+  if (rewritten && !month_journal.selected) (void)journal_remove();
 }
 
 int16_t read_marker_month(int16_t month) {
@@ -57,6 +62,31 @@ int16_t read_marker_month(int16_t month) {
   if (scan_int16(in, stored) != SCAN_RESULT::stored) stored = 0;
   (void)text_close(file);  // read only: nothing of ours is lost
   return stored;
+}
+
+int months_between(const LOCAL_TIME& written, const LOCAL_TIME& now) {
+  return (now.year * 12 + now.month) - (written.year * 12 + written.month);
+}
+
+MARKER_FACTS read_marker(int16_t month, const LOCAL_TIME& now) {
+  MARKER_FACTS facts;
+  facts.stored = read_marker_month(month);
+  HOST_FILE file;
+  if (host_open(file, MARKER_FILE, "rb") == OPEN_STATUS::ok) {
+    HOST_TIME time;
+    if (host_get_time(file, time)) {
+      facts.written = local_time_at(time.seconds);
+      facts.time_known = facts.written.month != 0;
+    }
+    (void)host_close(file);
+  }
+  // A time that cannot be read says nothing against the month it holds.
+  if (facts.time_known) {
+    facts.months_ago = months_between(facts.written, now);
+    facts.recent = facts.months_ago <= MARKER_MOST_MONTHS;
+  }
+  facts.done = facts.stored == month && facts.recent;
+  return facts;
 }
 
 bool write_marker_month(int16_t month) {
@@ -72,7 +102,8 @@ void check_run_marker(RunContext& run) {
                run.month);
     program_exit(EXIT_NOT_DONE);
   }
-  if (read_marker_month(run.month) == run.month) {
+  const MARKER_FACTS marker = read_marker(run.month, local_time_now());
+  if (marker.done && !month_begun_found) {
     run.already_done = 1;
     show_already_processed();
     error_line("Already processed the user Anniversary(s) for the month: %s marks month %d as "
@@ -83,6 +114,17 @@ void check_run_marker(RunContext& run) {
   // Found once: the run changes into the BBS main directory later. Bytes
   // that cannot be read whole cannot be put back: the month then stays
   // marked whatever happens, and the end says so.
+  // The journal first: a marker that stands without one would refuse the
+  // next start, and a kill before the users are chosen leaves both.
+  const char* journal_reason = nullptr;
+  if (!write_begun_journal(run, journal_reason)) {
+    show_journal_unwritten();
+    error_line("%s cannot be written (%s): it lets the next start finish a month cut short, so "
+               "nothing was changed and the month is left open; let Glimra write there, and "
+               "run Glimra again",
+               journal_host_path().c_str(), journal_reason != nullptr ? journal_reason : "unknown");
+    program_exit(EXIT_NOT_DONE);
+  }
   const bool placed = whole_file_place(MARKER_FILE, MARKER_TEMP, marker_place);
   if (placed) (void)whole_file_read(marker_place, MARKER_MAX, old_marker);
   // Nothing else stops a second run this month from raising and messaging

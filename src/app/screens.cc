@@ -88,6 +88,20 @@ void show_marker_unwritten() {
   write_at(1, MARKER_FAULT_ROW + 1, OUTCOME_COLOUR, "Nothing was changed.");
 }
 
+void show_journal_unwritten() {
+  con_background(BLACK);
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "Unable to write GLIMRA.JNL, the journal of the month's run.");
+  write_at(1, PASS_OUTCOME_ROW, OUTCOME_COLOUR,
+           "The pass could not go through; nothing was changed.");
+}
+
+void show_journal_unreadable() {
+  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+           "GLIMRA.JNL, the journal of a run cut short, cannot be read.");
+  write_at(1, MARKER_FAULT_ROW, OUTCOME_COLOUR, "Nothing was changed.");
+}
+
 void show_clock_unusable() {
   write_at(1, START_FAULT_ROW, FAULT_COLOUR, "The system clock gives no date; nothing was done.");
 }

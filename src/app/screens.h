@@ -28,6 +28,9 @@ void show_settings_notice(int index, int count, const char* text);  // NOTICE_RO
 void show_already_processed();
 void show_already_running();
 void show_marker_unwritten();
+// GLIMRA.JNL: not written before the pass, or found and unreadable at start.
+void show_journal_unwritten();
+void show_journal_unreadable();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves
 void show_settings_unfit(int line, const char* what, const char* number);

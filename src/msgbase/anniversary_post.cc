@@ -27,6 +27,8 @@ void format_date_time(char* out, size_t out_size) {
                 two_digits(now.minute));
 }
 
+}  // namespace
+
 // Record 1 afresh, so changes other nodes made since start-up are kept.
 void count_bbs_message() {
   DATAFILE<SYSDAT1DATA>& sysdat1 = sysdat1_file.file;
@@ -37,8 +39,6 @@ void count_bbs_message() {
   sysdat1.write(1);
   sysdat1.close();
 }
-
-}  // namespace
 
 POST_RESULT post_anniversary_message(const POSTING& posting) {
   // A step that failed may still say it went through (a failed sync after
@@ -85,6 +85,7 @@ POST_RESULT post_anniversary_message(const POSTING& posting) {
   if (!appended) return POST_RESULT::no_message;
   // The header is in: a failure from here is the counters', not the message's.
   // A header whose sync failed is there too, and read by the BBS.
+  if (posting.before_counts != nullptr && !failed()) posting.before_counts();
   if (failed()) return POST_RESULT::counts_unfinished;
   count_posted_message(from_name, to_name, posting.conference);
   if (failed()) return POST_RESULT::counts_unfinished;

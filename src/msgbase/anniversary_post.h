@@ -11,6 +11,9 @@ struct POSTING {
   const char* subject;
   int16_t conference;
   bool private_flag;
+  // Called once the header is in, before the first count: the run's journal
+  // marks there (synced) that the counts were begun, so none is made twice.
+  void (*before_counts)() = nullptr;
 };
 
 // How far a posting came when error_hook returned (hold_fatal_errors):
@@ -27,6 +30,8 @@ enum class POST_RESULT {
 // (SYSDAT1.DAT's record 1 is read afresh). Names are cut to 60 characters.
 // The caller counts messages_sent.
 POST_RESULT post_anniversary_message(const POSTING& posting);
+// The BBS's message count in SYSDAT1.DAT, record 1 read afresh and held.
+void count_bbs_message();
 // The sender's messages_posted and the recipient's messages_waiting in the
 // conference; a name no index knows, or a record beyond its file, is skipped.
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference);

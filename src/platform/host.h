@@ -14,6 +14,9 @@ struct LOCAL_TIME {
 };
 
 LOCAL_TIME local_time_now();  // the host's local time
+// The host's local time at a file's time (HOST_TIME's seconds since 1970,
+// UTC); all zero when the host cannot say.
+LOCAL_TIME local_time_at(int64_t unix_seconds);
 
 const char* env_text(const char* name);  // null when unset
 

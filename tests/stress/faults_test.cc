@@ -157,7 +157,7 @@ TEST_P(FileSizeLimit, EndsWithAMessageAndSpoilsOnlyTheRecordBeingWritten) {
   EXPECT_NE(line.find(sample.dir.path + "/TRIBBS/MWORK/" + c.grown + ": " + std::strerror(EFBIG)),
             std::string::npos)
       << glimra.err;
-  EXPECT_NE(line.find("; delete GLIMRA.DAT to run the month again"), std::string::npos)
+  EXPECT_NE(line.find("; run Glimra again: it finishes the month"), std::string::npos)
       << glimra.err;
 
   SNAPSHOT now = snapshot(bbs);
@@ -222,7 +222,7 @@ TEST_P(ReadOnlyFile, IsNamedAndTheRunEnds) {
   EXPECT_NE(line.find(": " + sample.dir.path + "/TRIBBS/" + c.file + ": " + std::strerror(EACCES)),
             std::string::npos)
       << glimra.err;
-  EXPECT_EQ(line.find("delete GLIMRA.DAT"), std::string::npos) << line;
+  EXPECT_EQ(line.find("it finishes the month"), std::string::npos) << line;
 
   const SNAPSHOT now = snapshot(bbs);
   FAULTS faults;

@@ -127,13 +127,13 @@ struct SMALL_DISK {
 
 struct FULL_DISK_CASE {
   const char* name;
-  long free_pages;      // GLIMRA.DAT takes one, a report of this sample one each
+  long free_pages;      // GLIMRA.DAT and GLIMRA.JNL take one each, a report of this sample one each
   bool display_whole;  // the display report fitted (and was moved)
 };
 
 const FULL_DISK_CASE full_disk_cases[] = {
-    {"room_for_the_marker_alone", 1, false},
-    {"room_for_the_marker_and_one_report", 2, true},
+    {"room_for_the_marker_and_journal_alone", 2, false},
+    {"room_for_the_marker_journal_and_one_report", 3, true},
 };
 
 // No room for GLIMRA.DAT: nothing stops a second run this month, so the run

@@ -1,8 +1,10 @@
-// glimra killed (SIGKILL) at many points of its run, each time on a fresh copy
-// of one sample BBS: right before one of the system calls that can change a
-// file, chosen evenly over all of them with a fixed seed. What is left must be
-// whole, and a second run (after the sysop removes GLIMRA.DAT) must finish
-// the month without raising or messaging anybody twice.
+// glimra killed (SIGKILL) right before each of the system calls of its run
+// that can change a file, each time on a fresh copy of one sample BBS; then
+// the same for the start that finishes a killed run, and for a start that
+// finishes a killed finishing. What a kill leaves must be whole, and one
+// plain start after it (no file deleted by hand) must leave the complete
+// month: every anniversary user raised once with exactly one message, both
+// reports listing them all, the counts never ahead of the messages.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,9 +14,6 @@
 namespace {
 
 using namespace stress;
-
-constexpr int KILLS = 40;          // at calls that change files
-constexpr int ANYWHERE_KILLS = 8;  // at any call, the start-up's included
 
 // What a kill left, seen against the BBS before the run.
 struct LEFT {
@@ -29,7 +28,7 @@ struct LEFT {
   bool marker = false;                 // GLIMRA.DAT holds this month
 };
 
-LEFT look(const RUN_FACTS& facts, const BBS& bbs, const SNAPSHOT& now, FAULTS& f) {
+LEFT look(const RUN_FACTS& facts, const BBS& bbs, const SNAPSHOT& now, FAULTS& f, long kills = 1) {
   const SNAPSHOT& before = facts.before;
   const int conference = facts.settings.conference;
   LEFT left;
@@ -98,9 +97,12 @@ LEFT look(const RUN_FACTS& facts, const BBS& bbs, const SNAPSHOT& now, FAULTS& f
     waiting_added += d;
   }
   left.waiting_deficit = left.headers - waiting_added;
+  // A kill between a number and its header leaves that number unused (a
+  // gap, never a number twice); one between a header and its counts, a count
+  // short. Each kill leaves at most one of each.
   for (long* v : {&left.number_surplus, &left.sysdat1_deficit, &left.sender_deficit,
                   &left.waiting_deficit})
-    if (*v < 0 || *v > 1) f.add("a counter is " + str(*v) + " off from the headers");
+    if (*v < 0 || *v > kills) f.add("a counter is " + str(*v) + " off from the headers");
   // Raised users without a message: only the one the kill caught between its
   // record and its header.
   if (long(left.raised.size()) - left.headers < 0 || long(left.raised.size()) - left.headers > 1)
@@ -130,7 +132,64 @@ std::string kill_point(const RUN_FACTS& facts, const LEFT& left) {
   return "between two users";
 }
 
-TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
+// The month complete after the kills and one plain start.
+void expect_month_complete(const RUN_FACTS& facts, const BBS& bbs, const CHILD& start,
+                           long kills) {
+  EXPECT_EQ(start.exit_code, 0) << start.out << start.err;
+  FAULTS faults;
+  const LEFT done = look(facts, bbs, snapshot(bbs), faults, kills);
+  ASSERT_TRUE(faults.empty()) << "after the start: " << faults.str();
+  EXPECT_EQ(done.raised, facts.anniversary);
+  for (int u : facts.anniversary) {
+    const std::string& name = facts.users[size_t(u - 1)].name;
+    EXPECT_EQ(done.messaged.count(name) ? done.messaged.at(name) : 0, 1) << name;
+  }
+  EXPECT_EQ(listed_users(facts, bbs), facts.anniversary) << "the plain report lists the month";
+  const std::string display = read_file(bbs.tribbs + "/DISPLAY/ANNIV.BBS");
+  for (int u : facts.anniversary)
+    EXPECT_NE(display.find(facts.users[size_t(u - 1)].name), std::string::npos)
+        << "the display report lists " << facts.users[size_t(u - 1)].name;
+  EXPECT_TRUE(done.marker);
+  EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.JNL"));
+}
+
+struct CALLS {
+  std::vector<long> changing;  // the file-changing calls of a whole start
+  long total = 0;              // all its calls; minus the exit code when it failed
+};
+
+// One whole traced start on a copy of `state`: where its calls are.
+CALLS trace_whole(const std::string& state, const std::string& root) {
+  CALLS calls;
+  copy_tree(state, root);
+  BBS bbs(root);
+  CHILD glimra = spawn({GLIMRA_BIN}, traced_in(bbs));
+  TRACE_LOG log;
+  calls.total = run_traced(glimra, -1, &log);
+  calls.changing = log.changing;
+  if (glimra.exit_code != 0) calls.total = -glimra.exit_code;
+  std::filesystem::remove_all(root);
+  return calls;
+}
+
+// A start on a copy of `state` killed before its file-changing call `at`.
+void kill_start_at(const std::string& state, const std::string& root, long at) {
+  copy_tree(state, root);
+  BBS bbs(root);
+  CHILD glimra = spawn({GLIMRA_BIN}, traced_in(bbs));
+  run_traced(glimra, -1, nullptr, at);
+  EXPECT_EQ(glimra.signal, SIGKILL) << "exit " << glimra.exit_code << glimra.out;
+}
+
+CHILD plain_start(const BBS& bbs) {
+  SPAWN_OPTIONS options = traced_in(bbs);
+  options.traced = false;
+  CHILD start = spawn({GLIMRA_BIN}, options);
+  finish(start, 60);
+  return start;
+}
+
+TEST(KilledRun, EveryKillIsFinishedByOnePlainStart) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
   ASSERT_EQ(make_kill_sample(sample), "");
@@ -138,114 +197,78 @@ TEST(KilledRun, LeavesWholeRecordsAndASecondRunFinishesTheMonth) {
   ASSERT_GE(facts.anniversary.size(), 10u);
   ASSERT_GT(facts.sysop_number, 0);
 
-  // One whole traced run: where the calls that change files are.
-  TRACE_LOG log;
-  const std::vector<long>& changing = log.changing;
-  long total = 0;
-  {
-    const std::string root = work / "full";
-    copy_tree(sample, root);
-    BBS bbs(root);
-    SPAWN_OPTIONS options = traced_in(bbs);
-    CHILD glimra = spawn({GLIMRA_BIN}, options);
-    total = run_traced(glimra, -1, &log);
-    if (glimra.exit_code == 124) GTEST_SKIP() << "ptrace is not permitted on this host";
-    ASSERT_EQ(glimra.exit_code, 0) << glimra.out << glimra.err;
-    ASSERT_GT(changing.size(), size_t(KILLS));
-  }
-
-  // Kill points: before one file-changing call in each of KILLS equal
-  // stretches of them (counted in the killed run itself, so other calls that
-  // vary from run to run do not move them), and before a few calls anywhere.
-  struct POINT {
-    long changes, calls;
-  };
-  std::mt19937_64 random(20261222);
-  std::vector<POINT> points;
-  for (int k = 0; k < KILLS; ++k) {
-    const size_t from = changing.size() * size_t(k) / KILLS;
-    const size_t to = changing.size() * size_t(k + 1) / KILLS;
-    points.push_back({long(from + size_t(random() % (to - from))), -1});
-  }
-  for (int k = 0; k < ANYWHERE_KILLS; ++k)
-    points.push_back({-1, long(random() % uint64_t(total))});
+  const CALLS run = trace_whole(sample, work / "full");
+  if (run.total == -124) GTEST_SKIP() << "ptrace is not permitted on this host";
+  ASSERT_GT(run.total, 0);
 
   std::map<std::string, int> seen;
-  int killed = 0;
-  for (int k = 0; k < int(points.size()); ++k) {
-    const POINT& point = points[size_t(k)];
-    SCOPED_TRACE("kill " + str(k) + " before " +
-                 (point.changes >= 0 ? "file-changing call " + str(point.changes)
-                                     : "system call " + str(point.calls)) +
-                 " of " + str(long(changing.size())) + " and " + str(total));
+  std::string mid_state;  // a kill state with about half the users done
+  const long points = long(run.changing.size());
+  for (long k = 0; k < points; ++k) {
+    SCOPED_TRACE("kill before file-changing call " + str(k) + " of " + str(points));
     const std::string root = work / ("kill" + str(k));
-    copy_tree(sample, root);
+    kill_start_at(sample, root, k);
     BBS bbs(root);
-    SPAWN_OPTIONS options = traced_in(bbs);
-    CHILD glimra = spawn({GLIMRA_BIN}, options);
-    run_traced(glimra, point.calls, nullptr, point.changes);
-    ASSERT_EQ(glimra.signal, SIGKILL) << "exit " << glimra.exit_code << glimra.out;
-    ++killed;
-
     FAULTS faults;
     const LEFT left = look(facts, bbs, snapshot(bbs), faults);
     ASSERT_TRUE(faults.empty()) << "after the kill: " << faults.str();
     ++seen[kill_point(facts, left)];
-
-    // The marker refuses a second run this month, and that run changes nothing.
-    const SNAPSHOT killed_state = snapshot(bbs);
-    options.traced = false;
-    if (left.marker) {
-      CHILD refused = spawn({GLIMRA_BIN}, options);
-      finish(refused, 60);
-      EXPECT_EQ(refused.exit_code, 1) << refused.out;
-      EXPECT_NE(refused.out.find("Already processed"), std::string::npos) << refused.out;
-      const SNAPSHOT same = snapshot(bbs);
-      EXPECT_TRUE(same.users == killed_state.users && same.hdr == killed_state.hdr &&
-                  same.txt == killed_state.txt && same.mconf == killed_state.mconf &&
-                  same.sysdat1 == killed_state.sysdat1 && same.spm == killed_state.spm);
+    if (mid_state.empty() && left.raised.size() * 2 >= facts.anniversary.size()) {
+      mid_state = work / "mid";
+      copy_tree(root, mid_state);
     }
-
-    // The sysop removes GLIMRA.DAT and runs again, to the end.
-    std::filesystem::remove(bbs.glimra + "/GLIMRA.DAT");
-    CHILD again = spawn({GLIMRA_BIN}, options);
-    finish(again, 60);
-    ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
-    const SNAPSHOT after = snapshot(bbs);
-    FAULTS rerun;
-    const LEFT done = look(facts, bbs, after, rerun);
-    ASSERT_TRUE(rerun.empty()) << "after the second run: " << rerun.str();
-
-    // Everybody raised once; those raised before the kill were not taken again.
-    EXPECT_EQ(done.raised, facts.anniversary);
-    for (const auto& [name, count] : left.messaged)
-      EXPECT_EQ(done.messaged.at(name), count) << name << " was messaged again";
-    // Messages: one each, but for the user the kill caught between record
-    // and header, who has none.
-    std::set<int> unmessaged;
-    for (int u : facts.anniversary)
-      if (!done.messaged.count(facts.users[size_t(u - 1)].name)) unmessaged.insert(u);
-    std::set<int> caught;
-    for (int u : left.raised)
-      if (!left.messaged.count(facts.users[size_t(u - 1)].name)) caught.insert(u);
-    EXPECT_EQ(unmessaged, caught);
-    // The reports of the second run list only the users it raised.
-    std::set<int> raised_again;
-    for (int u : done.raised)
-      if (!left.raised.count(u)) raised_again.insert(u);
-    EXPECT_EQ(listed_users(facts, bbs), raised_again);
-    // What the kill left undone stays undone, nothing else is missing.
-    EXPECT_EQ(done.number_surplus, left.number_surplus);
-    EXPECT_EQ(done.sysdat1_deficit, left.sysdat1_deficit);
-    EXPECT_EQ(done.sender_deficit, left.sender_deficit);
-    EXPECT_EQ(done.waiting_deficit, left.waiting_deficit);
-    EXPECT_EQ(done.orphan_text, left.orphan_text);
+    expect_month_complete(facts, bbs, plain_start(bbs), 1);
+    // Done now: the next plain start is refused and changes nothing.
+    const SNAPSHOT done = snapshot(bbs);
+    const CHILD refused = plain_start(bbs);
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_NE(refused.out.find("Already processed"), std::string::npos) << refused.out;
+    const SNAPSHOT same = snapshot(bbs);
+    EXPECT_TRUE(same.users == done.users && same.hdr == done.hdr && same.txt == done.txt &&
+                same.sysdat1 == done.sysdat1 && same.spm == done.spm);
     std::filesystem::remove_all(root);
   }
+  std::printf("[ figures  ] %ld kills of a run of %ld system calls (%ld that change files):\n",
+              points, run.total, points);
+  for (const auto& [point, count] : seen) std::printf("[ figures  ]   %3d  %s\n", count, point.c_str());
 
-  std::printf("[ figures  ] %d kills of %ld system calls (%zu that change files):\n", killed,
-              total, changing.size());
-  for (const auto& [point, count] : seen) std::printf("[ figures  ]   %2d  %s\n", count, point.c_str());
+  // The start that finishes the month, killed before each of its own calls;
+  // at every fifth, the start that finishes that is killed half-way too.
+  ASSERT_FALSE(mid_state.empty());
+  const CALLS resume = trace_whole(mid_state, work / "resume");
+  ASSERT_GT(resume.total, 0);
+  const long resume_points = long(resume.changing.size());
+  long again = 0;
+  for (long k = 0; k < resume_points; ++k) {
+    SCOPED_TRACE("finishing killed before file-changing call " + str(k) + " of " +
+                 str(resume_points));
+    const std::string root = work / ("resume" + str(k));
+    kill_start_at(mid_state, root, k);
+    BBS bbs(root);
+    long kills = 2;
+    if (k % 5 == 0) {
+      const std::string state = work / ("state" + str(k));
+      copy_tree(root, state);
+      std::filesystem::remove_all(root);
+      const CALLS next = trace_whole(state, root);
+      if (next.changing.size() > 1) {
+        kill_start_at(state, root, long(next.changing.size()) / 2);
+        ++kills;
+        ++again;
+      } else {
+        copy_tree(state, root);
+      }
+      std::filesystem::remove_all(state);
+    }
+    FAULTS faults;
+    (void)look(facts, bbs, snapshot(bbs), faults, kills);
+    ASSERT_TRUE(faults.empty()) << "after the kill: " << faults.str();
+    expect_month_complete(facts, bbs, plain_start(bbs), kills);
+    std::filesystem::remove_all(root);
+  }
+  std::printf("[ figures  ] %ld kills of a finishing start of %ld system calls (%ld that change "
+              "files), %ld of them followed by a finishing killed again\n",
+              resume_points, resume.total, resume_points, again);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_P(FailedPosting, PutsItsUserBackAndTheRerunPostsTheRest) {
   }
   const bool marked = !expected.empty();
   EXPECT_EQ(file_present(bbs.glimra + "/GLIMRA.DAT"), marked);
-  EXPECT_EQ(line.find("delete GLIMRA.DAT") != std::string::npos, marked) << line;
+  EXPECT_EQ(line.find("it finishes the month") != std::string::npos, marked) << line;
   if (!marked) {
     EXPECT_NE(line.find("the month is left open"), std::string::npos) << line;
   }
@@ -199,7 +199,7 @@ TEST(FailedPosting, APutBackThatFailsIsSaidWithWhatToGiveBack) {
                           str(facts.settings.new_level) +
                           " with no message: the raise could not be undone; give the user level " +
                           str(second.level) + " and level date " + second.level_date +
-                          " again by hand; delete GLIMRA.DAT to run the month again"),
+                          " again by hand; run Glimra again: it finishes the month"),
             std::string::npos)
       << lines[0];
   EXPECT_EQ(screen_row(glimra.out, 18), second.name + " may be left raised with no message (was level " +

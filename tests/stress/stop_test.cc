@@ -167,10 +167,11 @@ TEST_P(MidPass, EndsBetweenTwoUsersInATerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, MidPass, ::testing::ValuesIn(signals),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A node holds the next anniversary user's record: the run waits for it
-// with that user in hand. A first signal does not give the user up: once the
-// node lets go, the user is finished and the pass stops before the next one.
-// A second signal ends the run at once, wait or no wait.
+// A node holds an anniversary user's record: the walk that chooses the
+// month's users (before anyone is changed) waits for it. A first signal does
+// not end the wait: once the node lets go, the walk stops with nobody changed
+// and the month left open. A second signal ends the run at once, wait or no
+// wait.
 TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
   for (const bool second_signal : {false, true}) {
     SCOPED_TRACE(second_signal ? "two signals" : "one signal");
@@ -185,10 +186,9 @@ TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
                        {});
     ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
     CHILD glimra = start_glimra(bbs, "0");
-    // Through the first anniversary user at once, then waiting for the held
-    // one, an attempt a second.
-    ASSERT_TRUE(wait_for_a_raised_user(facts, bbs, &glimra));
-    for (const double until = now_seconds() + 1.5; now_seconds() < until;) pump(glimra, 50);
+    // Waiting for the held record, an attempt a second.
+    for (const double until = now_seconds() + 3; now_seconds() < until;) pump(glimra, 50);
+    ASSERT_FALSE(file_present(bbs.glimra + "/GLIMRA.JNL")) << "the walk went past the held record";
     kill(glimra.pid, SIGTERM);
     for (const double until = now_seconds() + 1.5; now_seconds() < until;) pump(glimra, 50);
     EXPECT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the first signal gave up the user";
@@ -206,8 +206,14 @@ TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
     finish(node, 10);
     finish(glimra, 60);
     EXPECT_EQ(glimra.exit_code, 128 + SIGTERM) << glimra.out << glimra.err;
-    EXPECT_EQ(examined_in(screen_row(glimra.out, 7), "SIGTERM"), held) << glimra.out;
-    expect_stopped_between_users(facts, bbs, held);
+    EXPECT_EQ(examined_in(screen_row(glimra.out, 7), "SIGTERM"), 0) << glimra.out;
+    EXPECT_NE(glimra.err.find("before any user was changed: the month is left open"),
+              std::string::npos)
+        << glimra.err;
+    const SNAPSHOT after = snapshot(bbs);
+    EXPECT_EQ(after.users, facts.before.users);
+    EXPECT_EQ(after.hdr, facts.before.hdr);
+    EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT")) << "the month left open";
   }
 }
 

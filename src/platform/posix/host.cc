@@ -26,6 +26,20 @@ LOCAL_TIME local_time_now() {
   return result;
 }
 
+LOCAL_TIME local_time_at(int64_t unix_seconds) {
+  const time_t at = static_cast<time_t>(unix_seconds);
+  tm fields{};
+  LOCAL_TIME result;
+  if (localtime_r(&at, &fields) == nullptr) return result;
+  result.year = fields.tm_year + 1900;
+  result.month = fields.tm_mon + 1;
+  result.day = fields.tm_mday;
+  result.hour = fields.tm_hour;
+  result.minute = fields.tm_min;
+  result.second = fields.tm_sec;
+  return result;
+}
+
 const char* env_text(const char* name) { return name == nullptr ? nullptr : getenv(name); }
 
 static int write_all(int fd, const char* text) {

@@ -31,6 +31,26 @@ bool test_time(LOCAL_TIME& result) {
 
 }  // namespace
 
+LOCAL_TIME local_time_at(int64_t unix_seconds) {
+  LOCAL_TIME result;
+  constexpr int64_t FILETIME_UNIX_SECONDS = 11644473600LL;
+  if (unix_seconds < -FILETIME_UNIX_SECONDS) return result;
+  const uint64_t ticks = uint64_t(unix_seconds + FILETIME_UNIX_SECONDS) * 10000000u;
+  FILETIME utc, local;
+  utc.dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
+  utc.dwHighDateTime = DWORD(ticks >> 32);
+  SYSTEMTIME fields;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &fields))
+    return result;
+  result.year = fields.wYear;
+  result.month = fields.wMonth;
+  result.day = fields.wDay;
+  result.hour = fields.wHour;
+  result.minute = fields.wMinute;
+  result.second = fields.wSecond;
+  return result;
+}
+
 LOCAL_TIME local_time_now() {
   LOCAL_TIME result;
 #ifdef GLIMRA_TEST_CLOCK

@@ -1,0 +1,45 @@
+// The month's journal as the run keeps it: made from the selection walk,
+// written before the first user is changed, each user's mark set as he is
+// done, removed after the month's last step (app/journal_file.h has the file).
+#pragma once
+
+#include <cstdint>
+
+#include "app/journal_file.h"
+#include "app/run_context.h"
+
+// The one journal of this start: the month being run or finished.
+extern JOURNAL month_journal;
+
+// Written just before GLIMRA.DAT marks the month (app/run_marker.cc): the
+// journal of a month begun, so that a marker never stands without a journal
+// until the month is done. False (errno words in `reason`) when it could not
+// be written.
+[[nodiscard]] bool write_begun_journal(const RunContext& run, const char*& reason);
+// A start found a begun journal of this month (find_unfinished_month): the
+// marker's month then does not refuse the run.
+extern bool month_begun_found;
+
+// Empties the journal for a selection walk over user_count records.
+void begin_selection(const RunContext& run);
+// Adds the user held in users_file's record (record user_number) as the pass
+// found him and as it will make him.
+void select_user(const RunContext& run, int32_t user_number);
+// Where the conference's message files end and what its counter holds, then
+// the journal written whole: ends the run, nothing changed, when it cannot be.
+void write_month_journal(const RunContext& run);
+
+// The user whose posting is under way (an index into the journal), for the
+// mark the posting sets before its counts.
+void posting_for(int32_t index);
+// POSTING's before_counts: marks that user counting, synced. A mark that
+// cannot be synced is a fatal data-file error: no count is made.
+void mark_counting();
+// Marks user `index` done (no sync: its loss changes nothing a second start
+// does) or passed over.
+void mark_user(int32_t index, USER_MARK mark);
+
+// The month's last step is done: the journal removed and its removal synced.
+// A journal that cannot be removed is said on standard error (the next start
+// would only finish the month again, changing nothing); false then.
+bool end_month_journal();
