@@ -33,6 +33,10 @@ using namespace stress;
 constexpr const char* FAKED_NOW = "2026-06-15 10:00:00";
 constexpr int RANDOM_LOSSES_PER_POINT = 4;
 constexpr uint64_t SEED = 20270104;
+// The postings one stop can catch between taking a user and making his
+// counts: their counts may stay behind (never ahead). More than that behind
+// means counts the month's end left unsynced.
+constexpr long COUNTS_LOST_PER_STOP = 1;
 
 CALENDAR faked_month() {
   struct tm t = {};
@@ -204,16 +208,27 @@ struct TALLY {
     }
     return kind;
   }
-  void add(const std::string& label, const std::string& faults, const SHORTFALL& s) {
+  std::map<long, long> behind;  // states whose counts were this many messages behind at most
+  void add(const std::string& label, std::string faults, const SHORTFALL& s, long stops) {
+    const long most = std::max({s.bbs_total, s.sender, s.waiting});
+    if (most > stops * COUNTS_LOST_PER_STOP)
+      faults += "the counts are behind the messages (BBS total by " + stress::str(s.bbs_total) + ", the sender's by " +
+                stress::str(s.sender) + ", messages_waiting by " + stress::str(s.waiting) + ") after " +
+                stress::str(stops) + " stop(s): more than the postings the stops caught\n";
     std::lock_guard<std::mutex> hold(lock);
     ++runs;
-    if (s.any()) ++short_counts;
+    if (most > 0) {
+      ++short_counts;
+      ++behind[most];
+    }
     if (faults.empty()) return;
     ++failed;
     ++kinds[kind_of(faults)];
     if (shown.size() < 8) shown.push_back(label + ":\n" + faults);
   }
   void print(const char* name) const {
+    for (const auto& [most, count] : behind)
+      std::printf("[ figures  ] %s: %5ld left a count %ld message(s) behind\n", name, count, most);
     for (const auto& [kind, count] : kinds)
       std::printf("[ figures  ] %s: %5ld failed with: %s\n", name, count, kind.c_str());
   }
@@ -314,7 +329,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
     SHORTFALL shortfall;
     std::string faults = start_and_check(facts, bbs, {"--if-due"}, &shortfall);
     if (faults.empty()) faults = second_start_changes_nothing(bbs);
-    tally.add(states[i].label, faults, shortfall);
+    tally.add(states[i].label, faults, shortfall, 1);
     std::filesystem::remove_all(dir);
   });
   for (const std::string& p : model.linked_files())
@@ -379,10 +394,11 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     std::vector<long> kills;     // the kill of each start in turn
     std::string label;
     std::vector<double> chain;   // or: each start killed this far into its changes
+    long stopped_before = 0;     // stops the tree `from` has been through
   };
   std::vector<CASE> cases;
   for (long k = 0; k < run_changes; ++k)
-    cases.push_back({sample, {k}, "run killed before change " + str(k) + " of " + str(run_changes), {}});
+    cases.push_back({sample, {k}, "run killed before change " + str(k) + " of " + str(run_changes), {}, 0});
 
   // The resumes: after kills a third and two thirds into the run.
   long resume_kills = 0;
@@ -396,14 +412,14 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     resume_changes.push_back(resume);
     for (long k = 0; k < resume; ++k, ++resume_kills)
       cases.push_back({left, {k}, "run killed before change " + str(first) + ", its resume before change " +
-                                      str(k) + " of " + str(resume), {}});
+                                      str(k) + " of " + str(resume), {}, 1});
   }
   // Chains: the run and each start after it killed at a random change of
   // its own (counted on a copy first).
   constexpr int CHAINS = 8, CHAIN_KILLS = 4;
   std::mt19937_64 random(SEED);
   for (int chain = 0; chain < CHAINS; ++chain) {
-    CASE c{sample, {}, "kills in turn before changes", {}};
+    CASE c{sample, {}, "kills in turn before changes", {}, 0};
     for (int n = 0; n < CHAIN_KILLS; ++n) c.chain.push_back(double(random() % 1000) / 1000);
     cases.push_back(c);
   }
@@ -425,9 +441,13 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     SHORTFALL shortfall;
     std::string faults;
     bool ended = false;  // a start ended before its kill
+    long stops = c.stopped_before;
     for (long k : kills) {
       CHILD cut = killed_start(dir, k, nullptr);
-      if (cut.signal == SIGKILL) continue;
+      if (cut.signal == SIGKILL) {
+        ++stops;
+        continue;
+      }
       ended = true;
       ++ran_out;
       if (cut.exit_code != 0) {
@@ -442,7 +462,7 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     }
     if (!ended) faults = start_and_check(facts, bbs, {}, &shortfall);
     if (faults.empty()) faults = second_start_changes_nothing(bbs);
-    tally.add(label, faults, shortfall);
+    tally.add(label, faults, shortfall, stops);
     std::filesystem::remove_all(dir);
   });
   for (const std::string& p : linked)
