@@ -103,13 +103,17 @@ SPAWN_OPTIONS glimra_in(const BBS& bbs, bool traced) {
   return options;
 }
 
-// The two samples: one whose conference has no message files yet (the run
-// creates them), one where a node has posted into it before.
+// The samples: one whose conference has no message files yet (the run
+// creates them), one where a node has posted into it before; and the first
+// of them with its run killed halfway, the start that finishes it recorded.
 struct SAMPLE_KIND {
   const char* name;
   int node_posts;
+  bool resume;
 };
-const SAMPLE_KIND samples[] = {{"files_created", 0}, {"files_there", 3}};
+const SAMPLE_KIND samples[] = {{"files_created", 0, false}, {"files_there", 3, false},
+                               {"resume_of_a_killed_run", 0, true}};
+void PrintTo(const SAMPLE_KIND& kind, std::ostream* os) { *os << kind.name; }
 
 std::string make_faked_sample(const std::string& root, const SAMPLE_KIND& kind) {
   make_dirs(root);
@@ -253,15 +257,34 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
   ASSERT_GE(facts.anniversary.size(), 3u);
   ASSERT_GT(facts.sysop_number, 0);
 
-  // The run recorded, on a copy: the tree it leaves is the model's own last state.
+  // What the recorded start begins on: the sample, or what a kill halfway
+  // through its run left.
+  std::string base = sample;
+  if (kind.resume) {
+    base = root + "/cut";
+    const std::string count = root + "/count";
+    copy_tree(sample, count);
+    TRACE_LOG log;
+    CHILD whole = spawn({GLIMRA_BIN}, glimra_in(BBS(count), true));
+    run_traced(whole, -1, &log);
+    if (whole.exit_code == 124) GTEST_SKIP() << "ptrace is not permitted on this host";
+    ASSERT_EQ(whole.exit_code, 0) << whole.out << whole.err;
+    std::filesystem::remove_all(count);
+    copy_tree(sample, base);
+    CHILD cut = spawn({GLIMRA_BIN}, glimra_in(BBS(base), true));
+    run_traced(cut, -1, nullptr, long(log.changing.size() / 2));
+    ASSERT_EQ(cut.signal, SIGKILL);
+  }
+
+  // The start recorded, on a copy: the tree it leaves is the model's own last state.
   const std::string recorded = root + "/recorded";
-  copy_tree(sample, recorded);
+  copy_tree(base, recorded);
   CHILD glimra = spawn({GLIMRA_BIN}, glimra_in(BBS(recorded), true));
   FS_RECORDING rec = record_changes(glimra, recorded);
   if (glimra.exit_code == 124) GTEST_SKIP() << "ptrace is not permitted on this host";
   ASSERT_EQ(glimra.exit_code, 0) << glimra.out << glimra.err;
   ASSERT_TRUE(rec.unfollowed.empty()) << "the record cannot replay: " << rec.unfollowed.front();
-  CRASH_MODEL model(sample, rec.ops);
+  CRASH_MODEL model(base, rec.ops);
   ASSERT_TRUE(model.unfollowed().empty()) << model.unfollowed().front();
   const long changes = long(model.ops().size());
   {
@@ -329,11 +352,11 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
     SHORTFALL shortfall;
     std::string faults = start_and_check(facts, bbs, {"--if-due"}, &shortfall);
     if (faults.empty()) faults = second_start_changes_nothing(bbs);
-    tally.add(states[i].label, faults, shortfall, 1);
+    tally.add(states[i].label, faults, shortfall, kind.resume ? 2 : 1);
     std::filesystem::remove_all(dir);
   });
   for (const std::string& p : model.linked_files())
-    EXPECT_EQ(read_file(sample + "/" + p), read_file(recorded + "/" + p)) << p << " was written by a start";
+    EXPECT_EQ(read_file(base + "/" + p), read_file(recorded + "/" + p)) << p << " was written by a start";
 
   std::printf("[ figures  ] %s: %ld changes recorded in %ld system calls, at most %zu pending at once\n",
               kind.name, changes, rec.calls, most_pending);
