@@ -17,6 +17,7 @@
 
 JOURNAL month_journal;
 bool month_begun_found = false;
+bool users_journaled = false;
 
 namespace {
 
@@ -139,8 +140,11 @@ void write_month_journal(const RunContext& run) {
   tidy_sender_name(j.from_name);
   note_conference_ends(j);
   const char* reason = nullptr;
-  if (journal_write(j, reason)) return;
-  show_journal_unwritten();
+  if (journal_write(j, reason)) {
+    users_journaled = true;
+    return;
+  }
+  show_journal_unwritten(false);
   error_line("%s cannot be written (%s): it lets the next start finish a month cut short, so "
              "nothing was changed and the month is left open; make room or let Glimra write "
              "there, and run Glimra again",
@@ -166,6 +170,7 @@ void mark_user(int32_t index, USER_MARK mark) {
 }
 
 bool end_month_journal() {
+  users_journaled = false;
   if (journal_remove()) return true;
   error_line("%s could not be removed: the month is done, and the next start will only look "
              "it through again and change nothing; delete it",

@@ -19,6 +19,8 @@ extern JOURNAL month_journal;
 // A start found a begun journal of this month (find_unfinished_month): the
 // marker's month then does not refuse the run.
 extern bool month_begun_found;
+// The journal on the disk holds the chosen users (write_month_journal).
+extern bool users_journaled;
 
 // Empties the journal for a selection walk over user_count records.
 void begin_selection(const RunContext& run);

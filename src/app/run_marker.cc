@@ -51,7 +51,7 @@ void put_back_unless_kept() {
     return;
   }
   // A journal of the month begun says no more than the marker put back.
-  if (rewritten && !month_journal.selected) (void)journal_remove();
+  if (rewritten && !users_journaled) (void)journal_remove();
 }
 
 int16_t read_marker_month(int16_t month) {
@@ -117,15 +117,25 @@ void check_run_marker(RunContext& run) {
   // The journal first: a marker that stands without one would refuse the
   // next start, and a kill before the users are chosen leaves both.
   const char* journal_reason = nullptr;
-  if (!write_begun_journal(run, journal_reason)) {
-    show_journal_unwritten();
-    error_line("%s cannot be written (%s): it lets the next start finish a month cut short, so "
-               "nothing was changed and the month is left open; let Glimra write there, and "
-               "run Glimra again",
-               journal_host_path().c_str(), journal_reason != nullptr ? journal_reason : "unknown");
-    program_exit(EXIT_NOT_DONE);
+  const bool journal_written = write_begun_journal(run, journal_reason);
+  if (!journal_written) {
+    (void)journal_remove();  // renamed in, perhaps, before a sync failed
+    // What stops the marker beside it (the directory) is said as the
+    // marker's, below; anything else as the journal's own.
+    static PREFLIGHT in_the_way;
+    preflight_marker(run, in_the_way);
+    if (in_the_way.count == 0) {
+      show_journal_unwritten(true);
+      error_line("%s cannot be written (%s): it lets the next start finish a month cut short, "
+                 "so nothing was changed and the month is left open; make room or let Glimra "
+                 "write there, and run Glimra again",
+                 journal_host_path().c_str(),
+                 journal_reason != nullptr ? journal_reason : "unknown");
+      program_exit(EXIT_NOT_DONE);
+    }
   }
-  const bool placed = whole_file_place(MARKER_FILE, MARKER_TEMP, marker_place);
+  const bool placed =
+      journal_written && whole_file_place(MARKER_FILE, MARKER_TEMP, marker_place);
   if (placed) (void)whole_file_read(marker_place, MARKER_MAX, old_marker);
   // Nothing else stops a second run this month from raising and messaging
   // the same users again: without the marker there is no run.
@@ -133,6 +143,7 @@ void check_run_marker(RunContext& run) {
     // A replace can fail after its rename (the directory's sync): what the
     // run says, nothing changed, must then be made true.
     if (placed && old_marker.known) (void)whole_file_put_back(marker_place, old_marker);
+    (void)journal_remove();  // the month begun, which it is not
     show_marker_unwritten();
     // What stands in the way, as glimra --check names it: the system's own
     // reason can be about the other name (EEXIST for a directory GLIMRA.$$$).

@@ -88,12 +88,12 @@ void show_marker_unwritten() {
   write_at(1, MARKER_FAULT_ROW + 1, OUTCOME_COLOUR, "Nothing was changed.");
 }
 
-void show_journal_unwritten() {
+void show_journal_unwritten(bool early) {
   con_background(BLACK);
-  write_at(1, START_FAULT_ROW, FAULT_COLOUR,
+  write_at(1, early ? MARKER_FAULT_ROW : START_FAULT_ROW, FAULT_COLOUR,
            "Unable to write GLIMRA.JNL, the journal of the month's run.");
-  write_at(1, PASS_OUTCOME_ROW, OUTCOME_COLOUR,
-           "The pass could not go through; nothing was changed.");
+  write_at(1, early ? MARKER_FAULT_ROW + 1 : PASS_OUTCOME_ROW, OUTCOME_COLOUR,
+           early ? "Nothing was changed." : "The pass could not go through; nothing was changed.");
 }
 
 void show_journal_unreadable() {

@@ -29,7 +29,8 @@ void show_already_processed();
 void show_already_running();
 void show_marker_unwritten();
 // GLIMRA.JNL: not written before the pass, or found and unreadable at start.
-void show_journal_unwritten();
+// early: before the settings, in the marker's rows.
+void show_journal_unwritten(bool early);
 void show_journal_unreadable();
 void show_clock_unusable();
 void show_settings_missing();  // tones and pause; the caller leaves

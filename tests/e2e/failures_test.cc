@@ -116,7 +116,7 @@ TEST(Failures, UnwritableMarkerIsSaid) {
   EXPECT_EQ(result.exit_code, 1) << result.out;
   EXPECT_EQ(screen_row(result.out, 8), "Unable to write GLIMRA.DAT, which marks the month as done.");
   EXPECT_EQ(screen_row(result.out, 9), "Nothing was changed.");
-  // Ended there: no report was begun.
+  // Ended there: no report was begun, and no journal stays.
   EXPECT_EQ(file_names(tree.glimra), (std::set<std::string>{"GLIMRA.DAT", "GLIMRA.TXT"}));
 }
 

@@ -127,17 +127,18 @@ struct SMALL_DISK {
 
 struct FULL_DISK_CASE {
   const char* name;
-  long free_pages;      // GLIMRA.DAT and GLIMRA.JNL take one each, a report of this sample one each
+  long free_pages;      // GLIMRA.DAT takes one, GLIMRA.JNL two while it is replaced, a report of this sample one each
   bool display_whole;  // the display report fitted (and was moved)
 };
 
 const FULL_DISK_CASE full_disk_cases[] = {
-    {"room_for_the_marker_and_journal_alone", 2, false},
+    // With no room for either report there is none for the journal's
+    // second writing either: the run then ends before any change (above).
     {"room_for_the_marker_journal_and_one_report", 3, true},
 };
 
-// No room for GLIMRA.DAT: nothing stops a second run this month, so the run
-// does nothing at all.
+// No room for GLIMRA.DAT, nor for the journal written before it: nothing
+// would stop a second run this month, so the run does nothing at all.
 TEST(FullDisk, NoRoomForTheMarkerEndsTheRunBeforeAnythingChanges) {
   SAMPLE sample;
   ASSERT_EQ(sample.made, "");
@@ -148,11 +149,12 @@ TEST(FullDisk, NoRoomForTheMarkerEndsTheRunBeforeAnythingChanges) {
   const SNAPSHOT before = snapshot(bbs);
   CHILD glimra = sample.run();
   EXPECT_EQ(glimra.exit_code, 1) << glimra.out << glimra.err;
-  EXPECT_TRUE(contains(screen(glimra), "Unable to write GLIMRA.DAT, which marks the month as done."))
+  EXPECT_TRUE(contains(screen(glimra), "Unable to write GLIMRA.JNL, the journal of the month's run."))
       << glimra.out;
-  EXPECT_TRUE(contains(glimra.err, "Unable to write GLIMRA.DAT (it marks the month as done), so "
-                                   "nothing was changed"))
+  EXPECT_TRUE(contains(glimra.err, "GLIMRA.JNL cannot be written (the disk is full): it lets the "
+                                   "next start finish a month cut short, so nothing was changed"))
       << glimra.err;
+  EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.JNL"));
   const SNAPSHOT after = snapshot(bbs);
   EXPECT_EQ(after.users, before.users);
   EXPECT_EQ(after.hdr, before.hdr);

@@ -3,8 +3,8 @@
 // postings spread over the pass, each time on a fresh copy of one sample BBS.
 // Once the nodes are done, every count is its start plus what the nodes
 // report plus what glimra's postings added, short by exactly what the killed
-// step leaves undone; a second run (GLIMRA.DAT removed, nodes stopped)
-// finishes the month without raising or messaging anybody twice.
+// step leaves undone; one plain start then (nodes stopped) finishes the
+// month without raising or messaging anybody twice.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -69,7 +69,7 @@ struct STATE {
 // nothing but the nodes' work and glimra's is in the files, and of glimra's
 // at most one posting is unfinished, its steps done in their order.
 STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMENTS>& nodes,
-              const INCREMENTS& all, const SNAPSHOT& now, FAULTS& f) {
+              const INCREMENTS& all, const SNAPSHOT& now, FAULTS& f, bool finished = false) {
   const SNAPSHOT& before = facts.before;
   const int conference = facts.settings.conference;
   STATE s;
@@ -235,7 +235,10 @@ STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMEN
                  s.sysdat1_deficit})
     if (v < 0 || v > 1) f.add("a count is " + str(v) + " off, more than the one posting in flight");
   if (s.number_surplus > s.orphan_texts) f.add("a number taken before its text was written");
-  if (s.orphan_texts > unposted) f.add("a text without header, but every user has a message");
+  // Before the start that finishes the month, a text no header points at
+  // belongs to the posting the kill cut short.
+  if (!finished && s.orphan_texts > unposted)
+    f.add("a text without header, but every user has a message");
   if (unposted > 0 && s.sender_deficit + s.waiting_deficit + s.sysdat1_deficit > 0)
     f.add("a user raised while the counts of an earlier message are short (one lost?)");
   // What a kill leaves undone is the end of sender, recipient, BBS.
@@ -391,8 +394,7 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
     EXPECT_EQ(left.waiting_short,
               step == AT_SENDER || step == AT_RECIPIENT ? std::set<int>{user_p} : std::set<int>{});
 
-    // The sysop removes GLIMRA.DAT and runs the month again, the nodes at rest.
-    std::filesystem::remove(bbs.glimra + "/GLIMRA.DAT");
+    // One plain start finishes the month, the nodes at rest.
     SPAWN_OPTIONS options;
     options.cwd = bbs.glimra;
     options.env = glimra_env(bbs);
@@ -400,18 +402,17 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
     finish(again, 60);
     ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
     FAULTS rerun;
-    const STATE done = account(facts, bbs, reports, all, snapshot(bbs), rerun);
+    const STATE done = account(facts, bbs, reports, all, snapshot(bbs), rerun, true);
     ASSERT_TRUE(rerun.empty()) << "after the second run: " << rerun.str();
 
     EXPECT_EQ(done.raised, facts.anniversary);
     for (const auto& [name, count] : left.messaged)
       EXPECT_EQ(done.messaged.at(name), count) << name << " was messaged again";
-    std::set<int> raised_again;
-    for (int u : facts.anniversary)
-      if (!left.raised.count(u)) raised_again.insert(u);
-    EXPECT_EQ(done.unmessaged, left.unmessaged);
+    // The user the kill caught without a message has one now; counts begun
+    // before the kill are not made again, so what they lack stays lacking.
+    EXPECT_EQ(done.unmessaged, std::set<int>{});
     EXPECT_EQ(done.waiting_short, left.waiting_short);
-    EXPECT_EQ(listed_users(facts, bbs), raised_again);
+    EXPECT_EQ(listed_users(facts, bbs), facts.anniversary);
     EXPECT_EQ(done.number_surplus, left.number_surplus);
     EXPECT_EQ(done.orphan_texts, left.orphan_texts);
     EXPECT_EQ(done.sender_deficit, left.sender_deficit);

@@ -170,6 +170,9 @@ TEST(MonthLeftOpen, KeptOnceAUserWasChangedOrThePassWentThrough) {
   }
 }
 
+constexpr const char* MARKER_WORDS =
+    "glimra: Unable to write GLIMRA.DAT (it marks the month as done), so nothing was changed: ";
+
 // GLIMRA.DAT is all that stops a second run from raising and messaging the
 // same users again: when it cannot be written the run does nothing.
 TEST(MonthLeftOpen, AMarkerThatCannotBeWrittenEndsTheRunBeforeAnythingChanges) {
@@ -177,11 +180,16 @@ TEST(MonthLeftOpen, AMarkerThatCannotBeWrittenEndsTheRunBeforeAnythingChanges) {
     const char* name;
     const char* directory;  // made in Glimra's directory
     std::map<std::string, std::string> shim;
+    // The journal of the month begun is written first, beside the marker:
+    // a directory that cannot be synced fails it before the marker.
+    const char* words;
   } cases[] = {
-      {"marker_a_directory", "GLIMRA.DAT", {}},
-      {"temporary_a_directory", "GLIMRA.$$$", {}},
-      {"new_marker_not_synced", nullptr, {{"GLIMRA_SHIM_FAIL_SYNC", "GLIMRA.$$$"}}},
-      {"directory_not_synced", nullptr, {{"GLIMRA_SHIM_FAIL_SYNC", "/GLIMRA"}}},
+      {"marker_a_directory", "GLIMRA.DAT", {}, MARKER_WORDS},
+      {"temporary_a_directory", "GLIMRA.$$$", {}, MARKER_WORDS},
+      {"new_marker_not_synced", nullptr, {{"GLIMRA_SHIM_FAIL_SYNC", "GLIMRA.$$$"}}, MARKER_WORDS},
+      {"directory_not_synced", nullptr, {{"GLIMRA_SHIM_FAIL_SYNC", "/GLIMRA"}},
+       "GLIMRA.JNL cannot be written (the disk could not be read or written): it lets the next "
+       "start finish a month cut short, so nothing was changed"},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,10 +202,8 @@ TEST(MonthLeftOpen, AMarkerThatCannotBeWrittenEndsTheRunBeforeAnythingChanges) {
     const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
     RUN_RESULT result = run_short_retry(bbs, "1996-05-15 10:00:00", c.shim);
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
-    EXPECT_NE(result.err.find("glimra: Unable to write GLIMRA.DAT (it marks the month as done), "
-                              "so nothing was changed: "),
-              std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+    EXPECT_FALSE(file_present(bbs.tree.glimra + "/GLIMRA.JNL"));
     EXPECT_EQ(read_file(bbs.mwork + "/USERS.DAT"), users_before);
     EXPECT_FALSE(file_present(bbs.tree.glimra + "/MAY.96")) << "a report was begun";
     if (c.directory == nullptr || std::string(c.directory) != "GLIMRA.DAT") {

@@ -188,7 +188,8 @@ TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
     CHILD glimra = start_glimra(bbs, "0");
     // Waiting for the held record, an attempt a second.
     for (const double until = now_seconds() + 3; now_seconds() < until;) pump(glimra, 50);
-    ASSERT_FALSE(file_present(bbs.glimra + "/GLIMRA.JNL")) << "the walk went past the held record";
+    // The journal of a month begun: its head and checksum, no user chosen yet.
+    ASSERT_EQ(read_file(bbs.glimra + "/GLIMRA.JNL").size(), 516u) << "the walk went past the held record";
     kill(glimra.pid, SIGTERM);
     for (const double until = now_seconds() + 1.5; now_seconds() < until;) pump(glimra, 50);
     EXPECT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the first signal gave up the user";
@@ -214,6 +215,7 @@ TEST(Stop, TheUserInHandIsFinishedAndASecondSignalEndsAtOnce) {
     EXPECT_EQ(after.users, facts.before.users);
     EXPECT_EQ(after.hdr, facts.before.hdr);
     EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT")) << "the month left open";
+    EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.JNL"));
   }
 }
 
