@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -69,6 +70,13 @@ inline void check_report(const RUN_FACTS& facts, const std::string& what, const 
     return;
   }
   const std::string report = read_file(path);
+  const size_t total = report.find("--->");
+  std::string figure = total == std::string::npos ? "" : report.substr(total + 4, 12);
+  while (figure.compare(0, 2, "@X") == 0 || (!figure.empty() && figure[0] == ' '))
+    figure.erase(0, figure[0] == ' ' ? 1 : 4);
+  if (std::atol(figure.c_str()) != long(facts.anniversary.size()))
+    f.add(what + " gives the total \"" + figure.substr(0, figure.find('\r')) + "\", not " +
+          str(long(facts.anniversary.size())));
   for (const USER& u : facts.users) {
     const int n = lines_listing(report, u);
     const int want = facts.anniversary.count(u.number) ? 1 : 0;

@@ -94,6 +94,15 @@ const SPOIL spoils[] = {
        write_file(path, report);
      },
      "the plain report lists user"},
+    {"report_total_wrong",
+     [](const BBS& b, const RUN_FACTS& f) {
+       const std::string path = plain_report_path(b, f.calendar);
+       std::string report = read_file(path);
+       const size_t at = report.find("--->");
+       report.replace(at, 8, "--->  99");
+       write_file(path, report);
+     },
+     "gives the total \"99\""},
     {"display_report_not_moved",
      [](const BBS& b, const RUN_FACTS&) {
        const std::string name = display_file_name(b);
