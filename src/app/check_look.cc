@@ -13,6 +13,7 @@
 #include "app/identity.h"
 #include "app/preflight.h"
 #include "app/report_names.h"
+#include "app/resume_look.h"
 #include "app/run_context.h"
 #include "app/run_marker.h"
 #include "app/settings.h"
@@ -223,8 +224,13 @@ void look_at_marker(CHECK_REPORT& r, RunContext& run) {
   for (int i = 0; i < found.count && i < PREFLIGHT_KEPT; ++i) problem("%s", found.problems[i].line);
   const int16_t stored = read_marker_month(run.month);
   r.marker_month = r.marker_exists ? stored : 0;
-  r.marker_lets_run = stored != run.month;
-  if (!r.marker_lets_run)
+  const bool month_open = look_at_unfinished_month(r, run.month);
+  r.marker_lets_run = stored != run.month || !r.marker_recent || month_open;
+  if (r.journal == "unreadable")
+    problem("GLIMRA.JNL, the journal of a run that was cut short, cannot be read: %s; the run "
+            "would change nothing",
+            r.journal_why.c_str());
+  else if (!r.marker_lets_run)
     problem("Already processed the user Anniversary(s) for the month: GLIMRA.DAT holds %d; "
             "delete it to run the month again",
             stored);

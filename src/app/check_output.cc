@@ -168,8 +168,39 @@ std::string check_text(const CHECK_REPORT& r) {
     else
       line(out, "GLIMRA.DAT holds " + quoted(r.marker_holds) + " (month " +
                     std::to_string(r.marker_month) + ")");
+    if (r.marker_exists && !r.marker_written.empty())
+      line(out, "GLIMRA.DAT was written " + r.marker_written + ", " +
+                    std::to_string(r.marker_months_ago) + " months ago: " +
+                    (r.marker_recent ? "its month counts (within the last eleven months)"
+                                     : "its month does not count (twelve months or more)"));
     line(out, r.marker_lets_run ? "the marker lets the run start"
                                 : "the marker stops the run: this month was already processed");
+  }
+
+  if (r.looked_at("marker")) {
+    heading(out, "A run cut short (GLIMRA.JNL)");
+    if (r.journal == "none") {
+      line(out, "none: the run starts this month anew");
+    } else if (r.journal == "begun") {
+      line(out, "a month begun and cut short before its users were chosen: nothing was "
+                "changed, and the run starts it anew");
+    } else if (r.journal == "unreadable") {
+      line(out, "it cannot be read: " + r.journal_why + "; the run would change nothing");
+    } else {
+      line(out, "the next start finishes the run of " + r.journal_run + " that stopped after " +
+                    std::to_string(r.journal_finished) + " of " +
+                    std::to_string(r.journal_users) + " users" +
+                    (r.journal_earlier ? ", then runs this month" : ""));
+      line(out, "for each user not known to be done it raises him where he is not raised, posts "
+                "his message where none is found, and makes his counts where they were not "
+                "begun; a user another program changed is left alone");
+      for (const CHECK_USER& u : r.journal_to_do) {
+        char row[160];
+        std::snprintf(row, sizeof row, "  user %ld %s: level %d to %d", long(u.number),
+                      u.name.c_str(), u.level, u.new_level);
+        line(out, row);
+      }
+    }
   }
 
   if (r.looked_at("settings")) {
@@ -372,8 +403,35 @@ std::string check_json(const CHECK_REPORT& r) {
                                    .add("holds", r.marker_exists ? bbs(r.marker_holds) : "null")
                                    .add("month", r.marker_exists ? number(r.marker_month) : "null")
                                    .add("lets_run", flag(r.marker_lets_run))
+                                   .add("written", r.marker_written.empty()
+                                                       ? "null"
+                                                       : json_string(r.marker_written))
+                                   .add("months_ago", r.marker_written.empty()
+                                                          ? "null"
+                                                          : number(r.marker_months_ago))
+                                   .add("recent", flag(r.marker_recent))
                                    .done())
           .done());
+  top.add("journal",
+          !r.looked_at("marker")
+              ? "null"
+              : JSON_OBJECT()
+                    .add("state", json_string(r.journal))
+                    .add("why", r.journal == "unreadable" ? json_string(r.journal_why) : "null")
+                    .add("run", r.journal == "unfinished" ? json_string(r.journal_run) : "null")
+                    .add("earlier_month", flag(r.journal_earlier))
+                    .add("users", number(r.journal_users))
+                    .add("finished", number(r.journal_finished))
+                    .add("to_do", json_list(r.journal_to_do,
+                                            [](const CHECK_USER& u) {
+                                              return JSON_OBJECT()
+                                                  .add("number", number(u.number))
+                                                  .add("name", bbs(u.name))
+                                                  .add("level", number(u.level))
+                                                  .add("new_level", number(u.new_level))
+                                                  .done();
+                                            }))
+                    .done());
 
   const bool configured = r.looked_at("settings");
   top.add("settings",

@@ -68,6 +68,21 @@ struct CHECK_REPORT {
   std::string marker_holds;  // its first line, at most 40 characters
   int marker_month = 0;      // as the run reads it
   bool marker_lets_run = false;
+  // Its age (app/run_marker.h): when it was last written (MM/DD/YY, empty when
+  // that cannot be read), how many calendar months ago, and whether that is
+  // recent enough for its month to count.
+  std::string marker_written;
+  int marker_months_ago = 0;
+  bool marker_recent = true;
+  // GLIMRA.JNL (app/resume_look.h): "none", "begun" (cut short before the
+  // users were chosen), "unfinished" or "unreadable" (journal_why says why).
+  std::string journal = "none";
+  std::string journal_why;
+  std::string journal_run;       // the MM/DD/YY of the run it finishes
+  bool journal_earlier = false;  // of an earlier month: this month's run follows
+  int journal_users = 0;
+  int journal_finished = 0;
+  std::vector<CHECK_USER> journal_to_do;  // users not yet known to be done
 
   // Settings.
   bool settings_found = false;

@@ -47,6 +47,13 @@ TEST(MarkerYear, CountsOnlyWhenWrittenWithinElevenMonths) {
     write_file(marker, "5");
     set_written(marker, local_noon(c.year, c.month, c.day));
     const std::string users_before = read_file(bbs.mwork + "/USERS.DAT");
+    // glimra --check says which rule applied.
+    const RUN_RESULT check = run_glimra(bbs.tree.root.path, bbs.tree.glimra,
+                                        "1996-05-15 10:00:00", {"--check"});
+    EXPECT_NE(check.out.find(c.refused ? "its month counts (within the last eleven months)"
+                                       : "its month does not count (twelve months or more)"),
+              std::string::npos)
+        << check.out;
     const RUN_RESULT result = bbs.run();
     if (c.refused) {
       EXPECT_EQ(result.exit_code, 1) << result.out;

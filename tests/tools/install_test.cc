@@ -118,9 +118,11 @@ TEST(Install, EachPrefixGetsUnitsThatNameItsOwnFilesAndUninstallTakesThemAway) {
     // The unit names the program and the environment file where they went.
     const std::string service =
         read_file(dest + c.prefix + "/lib/systemd/system/glimra.service");
-    const std::string program = unit_value(service, "ExecStart");
+    // The scheduler's start: the program, then --if-due.
+    const std::string exec_start = unit_value(service, "ExecStart");
+    const std::string program = exec_start.substr(0, exec_start.find(' '));
     const std::string settings = unit_value(service, "EnvironmentFile");
-    EXPECT_EQ(program, std::string(c.prefix) + "/bin/glimra");
+    EXPECT_EQ(exec_start, std::string(c.prefix) + "/bin/glimra --if-due");
     EXPECT_EQ(settings, c.settings);
     EXPECT_TRUE(file_present(dest + program)) << program;
     EXPECT_TRUE(file_present(dest + settings)) << settings;

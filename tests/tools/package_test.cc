@@ -191,7 +191,7 @@ TEST_F(PACKAGE, SystemdAcceptsTheUnitsAndTheDropIn) {
                                      unit_value(read_file(units + "/glimra.timer"), "OnCalendar")},
                                     "", {}, 60);
   EXPECT_EQ(calendar.exit_code, 0) << calendar.err;
-  EXPECT_NE(calendar.out.find("Normalized form: *-*-01 04:00:00"), std::string::npos) << calendar.out;
+  EXPECT_NE(calendar.out.find("Normalized form: *-*-* 04:00:00"), std::string::npos) << calendar.out;
 }
 
 // Every file and symbolic link under dir (directories only walked), as paths
@@ -260,14 +260,20 @@ TEST_F(PACKAGE, InstalledRunAsTheServiceAndPurgedWithoutATrace) {
       environment_file(read_file(sys + unit_value(service, "EnvironmentFile")));
   env["GLIMRA_DRIVE_C"] = sys + env["GLIMRA_DRIVE_C"];
   const std::string working_dir = sys + unit_value(ini[1], "WorkingDirectory");
-  const std::string program = sys + unit_value(service, "ExecStart");
+  const std::string exec_start = unit_value(service, "ExecStart");
+  ASSERT_EQ(exec_start, "/usr/bin/glimra --if-due");
+  const std::string program = sys + exec_start.substr(0, exec_start.find(' '));
   RUN_RESULT init = run_program({sys + "/usr/bin/glimra-bbs", "init", env["GLIMRA_DRIVE_C"]}, "/", env);
   ASSERT_EQ(init.exit_code, 0) << init.err;
-  RUN_RESULT run = run_program({program}, working_dir, env);
+  RUN_RESULT run = run_program({program, "--if-due"}, working_dir, env);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Sysop Name: " + env["GLIMRA_SYSOP"]), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Now Returning To: " + env["GLIMRA_BBS"]), std::string::npos) << run.out;
-  // A second start in the month: 1, which systemd shows as a failed unit.
+  // The timer's start on the next day: nothing at all.
+  RUN_RESULT next_day = run_program({program, "--if-due"}, working_dir, env);
+  EXPECT_EQ(next_day.exit_code, 0) << next_day.out << next_day.err;
+  EXPECT_EQ(next_day.out, "");
+  // A second plain start in the month: 1, which systemd would show as a failed unit.
   RUN_RESULT again = run_program({program}, working_dir, env);
   EXPECT_EQ(again.exit_code, 1) << again.out;
   EXPECT_NE(again.out.find("Already processed"), std::string::npos) << again.out;

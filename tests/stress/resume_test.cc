@@ -1,0 +1,245 @@
+// The start that finds a month cut short (GLIMRA.JNL left by a kill half-way
+// through the pass): --if-due finishes it and is quiet after; a user another
+// program changed meanwhile is left alone and named; a journal that cannot
+// be read whole is refused with nothing changed; a journal of an earlier
+// month is finished first, then this month runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "stress/stress_support.h"
+
+namespace {
+
+using namespace stress;
+
+// A copy of the sample killed half-way through its pass: half of the
+// anniversary users raised.
+struct HALF_DONE {
+  TEMP_DIR work;
+  std::string sample = work / "sample";
+  std::string root = work / "bbs";
+  std::unique_ptr<RUN_FACTS> facts;
+  BBS bbs{root};
+  bool made = false;
+
+  HALF_DONE() {
+    if (make_kill_sample(sample) != "") return;
+    facts = std::make_unique<RUN_FACTS>(BBS(sample));
+    copy_tree(sample, root);
+    CHILD glimra = spawn({GLIMRA_BIN}, traced_in(bbs));
+    TRACE_LOG log;
+    if (run_traced(glimra, -1, &log) <= 0 || glimra.exit_code != 0) return;
+    const long half = long(log.changing.size()) / 2;
+    std::filesystem::remove_all(root);
+    copy_tree(sample, root);
+    CHILD killed = spawn({GLIMRA_BIN}, traced_in(bbs));
+    run_traced(killed, -1, nullptr, half);
+    made = killed.signal == SIGKILL && file_present(bbs.glimra + "/GLIMRA.JNL");
+  }
+  std::set<int> raised() const {
+    std::set<int> up;
+    for (const USER& u : snapshot(bbs).user_list())
+      if (facts->anniversary.count(u.number) && u.level == facts->settings.new_level) up.insert(u.number);
+    return up;
+  }
+};
+
+// Today as the run writes it (MM/DD/YY), and the year.
+std::string today_text() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100);
+  return text;
+}
+int this_year() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+CHILD start(const BBS& bbs, std::vector<std::string> argv = {GLIMRA_BIN}) {
+  SPAWN_OPTIONS options = traced_in(bbs);
+  options.traced = false;
+  CHILD child = spawn(argv, options);
+  finish(child, 60);
+  return child;
+}
+
+int messages_to(const RUN_FACTS& facts, const BBS& bbs, const std::string& name) {
+  const std::map<std::string, int> to = glimra_messages(facts, snapshot(bbs));
+  return to.count(name) ? to.at(name) : 0;
+}
+
+TEST(Resume, IfDueFinishesTheMonthThenIsQuiet) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const RUN_FACTS& facts = *half.facts;
+  const std::set<int> before = half.raised();
+  ASSERT_FALSE(before.empty());
+  ASSERT_LT(before.size(), facts.anniversary.size());
+
+  const CHILD finishing = start(half.bbs, {GLIMRA_BIN, "--if-due"});
+  EXPECT_EQ(finishing.exit_code, 0) << finishing.out << finishing.err;
+  EXPECT_NE(finishing.err.find("glimra: finishing the run of " + today_text() +
+                               " that stopped after "),
+            std::string::npos)
+      << finishing.err;
+  EXPECT_NE(finishing.err.find(" of " + str(long(facts.anniversary.size())) + " users"),
+            std::string::npos)
+      << finishing.err;
+  EXPECT_EQ(half.raised(), facts.anniversary);
+  for (int u : facts.anniversary)
+    EXPECT_EQ(messages_to(facts, half.bbs, facts.users[size_t(u - 1)].name), 1) << "user " << u;
+  EXPECT_EQ(listed_users(facts, half.bbs), facts.anniversary);
+  EXPECT_FALSE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
+
+  const SNAPSHOT done = snapshot(half.bbs);
+  const CHILD next_day = start(half.bbs, {GLIMRA_BIN, "--if-due"});
+  EXPECT_EQ(next_day.exit_code, 0);
+  EXPECT_EQ(next_day.out, "");
+  EXPECT_EQ(next_day.err, "");
+  EXPECT_EQ(snapshot(half.bbs).users, done.users);
+}
+
+TEST(Resume, CheckSaysWhatTheFinishingWouldDo) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const RUN_FACTS& facts = *half.facts;
+  const SNAPSHOT before = snapshot(half.bbs);
+  const CHILD text = start(half.bbs, {GLIMRA_BIN, "--check"});
+  EXPECT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_NE(text.out.find("the next start finishes the run of " + today_text() +
+                          " that stopped after "),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("the marker lets the run start"), std::string::npos) << text.out;
+  const CHILD json = start(half.bbs, {GLIMRA_BIN, "--check", "--json"});
+  EXPECT_NE(json.out.find("\"state\": \"unfinished\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"users\": " + str(long(facts.anniversary.size()))), std::string::npos)
+      << json.out;
+  // Every user not yet done is listed to do.
+  const std::set<int> done = half.raised();
+  for (int u : facts.anniversary)
+    if (!done.count(u)) {
+      EXPECT_NE(json.out.find("\"number\": " + str(long(u)) + ","), std::string::npos) << u;
+    }
+  EXPECT_TRUE(snapshot(half.bbs).users == before.users);
+  EXPECT_TRUE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
+}
+
+TEST(Resume, AUserChangedMeanwhileIsLeftAloneAndNamed) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const RUN_FACTS& facts = *half.facts;
+  const std::set<int> before = half.raised();
+  int changed = 0;
+  for (int u : facts.anniversary)
+    if (!before.count(u)) changed = u;  // the last one not yet done
+  ASSERT_GT(changed, 0);
+  // Another program gives him a level of its own.
+  {
+    const int fd = open((half.bbs.mwork + "/USERS.DAT").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const unsigned char level[2] = {99, 0};
+    ASSERT_EQ(pwrite(fd, level, 2, off_t(changed - 1) * 1024 + 408), 2);
+    close(fd);
+  }
+  const std::string name = facts.users[size_t(changed - 1)].name;
+  const CHILD finishing = start(half.bbs);
+  EXPECT_EQ(finishing.exit_code, 0) << finishing.out << finishing.err;
+  EXPECT_NE(finishing.err.find(name + " (user " + str(long(changed)) + ") was left as he is"),
+            std::string::npos)
+      << finishing.err;
+  EXPECT_EQ(snapshot(half.bbs).user_list()[size_t(changed - 1)].level, 99);
+  EXPECT_EQ(messages_to(facts, half.bbs, name), 0);
+  for (int u : facts.anniversary)
+    if (u != changed) {
+      EXPECT_EQ(messages_to(facts, half.bbs, facts.users[size_t(u - 1)].name), 1) << "user " << u;
+    }
+}
+
+// Cut at a few lengths (every length is the unit test's) or one byte
+// changed: the start says why and changes nothing, the journal included.
+TEST(Resume, AJournalThatCannotBeReadIsRefusedWithNothingChanged) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const std::string journal_path = half.bbs.glimra + "/GLIMRA.JNL";
+  const std::string journal = read_file(journal_path);
+  ASSERT_GT(journal.size(), 600u);
+  struct CASE {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  };
+  std::string changed = journal;
+  changed[600] = char(changed[600] ^ 1);
+  const CASE cases[] = {
+      {"empty", "", "it is cut short"},
+      {"cut in its head", journal.substr(0, 100), "it is cut short"},
+      {"cut in its users", journal.substr(0, journal.size() / 2), "it is cut short"},
+      {"its last byte lost", journal.substr(0, journal.size() - 1), "it is cut short"},
+      {"a byte changed", changed, "its checksum does not match"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(journal_path, c.bytes);
+    const SNAPSHOT before = snapshot(half.bbs);
+    const std::string marker = read_file(half.bbs.glimra + "/GLIMRA.DAT");
+    const CHILD refused = start(half.bbs);
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_NE(refused.out.find("GLIMRA.JNL, the journal of a run cut short, cannot be read."),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.err.find("GLIMRA.JNL, the journal of a run that was cut short, cannot be "
+                               "read: " + std::string(c.why)),
+              std::string::npos)
+        << refused.err;
+    const SNAPSHOT after = snapshot(half.bbs);
+    EXPECT_TRUE(after.users == before.users && after.hdr == before.hdr &&
+                after.txt == before.txt && after.spm == before.spm &&
+                after.sysdat1 == before.sysdat1);
+    EXPECT_EQ(read_file(journal_path), c.bytes);
+    EXPECT_EQ(read_file(half.bbs.glimra + "/GLIMRA.DAT"), marker);
+  }
+}
+
+// The month after: the journal's month is finished first (its own level
+// date, its own report), then this month runs.
+TEST(Resume, AJournalOfAnEarlierMonthIsFinishedFirst) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const RUN_FACTS& facts = *half.facts;
+  const int month = facts.calendar.month % 12 + 1;
+  const int year = this_year() + (month == 1 ? 1 : 0);
+  char date[64];
+  std::snprintf(date, sizeof date, "%04d-%02d-10 10:00:00", year, month);
+  const CHILD next_month = start(half.bbs, {"/usr/bin/faketime", "-f", date, GLIMRA_BIN});
+  EXPECT_EQ(next_month.exit_code, 0) << next_month.out << next_month.err;
+  EXPECT_NE(next_month.err.find("glimra: finishing the run of " + today_text()),
+            std::string::npos)
+      << next_month.err;
+  const std::vector<USER> users = snapshot(half.bbs).user_list();
+  for (int u : facts.anniversary) {
+    EXPECT_EQ(users[size_t(u - 1)].level, facts.settings.new_level) << "user " << u;
+    EXPECT_EQ(users[size_t(u - 1)].level_date, facts.calendar.next_month_date) << "user " << u;
+    EXPECT_EQ(messages_to(facts, half.bbs, facts.users[size_t(u - 1)].name), 1) << "user " << u;
+  }
+  EXPECT_EQ(listed_users(facts, half.bbs), facts.anniversary);
+  EXPECT_EQ(read_file(half.bbs.glimra + "/GLIMRA.DAT"), str(long(month)));
+  // This month's run went through too: its own plain report.
+  const char* const names[] = {"JANUARY", "February", "MARCH",   "APRIL",    "MAY",     "JUNE",
+                               "JULY",    "AUGUST",   "SEPTEM",  "OCTOBER",  "NOVEMBER", "DECEMBER"};
+  char report[64];
+  std::snprintf(report, sizeof report, "%s.%02d", names[month - 1], year % 100);
+  EXPECT_TRUE(file_present(half.bbs.glimra + "/" + report)) << report;
+  EXPECT_NE(next_month.out.find("Now Returning To:"), std::string::npos) << next_month.out;
+  EXPECT_FALSE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
+}
+
+}  // namespace
