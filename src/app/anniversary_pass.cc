@@ -193,7 +193,6 @@ void anniversary_pass(RunContext& run) {
     }
     posting_for(i);
     list_raise_and_message(run, user_number);
-    mark_user(i, USER_MARK::done);
   }
   run.last_user = user_number - 1;
 }

@@ -37,8 +37,8 @@ void posting_for(int32_t index);
 // POSTING's before_counts: marks that user counting, synced. A mark that
 // cannot be synced is a fatal data-file error: no count is made.
 void mark_counting();
-// Marks user `index` done (no sync: its loss changes nothing a second start
-// does) or passed over.
+// Marks user `index` passed over (no sync: its loss only leaves the BBS's
+// files to tell, as for a user not yet done).
 void mark_user(int32_t index, USER_MARK mark);
 
 // The month's last step is done: the journal removed and its removal synced.

@@ -33,8 +33,7 @@ enum class USER_MARK : uint8_t {
   pending = 0,    // nothing known: the BBS's files tell
   counting = 1,   // his message's header is in and its counts were begun:
                   // synced before the first count, so none is made twice
-  done = 2,       // raised, messaged and counted
-  passed_over = 3,  // another program changed him after the selection
+  passed_over = 2,  // another program changed him after the selection
 };
 
 struct JOURNAL_USER {
@@ -100,5 +99,5 @@ JOURNAL_READ journal_read(JOURNAL& journal, const char*& reason);
 [[nodiscard]] bool journal_remove();
 // The host path, for messages.
 std::string journal_host_path();
-// Users whose message is known to be in (counting, done) or who were passed over.
+// Users whose message is known to be in (counting) or who were passed over.
 int32_t journal_users_finished(const JOURNAL& journal);

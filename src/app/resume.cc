@@ -203,7 +203,6 @@ void finish_journaled_pass(RunContext& run) {
       count_bbs_message();
     }
     if (run.messages_sent < INT16_MAX) ++run.messages_sent;
-    mark_user(i, USER_MARK::done);
   }
   run.last_user = run.user_count;
 }

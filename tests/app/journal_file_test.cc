@@ -37,7 +37,7 @@ JOURNAL sample_journal(JOURNAL_USER* users, USER_MARK* marks, int32_t count) {
     std::snprintf(users[i].name, sizeof users[i].name, "User %d", int(i));
     std::strcpy(users[i].first_call_date, "05/03/94");
     std::strcpy(users[i].home_town, "Town, Region");
-    marks[i] = USER_MARK(i % 4);
+    marks[i] = USER_MARK(i % 3);
   }
   j.count = count;
   j.users = users;
@@ -75,9 +75,9 @@ TEST(JournalFile, ReadsBackWhatWasWritten) {
   }
   // A mark is one byte in place, outside the checksum.
   std::string marked = bytes;
-  marked[size_t(journal_mark_offset(back, 1))] = char(USER_MARK::done);
+  marked[size_t(journal_mark_offset(back, 1))] = char(USER_MARK::passed_over);
   ASSERT_EQ(journal_from_bytes(marked, back), nullptr);
-  EXPECT_EQ(back.marks[1], USER_MARK::done);
+  EXPECT_EQ(back.marks[1], USER_MARK::passed_over);
 }
 
 // Cut at every length, or any byte of its head or users changed: never
