@@ -213,24 +213,40 @@ struct TALLY {
     return kind;
   }
   std::map<long, long> behind;  // states whose counts were this many messages behind at most
-  void add(const std::string& label, std::string faults, const SHORTFALL& s, long stops) {
+  // Whole months whose counts lag more than the stops explain, kept apart
+  // from the months that are not whole.
+  long lagging = 0;
+  std::vector<std::string> shown_lagging;
+  void add(const std::string& label, const std::string& faults, const SHORTFALL& s, long stops) {
     const long most = std::max({s.bbs_total, s.sender, s.waiting});
-    if (most > stops * COUNTS_LOST_PER_STOP)
-      faults += "the counts are behind the messages (BBS total by " + stress::str(s.bbs_total) + ", the sender's by " +
-                stress::str(s.sender) + ", messages_waiting by " + stress::str(s.waiting) + ") after " +
-                stress::str(stops) + " stop(s): more than the postings the stops caught\n";
     std::lock_guard<std::mutex> hold(lock);
     ++runs;
     if (most > 0) {
       ++short_counts;
       ++behind[most];
     }
+    if (faults.empty() && most > stops * COUNTS_LOST_PER_STOP) {
+      ++lagging;
+      if (shown_lagging.size() < 4)
+        shown_lagging.push_back(label + ":\n  the counts are behind the messages (BBS total by " + stress::str(s.bbs_total) +
+                                ", the sender's by " + stress::str(s.sender) + ", messages_waiting by " +
+                                stress::str(s.waiting) + ") after " + stress::str(stops) +
+                                " stop(s): more than the postings the stops caught\n");
+    }
     if (faults.empty()) return;
     ++failed;
     ++kinds[kind_of(faults)];
     if (shown.size() < 8) shown.push_back(label + ":\n" + faults);
   }
+  std::string lagging_str() const {
+    std::string s;
+    for (const auto& x : shown_lagging) s += x + "\n";
+    return s;
+  }
   void print(const char* name) const {
+    if (lagging > 0)
+      std::printf("[ figures  ] %s: %5ld whole months with a count behind by more than the stops caught\n", name,
+                  lagging);
     for (const auto& [most, count] : behind)
       std::printf("[ figures  ] %s: %5ld left a count %ld message(s) behind\n", name, count, most);
     for (const auto& [kind, count] : kinds)
@@ -369,6 +385,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
               static_cast<unsigned long long>(SEED), tally.runs, tally.failed, tally.short_counts);
   tally.print(kind.name);
   EXPECT_EQ(tally.failed, 0) << tally.str();
+  EXPECT_EQ(tally.lagging, 0) << tally.lagging_str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CrashStates, ::testing::ValuesIn(samples),
@@ -501,6 +518,7 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
               CHAIN_KILLS, ran_out.load(), tally.runs, tally.failed, tally.short_counts);
   tally.print("kills");
   EXPECT_EQ(tally.failed, 0) << tally.str();
+  EXPECT_EQ(tally.lagging, 0) << tally.lagging_str();
 }
 
 }  // namespace
