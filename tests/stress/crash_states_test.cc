@@ -7,8 +7,9 @@
 // killed at every change of a run and of a resume, each followed by one plain
 // start. After that one start the month must be whole: every anniversary user
 // raised once with one message that points at its text, no number given
-// twice, the counts never ahead of the messages, both reports listing the
-// whole month, nothing unfinished left, exit 0.
+// twice, the counts never ahead of the messages (and behind them only by
+// the postings the stops caught), both reports listing the whole month,
+// nothing unfinished left, exit 0.
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <sys/mman.h>
