@@ -21,22 +21,7 @@ bool users_journaled = false;
 
 namespace {
 
-constinit int32_t room = 0;
 constinit int32_t posting_index = -1;
-
-// Room for every record of the user file, taken once before the walk, which
-// then takes nothing from the heap per user.
-bool make_room(int32_t users) {
-  if (users < 1) users = 1;
-  if (users <= room) return true;
-  JOURNAL& j = month_journal;
-  std::free(j.users);
-  std::free(j.marks);
-  j.users = static_cast<JOURNAL_USER*>(std::calloc(size_t(users), sizeof(JOURNAL_USER)));
-  j.marks = static_cast<USER_MARK*>(std::calloc(size_t(users), sizeof(USER_MARK)));
-  room = j.users != nullptr && j.marks != nullptr ? users : 0;
-  return room != 0;
-}
 
 template <size_t N>
 void copy_text(char (&to)[N], const char* from) {
@@ -102,7 +87,9 @@ bool write_begun_journal(const RunContext& run, const char*& reason) {
 
 void begin_selection(const RunContext& run) {
   JOURNAL& j = month_journal;
-  if (!make_room(run.user_count)) {
+  // Room for every record of the user file, taken once before the walk,
+  // which then takes nothing from the heap per user.
+  if (!journal_room(j, run.user_count)) {
     error_line("Not enough memory for the journal of %ld users", long(run.user_count));
     program_exit(EXIT_NOT_DONE);
   }
@@ -113,7 +100,7 @@ void begin_selection(const RunContext& run) {
 
 void select_user(const RunContext& run, int32_t user_number) {
   JOURNAL& j = month_journal;
-  if (j.count >= room) return;  // the file grew past its count: not visited
+  if (j.count >= j.room) return;  // the file grew past its count: not visited
   const USERSDATA& user = users_file.file.record;
   JOURNAL_USER& u = j.users[j.count];
   u = JOURNAL_USER();
@@ -135,6 +122,9 @@ void select_user(const RunContext& run, int32_t user_number) {
 
 void write_month_journal(const RunContext& run) {
   JOURNAL& j = month_journal;
+  // Nobody to change: the journal of the month begun says all there is (a
+  // start after a stop runs the month anew, and chooses nobody again).
+  if (j.count == 0) return;
   // The sender's name as the messages carry it.
   copy_text(j.from_name, run.sysop_name);
   tidy_sender_name(j.from_name);

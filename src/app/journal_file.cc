@@ -140,19 +140,7 @@ const char* journal_from_bytes(const std::string& bytes, JOURNAL& j) {
   for (int32_t i = 0; i < count; ++i)
     if (b[end + 4 + size_t(i)] > uint8_t(USER_MARK::passed_over)) return "a user's mark is unknown";
 
-  // Kept for the whole program; a second journal read reuses them.
-  static int32_t room = 0;
-  if (count > room) {
-    std::free(j.users);
-    std::free(j.marks);
-    j.users = static_cast<JOURNAL_USER*>(std::calloc(size_t(count), sizeof(JOURNAL_USER)));
-    j.marks = static_cast<USER_MARK*>(std::calloc(size_t(count), sizeof(USER_MARK)));
-    if (j.users == nullptr || j.marks == nullptr) {
-      room = 0;
-      return "there is not enough memory to read it";
-    }
-    room = count;
-  }
+  if (!journal_room(j, count)) return "there is not enough memory to read it";
   j.count = count;
   j.month = get16(b + H_MONTH);
   j.year = get16(b + H_YEAR);
@@ -191,6 +179,28 @@ const char* journal_from_bytes(const std::string& bytes, JOURNAL& j) {
     j.marks[i] = USER_MARK(b[end + 4 + size_t(i)]);
   }
   return nullptr;
+}
+
+bool journal_room(JOURNAL& j, int32_t count) {
+  if (count < 1) count = 1;
+  if (count <= j.room && j.users != nullptr && j.marks != nullptr) return true;
+  journal_release(j);
+  j.users = static_cast<JOURNAL_USER*>(std::calloc(size_t(count), sizeof(JOURNAL_USER)));
+  j.marks = static_cast<USER_MARK*>(std::calloc(size_t(count), sizeof(USER_MARK)));
+  if (j.users == nullptr || j.marks == nullptr) {
+    journal_release(j);
+    return false;
+  }
+  j.room = count;
+  return true;
+}
+
+void journal_release(JOURNAL& j) {
+  std::free(j.users);
+  std::free(j.marks);
+  j.users = nullptr;
+  j.marks = nullptr;
+  j.room = 0;
 }
 
 int64_t journal_mark_offset(const JOURNAL& journal, int32_t i) {

@@ -73,7 +73,13 @@ struct JOURNAL {
   int32_t count = 0;          // selected users
   JOURNAL_USER* users = nullptr;  // count of them, in record order
   USER_MARK* marks = nullptr;
+  int32_t room = 0;               // users and marks have room for this many
 };
+
+// Room in journal for `count` users (kept when it has it already); false
+// when the memory cannot be had. journal_release gives it back.
+[[nodiscard]] bool journal_room(JOURNAL& journal, int32_t count);
+void journal_release(JOURNAL& journal);
 
 // The bytes of a journal (its marks all as in `journal`).
 std::string journal_bytes(const JOURNAL& journal);

@@ -51,7 +51,9 @@ TEST(JournalFile, ReadsBackWhatWasWritten) {
   const JOURNAL j = sample_journal(users, marks, 3);
   const std::string bytes = journal_bytes(j);
   EXPECT_EQ(bytes.size(), JOURNAL_HEAD_SIZE + 3 * JOURNAL_USER_SIZE + 4 + 3);
+  // A journal that held fewer users before gets room for more.
   JOURNAL back;
+  ASSERT_EQ(journal_from_bytes(journal_bytes(sample_journal(users, marks, 1)), back), nullptr);
   ASSERT_EQ(journal_from_bytes(bytes, back), nullptr);
   EXPECT_TRUE(back.selected);
   EXPECT_EQ(back.month, 5);
@@ -78,6 +80,7 @@ TEST(JournalFile, ReadsBackWhatWasWritten) {
   marked[size_t(journal_mark_offset(back, 1))] = char(USER_MARK::passed_over);
   ASSERT_EQ(journal_from_bytes(marked, back), nullptr);
   EXPECT_EQ(back.marks[1], USER_MARK::passed_over);
+  journal_release(back);
 }
 
 // Cut at every length, or any byte of its head or users changed: never
@@ -99,6 +102,7 @@ TEST(JournalFile, ACutOrChangedJournalIsRefused) {
   std::string unknown_mark = bytes;
   unknown_mark.back() = char(9);
   EXPECT_NE(journal_from_bytes(unknown_mark, back), nullptr);
+  journal_release(back);
 }
 
 TEST(JournalFile, AMonthBegunHoldsNoUsers) {
@@ -108,6 +112,7 @@ TEST(JournalFile, AMonthBegunHoldsNoUsers) {
   ASSERT_EQ(journal_from_bytes(journal_bytes(begun), back), nullptr);
   EXPECT_FALSE(back.selected);
   EXPECT_EQ(back.count, 0);
+  journal_release(back);
 }
 
 }  // namespace

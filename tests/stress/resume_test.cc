@@ -66,6 +66,8 @@ int this_year() {
 CHILD start(const BBS& bbs, std::vector<std::string> argv = {GLIMRA_BIN}) {
   SPAWN_OPTIONS options = traced_in(bbs);
   options.traced = false;
+  // faketime preloads its library ahead of a sanitizer build's runtime.
+  options.env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
   CHILD child = spawn(argv, options);
   finish(child, 60);
   return child;
