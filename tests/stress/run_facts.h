@@ -60,15 +60,17 @@ inline std::string stored_body(const BBS& bbs) {
 
 struct CALENDAR {
   int month = 0;
+  int year = 0;  // four digits
   std::string next_month_date;  // MM/01/YY
 };
 
-inline CALENDAR calendar_now() {
-  time_t t = time(nullptr);
+// The month of a local time (of a clock faked for the child, say).
+inline CALENDAR calendar_at(time_t t) {
   struct tm local;
   localtime_r(&t, &local);
   CALENDAR c;
   c.month = local.tm_mon + 1;
+  c.year = local.tm_year + 1900;
   int next = c.month == 12 ? 1 : c.month + 1;
   int year = (local.tm_year + 1900 + (c.month == 12 ? 1 : 0)) % 100;
   char text[32];
@@ -76,6 +78,8 @@ inline CALENDAR calendar_now() {
   c.next_month_date = text;
   return c;
 }
+
+inline CALENDAR calendar_now() { return calendar_at(time(nullptr)); }
 
 // What a run is checked against: the BBS before it, its settings and month.
 struct RUN_FACTS {
@@ -90,8 +94,10 @@ struct RUN_FACTS {
   int sysop_number = 0;
   int conference_count = 0;
 
-  explicit RUN_FACTS(const BBS& bbs)
-      : before(snapshot(bbs)), settings(read_settings(bbs)), calendar(calendar_now()),
+  explicit RUN_FACTS(const BBS& bbs) : RUN_FACTS(bbs, calendar_now()) {}
+  // For runs under a faked clock: the month they run in.
+  RUN_FACTS(const BBS& bbs, const CALENDAR& month)
+      : before(snapshot(bbs)), settings(read_settings(bbs)), calendar(month),
         body(stored_body(bbs)) {
     users = before.user_list();
     conference_count = before.conferences();
