@@ -7,8 +7,9 @@
 // killed at every change of a run and of a resume, each followed by one plain
 // start. After that one start the month must be whole: every anniversary user
 // raised once with one message that points at its text, no number given
-// twice, the counts never ahead of the messages (and behind them only by
-// the postings the stops caught), both reports listing the whole month,
+// twice, the counts never ahead of the messages (and, after a kill, behind
+// them only by the postings the stops caught; after a power cut that is a
+// figure for now), both reports listing the whole month,
 // nothing unfinished left, exit 0.
 #include <gtest/gtest.h>
 #include <semaphore.h>
@@ -217,8 +218,13 @@ struct TALLY {
   // Whole months whose counts lag more than the stops explain, kept apart
   // from the months that are not whole.
   long lagging = 0;
+  // After a power cut the counts of earlier postings may be lost with their
+  // unsynced writes (the counts' records are not synced per posting): said as
+  // a figure, not yet a promise.
+  long lagging_after_power_cut = 0;
   std::vector<std::string> shown_lagging;
-  void add(const std::string& label, const std::string& faults, const SHORTFALL& s, long stops) {
+  void add(const std::string& label, const std::string& faults, const SHORTFALL& s, long stops,
+           bool power_cut = false) {
     const long most = std::max({s.bbs_total, s.sender, s.waiting});
     std::lock_guard<std::mutex> hold(lock);
     ++runs;
@@ -226,7 +232,9 @@ struct TALLY {
       ++short_counts;
       ++behind[most];
     }
-    if (faults.empty() && most > stops * COUNTS_LOST_PER_STOP) {
+    if (faults.empty() && most > stops * COUNTS_LOST_PER_STOP && power_cut) {
+      ++lagging_after_power_cut;
+    } else if (faults.empty() && most > stops * COUNTS_LOST_PER_STOP) {
       ++lagging;
       if (shown_lagging.size() < 4)
         shown_lagging.push_back(label + ":\n  the counts are behind the messages (BBS total by " + stress::str(s.bbs_total) +
@@ -248,6 +256,10 @@ struct TALLY {
     if (lagging > 0)
       std::printf("[ figures  ] %s: %5ld whole months with a count behind by more than the stops caught\n", name,
                   lagging);
+    if (lagging_after_power_cut > 0)
+      std::printf("[ figures  ] %s: %5ld whole months after a power cut with a count behind by more than "
+                  "the stops caught (count writes not yet synced per posting)\n",
+                  name, lagging_after_power_cut);
     for (const auto& [most, count] : behind)
       std::printf("[ figures  ] %s: %5ld left a count %ld message(s) behind\n", name, count, most);
     for (const auto& [kind, count] : kinds)
@@ -372,7 +384,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
     // states stand for all in the second start.
     const bool killed = std::find(states[i].kept.begin(), states[i].kept.end(), false) == states[i].kept.end();
     if (faults.empty() && killed) faults = second_start_changes_nothing(bbs);
-    tally.add(states[i].label, faults, shortfall, kind.resume ? 2 : 1);
+    tally.add(states[i].label, faults, shortfall, kind.resume ? 2 : 1, !killed);
     std::filesystem::remove_all(dir);
   });
   for (const std::string& p : model.linked_files())
