@@ -63,7 +63,8 @@ void raised_names_text(char* out, size_t out_size, size_t width) {
   while (next_entry(at, entry)) {
     const int32_t after = total - shown - 1;
     // Room kept for " and N more" unless this is the last name.
-    std::snprintf(rest, sizeof rest, after > 0 ? " and %" PRId32 " more" : "", after);
+    rest[0] = '\0';
+    if (after > 0) std::snprintf(rest, sizeof rest, " and %" PRId32 " more", after);
     const size_t separator = shown == 0 ? 0 : 2;
     const size_t need = separator + std::strlen(entry.name) + (after > 0 ? std::strlen(rest) : 0);
     if (shown > 0 && length + need > width) break;
