@@ -225,9 +225,12 @@ TEST(RandomStops, NobodyIsEverHalfDone) {
     EXPECT_NE(glimra.err.find(std::string("glimra: stopped by ") + stop_name(sig)),
               std::string::npos)
         << glimra.err;
-    // Stopped before the pass, the reports hold their headers alone.
+    // Stopped before any user was changed (before the pass, or in the walk
+    // that chooses the users), no report is left.
     const bool before_the_pass =
-        glimra.err.find(std::string("stopped by ") + stop_name(sig) + " before") != std::string::npos;
+        glimra.err.find(std::string("stopped by ") + stop_name(sig) + " before") !=
+            std::string::npos ||
+        glimra.err.find("before any user was changed") != std::string::npos;
     expect_nobody_half_done(facts, bbs, !before_the_pass);
   }
 }

@@ -119,8 +119,11 @@ TEST_F(WindowsStop, CtrlCAtRandomMomentsLeavesNobodyHalfDone) {
     const std::string text = pane_when("EXIT=", 120);
     if (text.find("EXIT=0") != std::string::npos) continue;  // after the last stop point
     EXPECT_NE(text.find("EXIT=130"), std::string::npos) << text;
+    // Stopped before any user was changed (before the pass, or in the walk
+    // that chooses the users), no report is left.
     expect_nobody_half_done(facts, held.sample.bbs,
-                            text.find("stopped by SIGINT before") == std::string::npos);
+                            text.find("stopped by SIGINT before") == std::string::npos &&
+                                text.find("before any user was changed") == std::string::npos);
   }
 }
 
