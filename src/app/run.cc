@@ -27,6 +27,7 @@
 #include "bbsdata/data_places.h"
 #include "bbsdata/system_files.h"
 #include "msgbase/message_body.h"
+#include "msgbase/anniversary_post.h"
 #include "msgbase/conference.h"
 #include "platform/console.h"
 #include "platform/dos_paths.h"
@@ -327,6 +328,8 @@ void run_month(RunContext& run, bool finishing) {
   set_stop_action(stop_in_pass);  // from here a signal ends the pass between two users
   if (finishing) finish_journaled_pass(run); else anniversary_pass(run);  // 19
   if (stop_signal() != 0) end_stopped_pass(run, stop_signal());
+  // The month's counts on the disk before anything calls it done.
+  if (run.messages_sent > 0) sync_counts();
   run.pass_done = true;
   set_stop_action(stop_outside_pass);
   finish_reports(run);                                              // 20

@@ -133,3 +133,12 @@ void count_posted_message(const char* from_name, const char* to_name, int16_t co
   add_waiting(spm_file, made.recipient, conference, 1, false);
   if (held_error_count() != errors) made.left |= COUNT_WAITING;
 }
+
+void sync_counts() {
+  users_file.file.sync();
+  spm_file.file.sync();
+  // Closed after each count: a new descriptor syncs what the file holds.
+  sysdat1_file.open_default();
+  sysdat1_file.file.sync();
+  sysdat1_file.file.close();
+}

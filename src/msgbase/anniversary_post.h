@@ -49,6 +49,11 @@ struct POST_COUNTS {
 POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts = nullptr);
 // The BBS's message count in SYSDAT1.DAT, record 1 read afresh and held.
 void count_bbs_message();
+// Puts the counts the postings made (USERS.DAT, USERS.SPM, SYSDAT1.DAT) on
+// the disk, after the pass and before the month is called done: a power cut
+// after that loses none. A sync the disk refuses ends the run through
+// error_hook.
+void sync_counts();
 // The sender's messages_posted and the recipient's messages_waiting in the
 // conference; a name no index knows, or a record beyond its file, is skipped.
 // `counts` (when given) gets the user numbers, and the bits of the counts
