@@ -260,7 +260,9 @@ TEST(CrashOrder, EachWriteIsOnTheDiskBeforeTheWritesThatDependOnIt) {
   }
   for (const auto& [rule, times] : broken) ADD_FAILURE() << rule << ": " << times << " time(s)";
   EXPECT_EQ(headers, selected);
-  EXPECT_EQ(syncs, 4 * selected) << "the raise, the text, the number and the header of each";
+  // And once USERS.DAT after the pass, with the counts.
+  EXPECT_EQ(syncs, 4 * selected + 1)
+      << "the raise, the text, the number and the header of each, then the counts";
 }
 
 }  // namespace
