@@ -213,6 +213,13 @@ TEST(RandomStops, NobodyIsEverHalfDone) {
       kill(glimra.pid, sig);
     }
     finish(glimra, 60);
+    // A signal that came before the program had set its handlers (a delay of
+    // a few ms on a busy machine) ends it by itself, before anything is touched.
+    if (glimra.signal == sig && glimra.err.empty()) {
+      EXPECT_EQ(snapshot(bbs).users, facts.before.users);
+      EXPECT_FALSE(file_present(bbs.glimra + "/GLIMRA.DAT"));
+      continue;
+    }
     EXPECT_EQ(glimra.signal, 0) << "killed by signal " << glimra.signal;
     // A signal after the last stop point lets the run go through.
     if (glimra.exit_code == 0) {
