@@ -1,6 +1,8 @@
 // glimra against a Windows program under wine that locks records with
 // LockFile: wineserver turns the program's locks into POSIX record locks, so
 // each keeps the other out of a record, and both changes end up in the files.
+#include <filesystem>
+
 #include "interop/interop_support.h"
 
 namespace {
@@ -51,9 +53,20 @@ class WineProgram : public ::testing::TestWithParam<bool> {
       setup_failure = "win_node.c did not build: " + cc.err;
       return;
     }
-    RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home->path, wine_env(), 300);
-    if (boot.exit_code != 0)
+    // On a busy machine wineboot now and then gives up half-way ("could not
+    // load kernel32.dll"): the prefix is made again from nothing, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home->path, wine_env(), 300);
+      if (boot.exit_code == 0) {
+        setup_failure.clear();
+        return;
+      }
       setup_failure = "wineboot --init: exit " + std::to_string(boot.exit_code) + ": " + boot.err;
+      (void)run_program({WINESERVER, "-k"}, home->path, wine_env(), 60);
+      (void)run_program({WINESERVER, "-w"}, home->path, wine_env(), 60);
+      std::error_code ignored;
+      std::filesystem::remove_all(wine_env().at("WINEPREFIX"), ignored);
+    }
   }
 
   static void TearDownTestSuite() {

@@ -4,6 +4,7 @@
 // to the Linux build.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,8 +62,20 @@ class WINE_PREFIX {
   TEMP_DIR home;
 
   WINE_PREFIX() {
-    RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home.path, env(), 300);
-    if (boot.exit_code != 0) failure = "wineboot --init: exit " + std::to_string(boot.exit_code) + ": " + boot.err;
+    // On a busy machine wineboot now and then gives up half-way ("could not
+    // load kernel32.dll"): the prefix is made again from nothing, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home.path, env(), 300);
+      if (boot.exit_code == 0) {
+        failure.clear();
+        return;
+      }
+      failure = "wineboot --init: exit " + std::to_string(boot.exit_code) + ": " + boot.err;
+      (void)run_program({WINESERVER, "-k"}, home.path, env(), 60);
+      (void)run_program({WINESERVER, "-w"}, home.path, env(), 60);
+      std::error_code ignored;
+      std::filesystem::remove_all(home.path + "/prefix", ignored);
+    }
   }
   ~WINE_PREFIX() {
     // The prefix's own server, which outlives its programs for a while.
