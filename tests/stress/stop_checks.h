@@ -50,6 +50,21 @@ inline std::set<int> raised_users(const RUN_FACTS& facts, const SNAPSHOT& after)
   return raised;
 }
 
+// The plain report is in Glimra's directory and its total counts `raised`.
+inline void expect_plain_report_total(const BBS& bbs, size_t raised) {
+  bool plain_found = false;
+  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find('.') != name.size() - 3 || !isdigit(name.back())) continue;
+    plain_found = true;
+    EXPECT_NE(read_file(entry.path().string())
+                  .find("T O T A L  A N N I V E R S A R Y S  !  --->   " + str(long(raised))),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_TRUE(plain_found);
+}
+
 // What every stopped run must leave, whenever the stop came: each user
 // raised has his level date, one message and his waiting count; everyone
 // else is as before; the BBS's total and the sender's count add up; the
@@ -95,17 +110,7 @@ inline std::set<int> expect_nobody_half_done(const RUN_FACTS& facts, const BBS& 
   for (int u : raised)
     if (display.find(facts.users[size_t(u - 1)].name) != std::string::npos) ++display_rows;
   EXPECT_EQ(display_rows, raised.size()) << display;
-  bool plain_found = false;
-  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find('.') != name.size() - 3 || !isdigit(name.back())) continue;
-    plain_found = true;
-    EXPECT_NE(read_file(entry.path().string())
-                  .find("T O T A L  A N N I V E R S A R Y S  !  --->   " + str(long(raised.size()))),
-              std::string::npos)
-        << name;
-  }
-  EXPECT_TRUE(plain_found);
+  expect_plain_report_total(bbs, raised.size());
   return raised;
 }
 

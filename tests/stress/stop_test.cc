@@ -6,6 +6,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_support.h"
+#include "stress/stop_checks.h"
 #include "stress/stress_support.h"
 
 namespace {
@@ -73,17 +74,7 @@ void expect_stopped_between_users(const RUN_FACTS& facts, const BBS& bbs, int ex
   EXPECT_FALSE(file_present(bbs.tribbs + "/DISPLAY/" + display)) << "the display report moved";
   const std::string display_report = read_file(bbs.glimra + "/" + display);
   EXPECT_NE(display_report.find("@PAUSE@"), std::string::npos) << "no footer:\n" << display_report;
-  bool plain_found = false;
-  for (const auto& entry : std::filesystem::directory_iterator(bbs.glimra)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find('.') != name.size() - 3 || !isdigit(name.back())) continue;
-    plain_found = true;
-    EXPECT_NE(read_file(entry.path().string())
-                  .find("T O T A L  A N N I V E R S A R Y S  !  --->   " + str(long(raised.size()))),
-              std::string::npos)
-        << name;
-  }
-  EXPECT_TRUE(plain_found);
+  expect_plain_report_total(bbs, raised.size());
   EXPECT_EQ(read_file(bbs.glimra + "/GLIMRA.DAT"), str(facts.calendar.month)) << "month kept";
 }
 
