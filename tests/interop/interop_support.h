@@ -174,7 +174,7 @@ inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program,
   CHILD node = start_node(program, 3, {scene.user_posted(), scene.counter()});
   if (!wait_for_line(node, "locked", 60)) {
     finish(node, 5);
-    f.add("the node did not take its locks: " + node.out + node.err);
+    f.add("the node did not take its locks (" + node.end_words() + "): " + node.out + node.err);
     return outcome;
   }
   SPAWN_OPTIONS options;
@@ -210,7 +210,7 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   CHILD node = start_node(waiting, 0, {record});
   if (!wait_for_line(node, "ready", 180)) {
     finish(node, 5);
-    f.add("the node did not get ready: " + node.out + node.err);
+    f.add("the node did not get ready (" + node.end_words() + "): " + node.out + node.err);
     return outcome;
   }
   SPAWN_OPTIONS options;

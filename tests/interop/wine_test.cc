@@ -4,33 +4,29 @@
 #include <filesystem>
 
 #include "interop/interop_support.h"
+#include "windows/wine_support.h"
 
 namespace {
 
 using namespace interop;
 
-const char* const WINE = "/usr/bin/wine";
-const char* const WINESERVER = "/usr/bin/wineserver";
+using wine::WINE;
+using wine::WINESERVER;
 const char* const MINGW_GCC = "/usr/bin/x86_64-w64-mingw32-gcc";
 
 // One wine prefix and one build of the node for all cases: a prefix's first
 // start copies some hundred megabytes and takes seconds.
 class WineProgram : public ::testing::TestWithParam<bool> {
  protected:
-  static inline TEMP_DIR* home = nullptr;
+  static inline wine::WINE_PREFIX* prefix = nullptr;
   static inline std::string setup_failure, missing;
 
-  static std::map<std::string, std::string> wine_env() {
-    return {{"HOME", home->path},
-            {"WINEPREFIX", home->path + "/prefix"},
-            {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="}};  // no offer to fetch Mono or Gecko
-  }
+  static std::map<std::string, std::string> wine_env() { return prefix->env(); }
 
   // The node under wine, in the scene's TRIBBS directory.
   static NODE_PROGRAM wine_node(const SCENE& scene) {
     NODE_PROGRAM node;
-    node.argv = {WINE, home->path + "/win_node.exe"};
+    node.argv = {WINE, prefix->home.path + "/win_node.exe"};
     node.cwd = scene.bbs.tribbs;
     node.env = wine_env();
     node.host_path_prefix = "Z:";
@@ -44,38 +40,19 @@ class WineProgram : public ::testing::TestWithParam<bool> {
                                       "gcc-mingw-w64-x86-64, strace)";
         return;
       }
-    home = new TEMP_DIR;
+    prefix = new wine::WINE_PREFIX;
+    setup_failure = prefix->failure;
+    if (!setup_failure.empty()) return;
     RUN_RESULT cc = run_program({MINGW_GCC, "-O2", "-Wall", "-Wextra", "-Werror", "-o",
-                                 home->path + "/win_node.exe",
+                                 prefix->home.path + "/win_node.exe",
                                  std::string(GLIMRA_SOURCE_DIR) + "/tests/interop/win_node.c"},
-                                home->path, {}, 120);
-    if (cc.exit_code != 0) {
-      setup_failure = "win_node.c did not build: " + cc.err;
-      return;
-    }
-    // On a busy machine wineboot now and then gives up half-way ("could not
-    // load kernel32.dll"): the prefix is made again from nothing, a few times.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home->path, wine_env(), 300);
-      if (boot.exit_code == 0) {
-        setup_failure.clear();
-        return;
-      }
-      setup_failure = "wineboot --init: exit " + std::to_string(boot.exit_code) + ": " + boot.err;
-      (void)run_program({WINESERVER, "-k"}, home->path, wine_env(), 60);
-      (void)run_program({WINESERVER, "-w"}, home->path, wine_env(), 60);
-      std::error_code ignored;
-      std::filesystem::remove_all(wine_env().at("WINEPREFIX"), ignored);
-    }
+                                prefix->home.path, {}, 120);
+    if (cc.exit_code != 0) setup_failure = "win_node.c did not build: " + cc.err;
   }
 
   static void TearDownTestSuite() {
-    if (home == nullptr) return;
-    // The prefix's own server, which outlives its programs for a while.
-    (void)run_program({WINESERVER, "-k"}, home->path, wine_env(), 60);
-    (void)run_program({WINESERVER, "-w"}, home->path, wine_env(), 60);
-    delete home;
-    home = nullptr;
+    delete prefix;
+    prefix = nullptr;
   }
 };
 

@@ -37,6 +37,13 @@ struct CHILD {
   int exit_code = -1;  // -1 when killed
   int signal = 0;
   bool done = false;
+
+  // How it ended, for a failure's message.
+  std::string end_words() const {
+    if (!done) return "still running";
+    if (signal != 0) return "killed by signal " + std::to_string(signal);
+    return "exit " + std::to_string(exit_code);
+  }
 };
 
 inline double now_seconds() {

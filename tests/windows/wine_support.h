@@ -67,6 +67,21 @@ class WINE_PREFIX {
     for (int attempt = 0; attempt < 3; ++attempt) {
       RUN_RESULT boot = run_program({WINE, "wineboot", "--init"}, home.path, env(), 300);
       if (boot.exit_code == 0) {
+        // A server, and its services, that stay until the suite ends: by
+        // default they quit a few seconds after the last program, and a
+        // program started just then can end at once with nothing said.
+        // Both are started away from any pipe, since what a program starts
+        // keeps that program's output open for as long as it lives.
+        (void)run_program({WINESERVER, "-k"}, home.path, env(), 60);
+        (void)run_program({WINESERVER, "-w"}, home.path, env(), 60);
+        for (const std::string& start : {std::string(WINESERVER) + " -p", std::string(WINE) + " wineboot"}) {
+          RUN_RESULT r = run_program({"/bin/sh", "-c", "exec " + start + " </dev/null >/dev/null 2>&1"},
+                                     home.path, env(), 300);
+          if (r.exit_code != 0) {
+            failure = start + ": exit " + std::to_string(r.exit_code);
+            return;
+          }
+        }
         failure.clear();
         return;
       }
@@ -78,7 +93,6 @@ class WINE_PREFIX {
     }
   }
   ~WINE_PREFIX() {
-    // The prefix's own server, which outlives its programs for a while.
     (void)run_program({WINESERVER, "-k"}, home.path, env(), 60);
     (void)run_program({WINESERVER, "-w"}, home.path, env(), 60);
   }
