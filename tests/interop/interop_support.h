@@ -158,6 +158,7 @@ inline CHILD start_node(const NODE_PROGRAM& node, double hold_seconds,
 struct OUTCOME {
   FAULTS run, state;
   int glimra_exit = -1;  // -1: glimra was not run to its end
+  std::string node_said;  // the node's output, for a failure's message
 };
 
 inline bool said(const CHILD& child, const std::string& word) {
@@ -197,8 +198,11 @@ inline OUTCOME node_holds(SCENE& scene, const NODE_PROGRAM& program,
 // after glimra lets go, so that it changes the record glimra wrote. A node
 // that takes no lock (`node_locks` false) must find its read or write
 // refused ("conflict") until glimra lets go.
+// `hold_seconds`: how long glimra's write is held up; where nothing keeps the
+// node out, the node's whole change must fit inside it for the loss to show.
 inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node_locks = true,
-                            const GLIMRA_PROGRAM& glimra_program = GLIMRA_PROGRAM()) {
+                            const GLIMRA_PROGRAM& glimra_program = GLIMRA_PROGRAM(),
+                            int hold_seconds = 8) {
   OUTCOME outcome;
   FAULTS& f = outcome.run;
   const std::string users = real_host_path(scene.bbs.mwork + "/USERS.DAT");
@@ -219,7 +223,8 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   // Only the first write into USERS.DAT is delayed: the first user's raise.
   std::vector<std::string> traced = {"/usr/bin/strace", "-qq", "-o", "/dev/null"};
   traced.insert(traced.end(), glimra_program.strace_options.begin(), glimra_program.strace_options.end());
-  for (const char* a : {"-P", users.c_str(), "-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=8s:when=1"})
+  const std::string delay = "inject=pwrite64:delay_enter=" + std::to_string(hold_seconds) + "s:when=1";
+  for (const char* a : {"-P", users.c_str(), "-e", "trace=pwrite64", "-e", delay.c_str()})
     traced.push_back(a);
   traced.insert(traced.end(), glimra_program.argv.begin(), glimra_program.argv.end());
   CHILD glimra = spawn(traced, options);
@@ -244,6 +249,7 @@ inline OUTCOME glimra_holds(SCENE& scene, const NODE_PROGRAM& program, bool node
   finish(node, 90);
   finish(glimra, 180);
   outcome.glimra_exit = glimra.exit_code;
+  outcome.node_said = node.out + node.err;
   if (node.exit_code != 0) f.add("node: exit " + str(node.exit_code) + ": " + node.out + node.err);
   if (!node_locks) {
     if (!said(node, "conflict")) f.add("the node read and wrote the record while glimra held it");

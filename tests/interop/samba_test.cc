@@ -184,7 +184,10 @@ TEST_P(SambaShare, NodeAndGlimraKeepEachOtherOut) {
   node.env = {{"PYTHONDONTWRITEBYTECODE", "1"}};
   const OUTCOME outcome = c.who == NODE_HOLDS
                               ? node_holds(scene, node)
-                              : glimra_holds(scene, node, c.who == GLIMRA_HOLDS);
+                              // Unprotected, the node's change must land inside
+                              // glimra's held write, also on a busy machine.
+                              : glimra_holds(scene, node, c.who == GLIMRA_HOLDS, GLIMRA_PROGRAM(),
+                                             c.protects ? 8 : 30);
   smbd.stop();
 
   if (c.protects) {
@@ -193,7 +196,8 @@ TEST_P(SambaShare, NodeAndGlimraKeepEachOtherOut) {
   } else {
     // Lost by a run that went through, not by one that failed.
     EXPECT_EQ(outcome.glimra_exit, 0) << outcome.run.str() << smbd.log();
-    EXPECT_FALSE(outcome.state.empty()) << "no update was lost without posix locking";
+    EXPECT_FALSE(outcome.state.empty()) << "no update was lost without posix locking; the node said: "
+                                        << outcome.node_said;
     std::printf("[ lost     ] %s", outcome.state.str().c_str());
   }
 }
