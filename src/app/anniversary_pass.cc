@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/counts_left.h"
 #include "app/journal.h"
-#include "app/posting_end.h"
+#include "app/pass_batch.h"
 #include "app/put_back.h"
-#include "app/raised_users.h"
 #include "app/screens.h"
 #include "app/selection.h"
 #include "bbsdata/data_files.h"
@@ -40,64 +38,7 @@ void stored_sender_name(const char* sysop_name, char* out, size_t out_size) {
 
 namespace {
 
-// Where both reports stood before a user's rows, to take them back.
-struct REPORT_MARKS {
-  DISPLAY_MARK display;
-  long long plain;
-};
-
-REPORT_MARKS mark_reports(const RunContext& run) {
-  return {display_mark(run.display_report), text_tell(run.plain_report)};
-}
-
-bool take_back_rows(RunContext& run, const REPORT_MARKS& marks) {
-  const bool display = take_back_display_rows(run.display_report, marks.display);
-  const bool plain = !run.plain_report.is_open || text_cut_back(run.plain_report, marks.plain);
-  return display && plain;
-}
-
 constexpr const char* FINISH_ADVICE = "run Glimra again: it finishes the month";
-
-// What became of a user whose raise or message failed, for the error line.
-constinit char outcome[400] = "";
-
-// The run ends here: a user raised without his message would never be
-// selected again, so his raise is undone first, and the line says which.
-[[noreturn]] void end_failed_user(RunContext& run, const RAISE& raise, const REPORT_MARKS& marks,
-                                  bool changed_before, const char* advice_before) {
-  const PUT_BACK result = put_user_back(raise);
-  show_user_put_back(run.user_name, raise.level_before, result != PUT_BACK::failed);
-  if (result == PUT_BACK::failed) {
-    // The raise may stand: the month stays marked, as after any changed user.
-    run.users_changed = true;
-    set_standing_advice(FINISH_ADVICE);
-    std::snprintf(outcome, sizeof outcome,
-                  "%s (user %ld) may be left at level %d with no message: the raise could not "
-                  "be undone; give the user level %d and level date %.8s again by hand",
-                  run.user_name, long(raise.user_number), int(raise.level_after),
-                  int(raise.level_before), raise.level_date_before);
-    end_failed_posting(run, outcome);
-  }
-  // Not raised after all: the month is as the users before him left it.
-  run.users_changed = changed_before;
-  set_standing_advice(advice_before);
-  if (run.anniversaries > 0) --run.anniversaries;
-  const bool cut = take_back_rows(run, marks);
-  char how[80];
-  if (result == PUT_BACK::done)
-    std::snprintf(how, sizeof how, "was put back to level %d", int(raise.level_before));
-  else
-    std::snprintf(how, sizeof how, "%s",
-                  result == PUT_BACK::not_raised ? "was not raised"
-                                                 : "was left as another program had changed it");
-  std::snprintf(outcome, sizeof outcome, "%s (user %ld) %s and has no message%s; %s",
-                run.user_name, long(raise.user_number), how,
-                cut ? "; the reports do not list the user" : " (the reports still list the user)",
-                changed_before ? "the users before were raised and sent their message"
-                               : "no user was changed, and the month is left open: run Glimra "
-                                 "again");
-  end_failed_posting(run, outcome);
-}
 
 // The raise, as one update of the record the pass read and still holds; a
 // read again after a failed write raises the user only while he still has
@@ -116,7 +57,9 @@ void raise_user(const RAISE& raise) {
   error_hook("Unable to write record %ld of %s", long(raise.user_number), file.path);
 }
 
-void list_raise_and_message(RunContext& run, int32_t user_number) {
+// Lists the user held in users_file's record and raises him; his message
+// goes with the batch's.
+void list_and_raise(RunContext& run, int32_t journal_index, int32_t user_number) {
   USERSDATA& user = users_file.file.record;
   user.first_call_date.copy_to(run.first_call_date, sizeof run.first_call_date);
   user.name.copy_to(run.user_name, sizeof run.user_name);
@@ -143,50 +86,19 @@ void list_raise_and_message(RunContext& run, int32_t user_number) {
     raised_date.put(run.next_month_date);  // the bytes after its NUL are the BBS's
     std::memcpy(raise.level_date_after, raised_date.c, sizeof raise.level_date_after);
   }
-  const bool changed_before = run.users_changed;
-  const char* advice_before = standing_advice_text();
-
-  // From the raise until the message is in, a failure is held, not ended
-  // on, so that the raise can be undone before the run ends.
-  hold_fatal_errors();
+  // From the batch's first raise until its messages are in, a failure is
+  // held, not ended on, so that the raises can be undone before the run
+  // ends. A raise is put on the disk with the batch's counts: should a power
+  // cut lose it while his message stands, the next start finds the message
+  // in the journal's range and makes the raise alone.
+  begin_batch_user(run);
   raise_user(raise);
-  // The raise on the disk before its message: a month run again after a
-  // power cut never posts a user a second message.
-  if (held_error_count() == 0) users_file.file.sync();
-  if (held_error_count() != 0) end_failed_user(run, raise, marks, changed_before, advice_before);
+  if (held_error_count() != 0) end_failed_user(run, raise, marks);
   run.users_changed = true;  // the month stays marked from this write on
   // From the first user written on, a failure leaves the month marked with
   // users still to do; the journal lets the next start finish them.
   set_standing_advice(FINISH_ADVICE);
-
-  POSTING posting;
-  posting.from_name = run.sysop_name;
-  posting.to_name = run.user_name;
-  posting.subject = run.subject;
-  posting.conference = run.conference;
-  posting.private_flag = run.private_flag;
-  posting.before_counts = mark_counting;
-  POST_COUNTS counts;
-  const POST_RESULT result = post_anniversary_message(posting, &counts);
-  if (result == POST_RESULT::no_message)
-    end_failed_user(run, raise, marks, changed_before, advice_before);
-  note_raised_user(run.user_name, user_number);  // raised, and his message is in
-  stop_holding_fatal_errors();
-  if (run.messages_sent < INT16_MAX) ++run.messages_sent;
-  // His message is in; what failed after it was a counter of the BBS's.
-  if (result == POST_RESULT::counts_unfinished) {
-    if (posting_counts_begun()) {
-      counts_left_words(outcome, sizeof outcome, counts, run.sysop_name, run.user_name,
-                        user_number, run.conference);
-    } else {
-      // Stopped before his mark: the start that finishes the month makes them.
-      std::snprintf(outcome, sizeof outcome,
-                    "%s (user %ld) was raised and sent the message; its counts were not made "
-                    "yet: the next start makes them",
-                    run.user_name, long(user_number));
-    }
-    end_failed_posting(run, outcome);
-  }
+  add_to_batch(run, journal_index, raise, marks);
 }
 
 bool still_as_selected(const JOURNAL_USER& u, const RunContext& run) {
@@ -232,6 +144,7 @@ void anniversary_pass(RunContext& run) {
     // Read again under a lock held until the write, and decide on what is
     // there now: another node may have changed the user since the walk.
     users_file.file.read_held(user_number);
+    if (held_error_count() != 0) end_failed_before_raise(run);
     if (!still_as_selected(u, run)) {
       users_file.file.release_held();
       mark_user(i, USER_MARK::passed_over);
@@ -242,10 +155,11 @@ void anniversary_pass(RunContext& run) {
       users_file.file.release_held();
       break;
     }
-    posting_for(i);
-    hold_stops(true);
-    list_raise_and_message(run, user_number);
-    hold_stops(false);
+    list_and_raise(run, i, user_number);
+    if (batch_full()) post_batch(run);
   }
+  // The users raised since the last batch, before the pass ends (a stop
+  // included: their messages go in first).
+  post_batch(run);
   run.last_user = user_number - 1;
 }

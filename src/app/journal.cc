@@ -10,6 +10,7 @@
 #include "bbsdata/data_files.h"
 #include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
+#include "msgbase/anniversary_post.h"
 #include "msgbase/message_files.h"
 #include "platform/error_line.h"
 #include "platform/exit_codes.h"
@@ -21,7 +22,19 @@ bool users_journaled = false;
 
 namespace {
 
-constinit int32_t posting_index = -1;
+constinit int32_t posting_indexes[POSTINGS_PER_SYNC];
+constinit int posting_count = 0;
+
+bool postings_in_journal() {
+  return posting_count > 0 && posting_indexes[0] >= 0 &&
+         posting_indexes[posting_count - 1] < month_journal.count;
+}
+
+bool write_posting_marks(USER_MARK mark, int from, bool sync) {
+  for (int k = from; k < posting_count; ++k) month_journal.marks[posting_indexes[k]] = mark;
+  return journal_marks_write(month_journal, posting_indexes[from],
+                             posting_indexes[posting_count - 1], sync);
+}
 
 template <size_t N>
 void copy_text(char (&to)[N], const char* from) {
@@ -142,25 +155,35 @@ void write_month_journal(const RunContext& run) {
   program_exit(EXIT_NOT_DONE);
 }
 
-void posting_for(int32_t index) { posting_index = index; }
+void postings_for(const int32_t* indexes, int count) {
+  posting_count = count < POSTINGS_PER_SYNC ? count : POSTINGS_PER_SYNC;
+  for (int k = 0; k < posting_count; ++k) posting_indexes[k] = indexes[k];
+}
 
-bool posting_counts_begun() {
-  return posting_index >= 0 && posting_index < month_journal.count &&
-         month_journal.marks[posting_index] == USER_MARK::counting;
+void posting_for(int32_t index) { postings_for(&index, 1); }
+
+bool posting_counts_begun(int k) {
+  return postings_in_journal() && k >= 0 && k < posting_count &&
+         month_journal.marks[posting_indexes[k]] == USER_MARK::counting;
 }
 
 void mark_counting() {
-  if (posting_index < 0 || posting_index >= month_journal.count) return;
-  if (journal_mark(month_journal, posting_index, USER_MARK::counting, true)) return;
-  // Not known to be on the disk: the byte is put back to "nothing known", so
-  // that the next start, which finds his message, makes the counts this
-  // posting now gives up. Should the sync's lost write still reach the disk,
+  if (!postings_in_journal()) return;
+  if (write_posting_marks(USER_MARK::counting, 0, true)) return;
+  // Not known to be on the disk: the bytes are put back to "nothing known",
+  // so that the next start, which finds the messages, makes the counts these
+  // postings now give up. Should the sync's lost write still reach the disk,
   // the counts stay short, never doubled.
-  (void)journal_mark(month_journal, posting_index, USER_MARK::pending, false);
+  (void)write_posting_marks(USER_MARK::pending, 0, false);
   const std::string path = journal_host_path();
   note_cause("%s: the mark that keeps a count from being made twice could not be synced",
              path.c_str());
   error_hook("Unable to write: %s", JOURNAL_FILE);
+}
+
+bool unmark_counting(int from) {
+  if (!postings_in_journal() || from >= posting_count) return true;
+  return write_posting_marks(USER_MARK::pending, from, true);
 }
 
 void mark_user(int32_t index, USER_MARK mark) {

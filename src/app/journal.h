@@ -31,15 +31,22 @@ void select_user(const RunContext& run, int32_t user_number);
 // the journal written whole: ends the run, nothing changed, when it cannot be.
 void write_month_journal(const RunContext& run);
 
-// The user whose posting is under way (an index into the journal), for the
-// mark the posting sets before its counts.
-void posting_for(int32_t index);
-// Whether the posting's "counting" mark is set: its counts are then never
-// made by a later start, and any it left unmade are for the sysop to add.
-bool posting_counts_begun();
-// POSTING's before_counts: marks that user counting, synced. A mark that
-// cannot be synced is a fatal data-file error: no count is made.
+// The users whose postings are under way (indexes into the journal, rising),
+// for the marks the postings set before their counts.
+void postings_for(const int32_t* indexes, int count);
+void posting_for(int32_t index);  // one
+// Whether posting k of those has its "counting" mark set: its counts are
+// then never made by a later start, and any it left unmade are for the
+// sysop to add.
+bool posting_counts_begun(int k = 0);
+// POST_BATCH's before_counts: marks all of them counting, in one write and
+// one sync. Marks that cannot be synced are a fatal data-file error: no
+// count is made.
 void mark_counting();
+// Postings [from, count) back to "nothing known", synced, after their counts
+// were begun and none made: the next start, which finds their messages,
+// makes them. False when the disk refused it (their marks may stand).
+bool unmark_counting(int from);
 // Marks user `index` passed over (no sync: its loss only leaves the BBS's
 // files to tell, as for a user not yet done).
 void mark_user(int32_t index, USER_MARK mark);

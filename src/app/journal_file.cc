@@ -250,11 +250,18 @@ JOURNAL_READ journal_read(JOURNAL& journal, const char*& reason) {
 
 bool journal_mark(JOURNAL& journal, int32_t i, USER_MARK mark, bool sync) {
   journal.marks[i] = mark;
+  return journal_marks_write(journal, i, i, sync);
+}
+
+bool journal_marks_write(JOURNAL& journal, int32_t first, int32_t last, bool sync) {
   HOST_FILE& file = marks_file;
   if (file.fd < 0 && host_open(file, dos_name(JOURNAL_FILE).c_str(), "r+b") != OPEN_STATUS::ok)
     return false;
-  const uint8_t byte = uint8_t(mark);
-  if (host_write_at(file, &byte, 1, journal_mark_offset(journal, i)) != 1) return false;
+  // The marks are one byte each, so the span is the array as it stands.
+  static_assert(sizeof(USER_MARK) == 1);
+  const size_t n = size_t(last - first + 1);
+  if (host_write_at(file, &journal.marks[first], n, journal_mark_offset(journal, first)) != n)
+    return false;
   return !sync || host_flush(file);
 }
 

@@ -101,6 +101,8 @@ JOURNAL_READ journal_read(JOURNAL& journal, const char*& reason);
 // Sets user i's mark, synced when `sync` (see USER_MARK); false when the disk
 // refused it.
 [[nodiscard]] bool journal_mark(JOURNAL& journal, int32_t i, USER_MARK mark, bool sync);
+// Marks [first, last] as `journal` holds them, in one write (and a sync).
+[[nodiscard]] bool journal_marks_write(JOURNAL& journal, int32_t first, int32_t last, bool sync);
 // Removes it and syncs the directory: the month is then finished.
 [[nodiscard]] bool journal_remove();
 // The host path, for messages.

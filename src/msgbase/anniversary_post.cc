@@ -50,69 +50,130 @@ void count_bbs_message() {
   sysdat1.close();
 }
 
-POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts) {
-  POST_COUNTS own;
-  POST_COUNTS& made = counts != nullptr ? *counts : own;
-  made = POST_COUNTS();
+POST_RESULT post_messages(POST_BATCH& batch) {
+  batch.headers = 0;
+  batch.counts_begun = false;
+  batch.counted = 0;
+  batch.counts = POST_COUNTS();
+  if (batch.count <= 0) return POST_RESULT::posted;
   // A step that failed may still say it went through (a failed sync after
   // the write): the count of held errors is what tells.
-  const int errors = held_error_count();
-  auto failed = [errors] { return held_error_count() != errors; };
-  uint32_t text_offset = 0, text_length = 0;
+  int errors = held_error_count();
+  auto failed = [&errors] { return held_error_count() != errors; };
+  // A text or header that fails ends its posting and those after it; the
+  // ones before it go on, in a step of their own.
+  auto go_on_after_failure = [&errors] {
+    begin_held_step();
+    errors = held_error_count();
+  };
+  int n = batch.count;
+  static uint32_t text_offsets[POSTINGS_PER_SYNC], text_lengths[POSTINGS_PER_SYNC];
   const char* body = message_body != nullptr ? message_body : "";
-  if (!append_message_text(posting.conference, body, text_offset, text_length) || failed())
-    return POST_RESULT::no_message;
+  {
+    STREAM texts;
+    if (!open_message_text(texts, batch.conference, "TXT") || failed()) return POST_RESULT::no_message;
+    int written = 0;
+    while (written < n && append_message_text(texts, body, text_offsets[written], text_lengths[written]) &&
+           !failed())
+      ++written;
+    if (written < n) {
+      if (written == 0) return POST_RESULT::no_message;
+      n = written;
+      go_on_after_failure();
+      stream_close(texts);
+      // Any descriptor of the file syncs what it holds.
+      if (!open_message_text(texts, batch.conference, "TXT") || failed()) return POST_RESULT::no_message;
+    }
+    if (!end_message_texts(texts) || failed()) return POST_RESULT::no_message;
+  }
 
-  int32_t number = 0;
-  if (!take_message_number(posting.conference, number) || failed()) {
+  int32_t first_number = 0;
+  if (!take_message_numbers(batch.conference, n, first_number) || failed()) {
     release_message_number();
     return POST_RESULT::no_message;
   }
   const uint8_t conference_flags = mconf_file.file.record.flags[0];
 
   MHDRDATA& header = header_file.file.record;
-  std::memset(&header, 0, sizeof header);
-  char date_time[40];
-  format_date_time(date_time, sizeof date_time);
-  header.date_time.assign(date_time);
-  header.from_name.assign(posting.from_name);
-  header.to_name.assign(posting.to_name);
-  header.subject.assign(posting.subject);
-  header.flags[0] = static_cast<uint8_t>((conference_flags & HEADER_FLAG_CONFERENCE_BIT) |
-                                         (posting.private_flag ? HEADER_FLAG_PRIVATE : 0));
-  header.text_offset.set(text_offset);
-  header.text_length.set(text_length);
-  header.message_number.set(number);
-  // Hashes of the names as stored, cut to their fields.
-  header.from_hash.set(NameHash(header.from_name.c));
-  header.to_hash.set(NameHash(header.to_name.c));
-
-  // The names as stored, since the header buffer is reused by later reads.
-  char from_name[sizeof header.from_name.c];
-  char to_name[sizeof header.to_name.c];
-  header.from_name.copy_to(from_name, sizeof from_name);
-  header.to_name.copy_to(to_name, sizeof to_name);
-
-  const bool appended = append_message_header(posting.conference) != 0;
+  // The sender's name as stored, since the header buffer is reused by later reads.
+  MHDRDATA names{};
+  names.from_name.assign(batch.from_name);
+  for (int i = 0; i < n; ++i) {
+    std::memset(&header, 0, sizeof header);
+    char date_time[40];
+    format_date_time(date_time, sizeof date_time);
+    header.date_time.assign(date_time);
+    header.from_name = names.from_name;
+    header.to_name.assign(batch.to_names[i]);
+    header.subject.assign(batch.subject);
+    header.flags[0] = static_cast<uint8_t>((conference_flags & HEADER_FLAG_CONFERENCE_BIT) |
+                                           (batch.private_flag ? HEADER_FLAG_PRIVATE : 0));
+    header.text_offset.set(text_offsets[i]);
+    header.text_length.set(text_lengths[i]);
+    header.message_number.set(static_cast<int32_t>(static_cast<uint32_t>(first_number) +
+                                                   static_cast<uint32_t>(i)));
+    // Hashes of the names as stored, cut to their fields.
+    header.from_hash.set(NameHash(header.from_name.c));
+    header.to_hash.set(NameHash(header.to_name.c));
+    if (append_message_header(batch.conference) == 0 || failed()) break;
+    ++batch.headers;
+  }
+  if (batch.headers < n) {
+    // Those before it are in, and read by the BBS: they are synced and
+    // counted in a step of their own. The numbers after them are skipped.
+    n = batch.headers;
+    go_on_after_failure();
+    if (n > 0) header_file.open_default(batch.conference);
+  }
+  const bool synced = n > 0 && end_message_headers() && !failed();
   release_message_number();
-  if (!appended) return POST_RESULT::no_message;
-  // The header is in: a failure from here is the counters', not the message's.
-  // A header whose sync failed is there too, and read by the BBS; the step
-  // has ended, so none of the counts can be made.
-  if (!failed() && posting.before_counts != nullptr) posting.before_counts();
-  if (failed()) {
-    made.left = ALL_COUNTS;
-    return POST_RESULT::counts_unfinished;
+  if (n == 0) return POST_RESULT::no_message;
+  // The headers are in: a failure from here is the counters', not the
+  // messages'. After a failure the step has ended, so no count can be made.
+  if (!synced) return POST_RESULT::counts_unfinished;
+  if (batch.before_counts != nullptr) batch.before_counts();
+  if (failed()) return POST_RESULT::counts_unfinished;
+  batch.counts_begun = true;
+  char from_name[sizeof names.from_name.c];
+  names.from_name.copy_to(from_name, sizeof from_name);
+  for (int i = 0; i < n; ++i) {
+    MHDRDATA to{};
+    to.to_name.assign(batch.to_names[i]);
+    char to_name[sizeof to.to_name.c];
+    to.to_name.copy_to(to_name, sizeof to_name);
+    count_posted_message(from_name, to_name, batch.conference, &batch.counts);
+    if (failed()) {
+      batch.counts.left |= COUNT_TOTAL;
+      return POST_RESULT::counts_unfinished;
+    }
+    count_bbs_message();
+    if (failed()) {
+      batch.counts.left |= COUNT_TOTAL;
+      return POST_RESULT::counts_unfinished;
+    }
+    ++batch.counted;
+    batch.counts = POST_COUNTS();
   }
-  count_posted_message(from_name, to_name, posting.conference, &made);
-  if (failed()) {
-    made.left |= COUNT_TOTAL;
-    return POST_RESULT::counts_unfinished;
+  return POST_RESULT::posted;
+}
+
+POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts) {
+  static POST_BATCH batch;
+  batch.from_name = posting.from_name;
+  batch.subject = posting.subject;
+  batch.conference = posting.conference;
+  batch.private_flag = posting.private_flag;
+  batch.before_counts = posting.before_counts;
+  batch.count = 1;
+  MHDRDATA to{};
+  to.to_name.assign(posting.to_name);
+  to.to_name.copy_to(batch.to_names[0], sizeof batch.to_names[0]);
+  const POST_RESULT result = post_messages(batch);
+  if (counts != nullptr) {
+    *counts = batch.counts;
+    if (result == POST_RESULT::counts_unfinished && !batch.counts_begun) counts->left = ALL_COUNTS;
   }
-  count_bbs_message();
-  if (!failed()) return POST_RESULT::posted;
-  made.left |= COUNT_TOTAL;
-  return POST_RESULT::counts_unfinished;
+  return result;
 }
 
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "bbsdata/message_records.h"
+
 struct POSTING {
   const char* from_name;  // the tidied sysop name
   const char* to_name;    // the user's name as stored
@@ -42,17 +44,53 @@ struct POST_COUNTS {
   int32_t spm_record = 0; // the recipient's USERS.SPM record (0: not known)
 };
 
-// Text, conference counter, header, then the sender's, recipient's and
-// BBS-wide counters, each an update of its record (SYSDAT1.DAT's record 1 is
-// read afresh). Names are cut to 60 characters. The caller counts
-// messages_sent. With counts_unfinished, `counts` (when given) says which.
+// The most postings whose syncs are made together: each step of theirs (the
+// texts, the numbers, the headers, the journal's marks, the counts) is made
+// for all of them, then synced once. The conference's counter stays locked
+// from its sync through the batch's header writes and their one sync:
+// under a millisecond on a disk with its own cache, two syncs' time on one
+// without (a few tens of milliseconds).
+constexpr int POSTINGS_PER_SYNC = 32;
+
+// Up to POSTINGS_PER_SYNC messages into one conference from one sender,
+// and how far they came.
+struct POST_BATCH {
+  const char* from_name = "";  // the tidied sysop name
+  const char* subject = "";
+  int16_t conference = 0;
+  bool private_flag = false;
+  // Called once every header is on the disk, before the first count: the
+  // run's journal marks (synced) that these counts were begun.
+  void (*before_counts)() = nullptr;
+  int count = 0;
+  // The users' names as stored.
+  char to_names[POSTINGS_PER_SYNC][sizeof MHDRDATA::to_name];
+
+  // Set by post_messages.
+  int headers = 0;            // postings [0, headers) have their header in
+  bool counts_begun = false;  // before_counts went through
+  int counted = 0;            // postings [0, counted) have all their counts
+  POST_COUNTS counts;         // what posting `counted` left, when it failed
+};
+
+// Posts the batch: the texts, each appended with the end locked, then one
+// sync; under the counter's lock all the numbers at once, the counter's
+// sync, the headers in number order, one sync; before_counts; the counts of
+// each posting (their records are synced by sync_counts). A text or header
+// that fails ends its posting and those after it, while the ones before go
+// on: postings [headers, count) have no message. With no_message no header
+// is in; with posted every posting of [0, headers) is counted; with
+// counts_unfinished `counts_begun`, `counted` and `counts` say how far the
+// counts came.
+POST_RESULT post_messages(POST_BATCH& batch);
+// One message: a batch of one.
 POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts = nullptr);
 // The BBS's message count in SYSDAT1.DAT, record 1 read afresh and held.
 void count_bbs_message();
-// Puts the counts the postings made (USERS.DAT, USERS.SPM, SYSDAT1.DAT) on
-// the disk, after the pass and before the month is called done: a power cut
-// after that loses none. A sync the disk refuses ends the run through
-// error_hook.
+// Puts the counts the postings made (USERS.DAT, USERS.SPM, SYSDAT1.DAT), and
+// the raises, on the disk: after each batch, so that a power cut loses at
+// most the counts of the batch under way. A sync the disk refuses ends the
+// run through error_hook.
 void sync_counts();
 // The sender's messages_posted and the recipient's messages_waiting in the
 // conference; a name no index knows, or a record beyond its file, is skipped.

@@ -31,7 +31,7 @@ bool check_conference(int16_t conference) {
   return true;
 }
 
-bool take_message_number(int16_t conference, int32_t& number) {
+bool take_message_numbers(int16_t conference, int32_t count, int32_t& first) {
   DATAFILE<MCONFDATA>& file = mconf_file.file;
   mconf_file.open_default();
   // The file may have shrunk since the start-up count; a read past its end
@@ -54,8 +54,8 @@ bool take_message_number(int16_t conference, int32_t& number) {
   const bool read = file.read_once(conference);
   MCONFDATA& record = file.record;
   // Wraps modulo 2^32 as the BBS's own counter does.
-  uint32_t next = static_cast<uint32_t>(record.last_message_number.get()) + 1u;
-  record.last_message_number.set(static_cast<int32_t>(next));
+  const uint32_t last = static_cast<uint32_t>(record.last_message_number.get());
+  record.last_message_number.set(static_cast<int32_t>(last + static_cast<uint32_t>(count)));
   if (!read || !file.write_once(conference)) {
     const char* why = transfer_fault_text(file.stream);
     file.close();
@@ -66,7 +66,7 @@ bool take_message_number(int16_t conference, int32_t& number) {
   // On the disk before a header carries the number: after a power cut the
   // counter never gives out again a number a header already has.
   file.sync();
-  number = record.last_message_number.get();
+  first = static_cast<int32_t>(last + 1u);
   return true;
 }
 

@@ -8,11 +8,12 @@
 // True when the conference is valid (false only if the hook returns).
 bool check_conference(int16_t conference);
 
-// Advances the conference's last_message_number under one record lock, so two
-// programs posting at once never draw the same number, and keeps that lock
-// (and the file open) until release_message_number: the message's header must
-// be appended before anyone draws the next number, or the header file would
-// no longer rise in message numbers. On return mconf_file.file.record holds
-// the record as written; false only if error_hook returned.
-[[nodiscard]] bool take_message_number(int16_t conference, int32_t& number);
+// Advances the conference's last_message_number by `count` under one record
+// lock, so two programs posting at once never draw the same number, and
+// keeps that lock (and the file open) until release_message_number: the
+// messages' headers must be appended before anyone draws the next number, or
+// the header file would no longer rise in message numbers. The counter is on
+// the disk before this returns; `first` is the first of the numbers drawn
+// (they follow it modulo 2^32). False only if error_hook returned.
+[[nodiscard]] bool take_message_numbers(int16_t conference, int32_t count, int32_t& first);
 void release_message_number();

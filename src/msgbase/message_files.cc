@@ -14,6 +14,8 @@ constexpr int64_t HEADER_SIZE = 1024;
 // The end of a file another program keeps appending to may move many times;
 // each move means that program got its write done, but do not wait forever.
 constexpr int END_MOVED_TRIES = 1000;
+// The conference whose header file append_message_header keeps open.
+constinit int16_t headers_open_for = 0;
 
 // Locks `length` bytes at the end of the file (its length cut to whole
 // `unit`s: a partial record at the end does not count), and checks under the
@@ -69,10 +71,8 @@ bool open_message_text(STREAM& stream, int16_t conference, const char* extension
   return true;
 }
 
-bool append_message_text(int16_t conference, const char* text, uint32_t& text_offset,
+bool append_message_text(STREAM& stream, const char* text, uint32_t& text_offset,
                          uint32_t& text_length) {
-  STREAM stream;
-  if (!open_message_text(stream, conference, "TXT")) return false;
   const size_t length = std::strlen(text) + 1;
   int64_t end = 0;
   if (const char* why = lock_end(stream, 1, static_cast<int64_t>(length), end)) {
@@ -88,11 +88,23 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
   }
   (void)stream_seek(stream, end);  // open, and end >= 0 from lock_end: cannot fail
   // The end is held (lock_end): the write takes no second lock and releases it.
-  size_t written = locked_write(text, length, 1, stream);
-  // On the disk before a header points at it: after a power cut a header
-  // never leads to a text that is not there. No header is posted for a text
-  // that is not all there.
-  if (written != 1 || !stream_sync(stream)) {
+  // No header is posted for a text that is not all there.
+  if (locked_write(text, length, 1, stream) != 1) {
+    const char* why = transfer_fault_text(stream);
+    note_transfer_cause(stream);
+    stream_close(stream);
+    error_hook("Unable to write: %s: %s", stream.path, why);
+    return false;
+  }
+  text_offset = static_cast<uint32_t>(end);
+  text_length = static_cast<uint32_t>(length);
+  return true;
+}
+
+bool end_message_texts(STREAM& stream) {
+  // On the disk before a header points at them: after a power cut a header
+  // never leads to a text that is not there.
+  if (!stream_sync(stream)) {
     const char* why = transfer_fault_text(stream);
     note_transfer_cause(stream);
     stream_close(stream);
@@ -100,14 +112,13 @@ bool append_message_text(int16_t conference, const char* text, uint32_t& text_of
     return false;
   }
   stream_close(stream);
-  text_offset = static_cast<uint32_t>(end);
-  text_length = static_cast<uint32_t>(length);
   return true;
 }
 
 int32_t append_message_header(int16_t conference) {
   DATAFILE<MHDRDATA>& file = header_file.file;
-  header_file.open_default(conference);
+  if (!file.is_open || headers_open_for != conference) header_file.open_default(conference);
+  headers_open_for = conference;
   // A failed write has released the end, and another program may have
   // appended there since: the one retry finds and locks the end again rather
   // than write where the end was.
@@ -126,13 +137,7 @@ int32_t append_message_header(int16_t conference) {
     }
     const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;
     // The end is held (lock_end): the write takes no second lock and releases it.
-    const bool written = file.write_once(record);
-    if (written) {
-      // On the disk before the counters that count it.
-      file.sync();
-      file.close();
-      return record;
-    }
+    if (file.write_once(record)) return record;
     if (attempt >= 2) {
       const char* why = transfer_fault_text(file.stream);
       note_transfer_cause(file.stream);
@@ -142,4 +147,13 @@ int32_t append_message_header(int16_t conference) {
     }
     header_file.open_default(conference);  // a fresh open, as a failed transfer gets
   }
+}
+
+bool end_message_headers() {
+  DATAFILE<MHDRDATA>& file = header_file.file;
+  const int errors = held_error_count();
+  // On the disk before the counters that count them.
+  file.sync();
+  file.close();
+  return held_error_count() == errors;
 }

@@ -18,17 +18,26 @@ constexpr int64_t MESSAGE_FILE_MOST = INT32_MAX;
 // when there is no stream; false only if the hook returns. The caller closes.
 [[nodiscard]] bool open_message_text(STREAM& stream, int16_t conference, const char* extension);
 
-// Appends text and its NUL at the true end of the conference's text file: the
-// end is locked and rechecked before the write, so texts posted at the same
-// moment by another program never overlap. The text is on the disk when this
-// returns; a short write (full disk) or a failed sync ends the run through
-// error_hook. text_offset and text_length are where it went.
-[[nodiscard]] bool append_message_text(int16_t conference, const char* text, uint32_t& text_offset,
-                         uint32_t& text_length);
+// A run of appends to the conference's text file, put on the disk together:
+// open_message_text, append_message_text for each, then end_message_texts.
+
+// Appends text and its NUL at the true end of the open text file: the end is
+// locked and rechecked before the write, so texts posted at the same moment
+// by another program never overlap. A short write (full disk) ends the run
+// through error_hook (the stream is then closed). text_offset and
+// text_length are where it went.
+[[nodiscard]] bool append_message_text(STREAM& stream, const char* text, uint32_t& text_offset,
+                                       uint32_t& text_length);
+// The texts appended on the disk, before any header points at them; the
+// stream closed. A failed sync ends the run through error_hook.
+[[nodiscard]] bool end_message_texts(STREAM& stream);
 
 // Writes header_file.file.record as the record after the last of the
 // conference's header file, holding that record's region locked from the count
-// to the write, and puts it on the disk. A failed write is tried once more at
-// the end found again. Returns the record number used (0 only if error_hook
-// returned).
+// to the write. A failed write is tried once more at the end found again.
+// Returns the record number used (0 only if error_hook returned). The file
+// stays open for the next header; end_message_headers puts them on the disk.
 int32_t append_message_header(int16_t conference);
+// The headers appended on the disk, before the counters that count them;
+// the file closed. A failed sync ends the run through error_hook.
+[[nodiscard]] bool end_message_headers();

@@ -235,12 +235,16 @@ TEST_F(Posting, FileNamesCarryTheConferenceNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     uint32_t offset = 99, length = 0;
-    ASSERT_TRUE(append_message_text(c.conference, "X\r", offset, length));
+    STREAM texts;
+    ASSERT_TRUE(open_message_text(texts, c.conference, "TXT"));
+    ASSERT_TRUE(append_message_text(texts, "X\r", offset, length));
+    ASSERT_TRUE(end_message_texts(texts));
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(length, 3u);
     EXPECT_EQ(read_file(mwork() + "/" + c.name + ".TXT"), std::string("X\r\0", 3));
     std::memset(&header_file.file.record, 0, sizeof header_file.file.record);
     EXPECT_EQ(append_message_header(c.conference), 1);
+    EXPECT_TRUE(end_message_headers());
     EXPECT_EQ(read_file(mwork() + "/" + c.name + ".HDR").size(), 1024u);
   }
 }
@@ -251,6 +255,7 @@ TEST_F(Posting, HeaderAfterThe32767th) {
   std::memset(&header_file.file.record, 0, sizeof header_file.file.record);
   header_file.file.record.message_number.set(77);
   EXPECT_EQ(append_message_header(CONFERENCE), 32768);
+  EXPECT_TRUE(end_message_headers());
   const std::string h = hdr();
   ASSERT_EQ(h.size(), 32768u * 1024);
   EXPECT_EQ(get32(record_of(h, 1024, 32768), 303), 77);
