@@ -345,17 +345,18 @@ int main(int argc, char** argv) {
     b.push_back(run_floor(fresh_copy(whole), false).seconds);
     bs.push_back(run_floor(fresh_copy(whole), true).seconds);
   }
-  const double ratio = median(a) / median(bs);
+  const double ratio = median(a) / median(b);
   const std::string postings = std::to_string(WHOLE_POSTINGS);
-  rows.push_back({"1. wall time, run / floor with the same syncs, 32,767 users, " + postings + " postings",
-                  "<= 1.15", fmt("%.2f", ratio), ratio <= 1.15});
-  rows.push_back({"1. wall time, run / floor without syncs", "report", fmt("%.2f", median(a) / median(b)), true});
+  rows.push_back({"1. wall time, run / floor without syncs, 32,767 users, " + postings + " postings",
+                  "<= 2", fmt("%.2f", ratio), ratio <= 2});
+  rows.push_back({"1. wall time, run / floor with four syncs a posting", "report",
+                  fmt("%.2f", median(a) / median(bs)), true});
   std::map<std::string, long> run_calls = syscalls(whole), floor_calls = syscalls(whole, true);
   const long run_syncs = run_calls["fdatasync"] + run_calls["fsync"];
   const double call_ratio = double(run_calls["total"] - run_syncs) / double(floor_calls["total"]);
-  rows.push_back({"1. system calls, run without its syncs / floor", "<= 1.10", fmt("%.3f", call_ratio),
-                  call_ratio <= 1.10});
-  rows.push_back({"1. syncs of the run per posting (crash order; the floor makes none)", "report",
+  rows.push_back({"1. system calls, run without its syncs / floor", "<= 1.05", fmt("%.3f", call_ratio),
+                  call_ratio <= 1.05});
+  rows.push_back({"1. syncs of the run per posting (7 a batch of 32; the floor makes none)", "report",
                   fmt("%.2f", double(run_syncs) / WHOLE_POSTINGS), true});
   notes.push_back("1: glimra " + fmt("%.1f", median(a) * 1e3) + " ms, floor " + fmt("%.1f", median(b) * 1e3) +
                   " ms, floor with syncs " + fmt("%.1f", median(bs) * 1e3) + " ms; system calls " +
