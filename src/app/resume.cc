@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "app/calendar.h"
+#include "app/counts_left.h"
 #include "app/journal.h"
+#include "app/posting_end.h"
 #include "app/raised_users.h"
 #include "app/run_marker.h"
 #include "app/screens.h"
 #include "bbsdata/data_files.h"
+#include "bbsdata/error_hook.h"
 #include "bbsdata/io_shared.h"
 #include "msgbase/anniversary_post.h"
 #include "msgbase/message_files.h"
@@ -88,6 +91,27 @@ void say_left_alone(const JOURNAL_USER& u, const USERSDATA& user) {
              "(level %d, level date %s; the run found level %d and would have given %d)",
              u.name, long(u.user_number), int(user.level.get()), date, int(u.level_before),
              int(u.level_after));
+}
+
+// What a failed posting of the finishing left, for the run's end: the
+// journal stays, so the next start takes up what is missing.
+[[noreturn]] void end_failed_resume(RunContext& run, const JOURNAL_USER& u, POST_RESULT result,
+                                    const POST_COUNTS& counts, const JOURNAL& j) {
+  static char outcome[600];
+  if (result == POST_RESULT::no_message) {
+    std::snprintf(outcome, sizeof outcome,
+                  "%s (user %ld) was raised and has no message yet: the next start posts it",
+                  u.name, long(u.user_number));
+  } else if (posting_counts_begun()) {
+    counts_left_words(outcome, sizeof outcome, counts, j.from_name, u.name, u.user_number,
+                      j.conference);
+  } else {
+    std::snprintf(outcome, sizeof outcome,
+                  "%s (user %ld) was raised and sent the message; its counts were not made yet: "
+                  "the next start makes them",
+                  u.name, long(u.user_number));
+  }
+  end_failed_posting(run, outcome);
 }
 
 }  // namespace
@@ -177,17 +201,32 @@ void finish_journaled_pass(RunContext& run) {
       say_left_alone(u, user);
       continue;
     }
+    // As in the pass: one update of the record held since the read, made
+    // again after a failed write only while he still has the journal's
+    // before. His message needs no raise on the disk first: the journal
+    // finds either.
     if (!raised) {
-      user.level.set(u.level_after);
-      std::memcpy(user.level_date.c, u.level_date_after, sizeof user.level_date.c);
-      users_file.file.write(u.user_number);
-      // On the disk before his message, as in the pass.
-      users_file.file.sync();
+      const UPDATE made = users_file.file.update_held(u.user_number, [&](USERSDATA& record) {
+        if (!fields_hold(record, u.level_before, u.level_date_before)) return false;
+        record.level.set(u.level_after);
+        std::memcpy(record.level_date.c, u.level_date_after, sizeof record.level_date.c);
+        return true;
+      });
+      if (made == UPDATE::declined) {
+        hold_stops(false);
+        say_left_alone(u, users_file.file.record);
+        continue;
+      }
     } else {
       users_file.file.release_held();
     }
     run.users_changed = true;
     posting_for(i);
+    // A failure is held, so that a stop that cut a lock wait short ends the
+    // run as the stop.
+    hold_fatal_errors();
+    POST_RESULT result = POST_RESULT::posted;
+    POST_COUNTS counts;
     if (!found[size_t(i)]) {
       POSTING posting;
       posting.from_name = j.from_name;
@@ -196,16 +235,23 @@ void finish_journaled_pass(RunContext& run) {
       posting.conference = j.conference;
       posting.private_flag = j.private_flag;
       posting.before_counts = mark_counting;
-      (void)post_anniversary_message(posting);
+      result = post_anniversary_message(posting, &counts);
     } else if (j.marks[i] == USER_MARK::pending) {
       // His message is in and its counts were never begun.
       mark_counting();
       MHDRDATA names;
       names.from_name.assign(j.from_name);
       names.to_name.assign(u.name);
-      count_posted_message(names.from_name.c, names.to_name.c, j.conference);
-      count_bbs_message();
+      if (held_error_count() == 0) {
+        count_posted_message(names.from_name.c, names.to_name.c, j.conference, &counts);
+        if (held_error_count() == 0) count_bbs_message();
+        if (held_error_count() != 0) counts.left |= COUNT_TOTAL;
+      }
+      if (held_error_count() != 0) result = POST_RESULT::counts_unfinished;
+      if (!posting_counts_begun()) counts.left = ALL_COUNTS;
     }
+    if (held_error_count() != 0) end_failed_resume(run, u, result, counts, j);
+    stop_holding_fatal_errors();
     note_raised_user(u.name, u.user_number);
     if (run.messages_sent < INT16_MAX) ++run.messages_sent;
     hold_stops(false);
