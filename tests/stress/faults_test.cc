@@ -357,7 +357,7 @@ struct LOCKED_CASE {
   int hold_ms;
   int exit_code;
   const char* words;
-  bool put_back = false;  // the run ends in a posting: its user is put back
+  bool put_back = false;  // the run ends in a posting: its batch is put back
 };
 
 const LOCKED_CASE locked_cases[] = {
@@ -408,9 +408,26 @@ TEST_P(LockedRecord, IsWaitedForThenNamed) {
                         ": another program held the record through every attempt"),
               std::string::npos)
         << glimra.err;
-    EXPECT_EQ(line.find("and has no message; the reports do not list the user") != std::string::npos,
-              c.put_back)
-        << line;
+    EXPECT_EQ(line.find("put back") != std::string::npos, c.put_back) << line;
+    if (c.put_back) {
+      // The counter is held from the first posting on, and every anniversary
+      // user of this sample is in the one batch: each is named on a line of
+      // his own (check_ended_early below: nobody is left raised).
+      ASSERT_LE(facts.anniversary.size(), 32u);
+      EXPECT_NE(line.find("; " + str(long(facts.anniversary.size())) +
+                          " users of the batch in hand are named above; the reports do not list "
+                          "those put back; no user was changed, and the month is left open: run "
+                          "Glimra again"),
+                std::string::npos)
+          << line;
+      for (int n : facts.anniversary) {
+        const USER& u = facts.users[size_t(n - 1)];
+        EXPECT_NE(error_line_with(glimra, u.name + " (user " + str(n) + ") was put back to level " +
+                                              str(u.level) + " and has no message"),
+                  "")
+            << glimra.err;
+      }
+    }
   }
   const SNAPSHOT now = snapshot(bbs);
   FAULTS faults;

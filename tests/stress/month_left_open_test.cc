@@ -140,11 +140,11 @@ TEST(MonthLeftOpen, KeptOnceAUserWasChangedOrThePassWentThrough) {
     const char* marker;
     bool users_changed;
   } cases[] = {
-      // The first anniversary user is raised and messaged; the second
-      // user's text cannot be synced, and that user is put back.
-      {"posting_fails_after_the_first_user", "1996-05-15 10:00:00", [](SMALL_BBS&) {},
-       {{"GLIMRA_SHIM_FAIL_SYNC", "M0001.TXT"}, {"GLIMRA_SHIM_SYNC_PASS", "1"}}, 1, "5", true},
-      // The first user's posting fails: put back, nobody changed.
+      // The batch's messages are in; the sync of the raises and counts after
+      // them fails: nobody is put back, and the next start finishes.
+      {"raises_sync_fails_after_the_messages", "1996-05-15 10:00:00", [](SMALL_BBS&) {},
+       {{"GLIMRA_SHIM_FAIL_SYNC", "USERS.DAT"}, {"GLIMRA_SHIM_SYNC_FAILS", "1"}}, 1, "5", true},
+      // The batch's text sync fails: all its users put back, nobody changed.
       {"posting_fails_at_the_first_user", "1996-05-15 10:00:00", [](SMALL_BBS&) {},
        {{"GLIMRA_SHIM_FAIL_SYNC", "M0001.TXT"}}, 1, "4", false},
       // Found before the pass: nobody changed.
