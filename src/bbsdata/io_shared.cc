@@ -398,13 +398,15 @@ size_t locked_write(const void* buffer, size_t size, size_t count, STREAM& strea
     stream.last_fault = TRANSFER_FAULT::io_error;
     // A write cut short at the end of the file (a full disk, a size limit)
     // would leave part of a record there: take the piece back, so the file
-    // stays a whole number of records. The region is still locked, so the
-    // end is ours. A short write inside the file grew nothing and stays.
+    // stays a whole number of records; the whole records before it stay. The
+    // region is still locked, so the end is ours. A short write inside the
+    // file grew nothing and stays.
     int64_t now = 0;
-    if (share_loaded != 0 && moved > 0 && host_length(stream.file, now) && now == position + int64_t(moved) &&
-        host_truncate(stream.file, position)) {
-      stream.position = stream.known_length = position;
-      stream.last_written = 0;
+    const int64_t whole = position + int64_t(moved / size * size);
+    if (share_loaded != 0 && int64_t(moved) > whole - position && host_length(stream.file, now) &&
+        now == position + int64_t(moved) && host_truncate(stream.file, whole)) {
+      stream.position = stream.known_length = whole;
+      stream.last_written = whole - position;
     }
   }
   if (locking) {

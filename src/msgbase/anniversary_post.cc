@@ -94,11 +94,12 @@ POST_RESULT post_messages(POST_BATCH& batch) {
   }
   const uint8_t conference_flags = mconf_file.file.record.flags[0];
 
-  MHDRDATA& header = header_file.file.record;
-  // The sender's name as stored, since the header buffer is reused by later reads.
+  static MHDRDATA headers[POSTINGS_PER_SYNC];
+  // The sender's name as stored.
   MHDRDATA names{};
   names.from_name.assign(batch.from_name);
   for (int i = 0; i < n; ++i) {
+    MHDRDATA& header = headers[i];
     std::memset(&header, 0, sizeof header);
     char date_time[40];
     format_date_time(date_time, sizeof date_time);
@@ -115,19 +116,24 @@ POST_RESULT post_messages(POST_BATCH& batch) {
     // Hashes of the names as stored, cut to their fields.
     header.from_hash.set(NameHash(header.from_name.c));
     header.to_hash.set(NameHash(header.to_name.c));
-    if (append_message_header(batch.conference) == 0 || failed()) break;
-    ++batch.headers;
   }
-  if (batch.headers < n) {
-    // Those before it are in, and read by the BBS: they are synced and
-    // counted in a step of their own. The numbers after them are skipped.
-    n = batch.headers;
+  // All in one write: a power cut never keeps a later header and loses an
+  // earlier one, which would leave a record of zeros among the messages.
+  int32_t appended = 0;
+  (void)append_message_headers(batch.conference, headers, n, appended);
+  batch.headers = appended;
+  if (appended < n && appended > 0) {
+    // The first ones are in, and read by the BBS: synced and counted in a
+    // step of their own. The numbers after them are skipped.
+    n = appended;
     go_on_after_failure();
-    if (n > 0) header_file.open_default(batch.conference);
+    if (!header_file.file.is_open) header_file.open_default(batch.conference);
   }
-  const bool synced = n > 0 && end_message_headers() && !failed();
+  // A header whose sync failed is there all the same, and read by the BBS.
+  const bool synced = appended > 0 && end_message_headers() && !failed();
+  if (appended == 0) header_file.file.close();
   release_message_number();
-  if (n == 0) return POST_RESULT::no_message;
+  if (appended == 0) return POST_RESULT::no_message;
   // The headers are in: a failure from here is the counters', not the
   // messages'. After a failure the step has ended, so no count can be made.
   if (!synced) return POST_RESULT::counts_unfinished;

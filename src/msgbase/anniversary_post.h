@@ -47,7 +47,7 @@ struct POST_COUNTS {
 // The most postings whose syncs are made together: each step of theirs (the
 // texts, the numbers, the headers, the journal's marks, the counts) is made
 // for all of them, then synced once. The conference's counter stays locked
-// from its sync through the batch's header writes and their one sync:
+// from its sync through the batch's header write and its one sync:
 // under a millisecond on a disk with its own cache, two syncs' time on one
 // without (a few tens of milliseconds).
 constexpr int POSTINGS_PER_SYNC = 32;
@@ -75,10 +75,11 @@ struct POST_BATCH {
 
 // Posts the batch: the texts, each appended with the end locked, then one
 // sync; under the counter's lock all the numbers at once, the counter's
-// sync, the headers in number order, one sync; before_counts; the counts of
-// each posting (their records are synced by sync_counts). A text or header
-// that fails ends its posting and those after it, while the ones before go
-// on: postings [headers, count) have no message. With no_message no header
+// sync, the headers in number order in one write, one sync; before_counts;
+// the counts of each posting (their records are synced by sync_counts). A
+// text that fails ends its posting and those after it, while the ones before
+// go on; the headers go in all or none: postings [headers, count) have no
+// message. With no_message no header
 // is in; with posted every posting of [0, headers) is counted; with
 // counts_unfinished `counts_begun`, `counted` and `counts` say how far the
 // counts came.

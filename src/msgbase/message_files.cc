@@ -14,7 +14,7 @@ constexpr int64_t HEADER_SIZE = 1024;
 // The end of a file another program keeps appending to may move many times;
 // each move means that program got its write done, but do not wait forever.
 constexpr int END_MOVED_TRIES = 1000;
-// The conference whose header file append_message_header keeps open.
+// The conference whose header file append_message_headers keeps open.
 constinit int16_t headers_open_for = 0;
 
 // Locks `length` bytes at the end of the file (its length cut to whole
@@ -115,35 +115,53 @@ bool end_message_texts(STREAM& stream) {
   return true;
 }
 
-int32_t append_message_header(int16_t conference) {
+int32_t append_message_headers(int16_t conference, MHDRDATA* headers, int32_t count,
+                               int32_t& appended) {
+  appended = 0;
   DATAFILE<MHDRDATA>& file = header_file.file;
   if (!file.is_open || headers_open_for != conference) header_file.open_default(conference);
   headers_open_for = conference;
+  for (int32_t i = 0; i < count; ++i) normalise(headers[i]);
   // A failed write has released the end, and another program may have
   // appended there since: the one retry finds and locks the end again rather
   // than write where the end was.
   for (int attempt = 1;; ++attempt) {
     int64_t at = 0;
-    if (const char* why = lock_end(file.stream, HEADER_SIZE, HEADER_SIZE, at)) {
+    int32_t fit = count;
+    if (const char* why = lock_end(file.stream, HEADER_SIZE, HEADER_SIZE * fit, at)) {
       note_transfer_cause(file.stream);
       error_hook("Unable to add a message header to %s: %s", file.path, why);
       file.close();
       return 0;
     }
-    if (!room_below_limit(at, HEADER_SIZE)) {
-      file.close();
-      error_hook("Unable to add a message header to %s: %s", file.path, "it would reach 2 GiB");
-      return 0;
+    if (!room_below_limit(at, HEADER_SIZE * fit)) {
+      // As many as fit below the limit; the cause stays noted for the rest.
+      fit = static_cast<int32_t>((MESSAGE_FILE_MOST - at) / HEADER_SIZE);
+      if (fit <= 0) {
+        unlock_region(file.stream, at, HEADER_SIZE * count);
+        file.close();
+        error_hook("Unable to add a message header to %s: %s", file.path, "it would reach 2 GiB");
+        return 0;
+      }
     }
     const int32_t record = static_cast<int32_t>(at / HEADER_SIZE) + 1;
-    // The end is held (lock_end): the write takes no second lock and releases it.
-    if (file.write_once(record)) return record;
-    if (attempt >= 2) {
+    (void)stream_seek(file.stream, at);  // open, and at >= 0 from lock_end: cannot fail
+    // The end is held (lock_end): the write takes no second lock and
+    // releases the whole region held.
+    const size_t written = locked_write(headers, sizeof(MHDRDATA), size_t(fit), file.stream);
+    appended = static_cast<int32_t>(written);
+    if (written == size_t(count)) return record;
+    if (written == size_t(fit) && fit < count) {
+      error_hook("Unable to add a message header to %s: %s", file.path, "it would reach 2 GiB");
+      return record;
+    }
+    if (written > 0 || attempt >= 2) {
       const char* why = transfer_fault_text(file.stream);
       note_transfer_cause(file.stream);
       file.close();
-      error_hook("Unable to write record %ld of %s: %s", long(record), file.path, why);
-      return 0;
+      error_hook("Unable to write record %ld of %s: %s", long(record + int32_t(written)), file.path,
+                 why);
+      return written > 0 ? record : 0;
     }
     header_file.open_default(conference);  // a fresh open, as a failed transfer gets
   }

@@ -32,12 +32,17 @@ constexpr int64_t MESSAGE_FILE_MOST = INT32_MAX;
 // stream closed. A failed sync ends the run through error_hook.
 [[nodiscard]] bool end_message_texts(STREAM& stream);
 
-// Writes header_file.file.record as the record after the last of the
-// conference's header file, holding that record's region locked from the count
-// to the write. A failed write is tried once more at the end found again.
-// Returns the record number used (0 only if error_hook returned). The file
-// stays open for the next header; end_message_headers puts them on the disk.
-int32_t append_message_header(int16_t conference);
+// Writes `count` headers as the records after the last of the conference's
+// header file, in one write, holding their region locked from the count to
+// the write, so that a power cut never keeps a later header and loses an
+// earlier one. Where the file has room for fewer, or a write is cut short
+// (a full disk, a size limit), the first ones that are whole stay, in
+// `appended`, and error_hook is told of the rest. A write that moved nothing
+// is tried once more at the end found again. Returns the record number of
+// the first (0 when none went in). The file stays open; end_message_headers
+// puts them on the disk.
+int32_t append_message_headers(int16_t conference, MHDRDATA* headers, int32_t count,
+                               int32_t& appended);
 // The headers appended on the disk, before the counters that count them;
 // the file closed. A failed sync ends the run through error_hook.
 [[nodiscard]] bool end_message_headers();

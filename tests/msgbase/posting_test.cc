@@ -242,8 +242,10 @@ TEST_F(Posting, FileNamesCarryTheConferenceNumber) {
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(length, 3u);
     EXPECT_EQ(read_file(mwork() + "/" + c.name + ".TXT"), std::string("X\r\0", 3));
-    std::memset(&header_file.file.record, 0, sizeof header_file.file.record);
-    EXPECT_EQ(append_message_header(c.conference), 1);
+    MHDRDATA header{};
+    int32_t appended = 0;
+    EXPECT_EQ(append_message_headers(c.conference, &header, 1, appended), 1);
+    EXPECT_EQ(appended, 1);
     EXPECT_TRUE(end_message_headers());
     EXPECT_EQ(read_file(mwork() + "/" + c.name + ".HDR").size(), 1024u);
   }
@@ -252,9 +254,10 @@ TEST_F(Posting, FileNamesCarryTheConferenceNumber) {
 TEST_F(Posting, HeaderAfterThe32767th) {
   write_file(mwork() + "/M0003.HDR", "");
   ASSERT_EQ(truncate((mwork() + "/M0003.HDR").c_str(), 32767L * 1024), 0);
-  std::memset(&header_file.file.record, 0, sizeof header_file.file.record);
-  header_file.file.record.message_number.set(77);
-  EXPECT_EQ(append_message_header(CONFERENCE), 32768);
+  MHDRDATA header{};
+  header.message_number.set(77);
+  int32_t appended = 0;
+  EXPECT_EQ(append_message_headers(CONFERENCE, &header, 1, appended), 32768);
   EXPECT_TRUE(end_message_headers());
   const std::string h = hdr();
   ASSERT_EQ(h.size(), 32768u * 1024);

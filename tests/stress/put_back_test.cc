@@ -79,11 +79,12 @@ const FAILURE_CASE failure_cases[] = {
       {"GLIMRA_SHIM_SYNC_FAILS", "1"}},
      nullptr, 0, BATCH, LEFT::whole},
     // A node keeps a place locked longer than the wait: the postings before
-    // it still get their messages.
+    // a text it holds still get their messages; the headers go in one write,
+    // so a place held anywhere among them keeps out the whole batch.
     {"text_end_held_at_the_first", false, {}, "MWORK/M0001.TXT", 0, 0, LEFT::put_back},
     {"text_end_held_at_the_third", false, {}, "MWORK/M0001.TXT", 2, 2, LEFT::put_back},
     {"header_end_held_at_the_first", false, {}, "MWORK/M0001.HDR", 0, 0, LEFT::put_back},
-    {"header_end_held_at_the_third", false, {}, "MWORK/M0001.HDR", 2, 2, LEFT::put_back},
+    {"header_end_held_at_the_third", false, {}, "MWORK/M0001.HDR", 2, 0, LEFT::put_back},
 };
 
 std::string fault_list(const FAULTS& f) { return f.empty() ? "" : f.str(); }
