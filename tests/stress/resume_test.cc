@@ -60,7 +60,8 @@ struct HALF_DONE {
     // The state as meant: the first batch messaged, no one after it.
     const std::vector<int> users(facts->anniversary.begin(), facts->anniversary.end());
     const std::map<std::string, int> sent = glimra_messages(*facts, snapshot(bbs));
-    std::set<int> messaged, meant_raised(users.begin(), users.begin() + long(batch + raised_unsent));
+    const std::set<int> meant_raised(users.begin(), users.begin() + long(batch + raised_unsent));
+    std::set<int> messaged;
     for (int u : users)
       if (sent.count(facts->users[size_t(u - 1)].name)) messaged.insert(u);
     if (messaged != std::set<int>(users.begin(), users.begin() + long(batch)) ||

@@ -63,18 +63,21 @@ std::string expected_line(const HELD_BBS& held, const HOLD_CASE& c) {
     case HOLD::next_record:
       return head + "0" + of + ", before any user was changed";
     case HOLD::later_record:
-      return head + str(held.last - 1) + of + ": the " + str(long(held.facts.anniversary.size()) - 1) +
+      return head + str(held.last - 1) + of + ": the " +
+             str(long(held.facts.anniversary.size()) - 1) +
              " raised so far are in both reports and were sent their message" + finishes;
     case HOLD::next_text:
       break;
   }
-  std::string line = head + str(passed_when_posted(held)) + of + ", during the next user's message: ";
+  std::string line =
+      head + str(passed_when_posted(held)) + of + ", during the next user's message: ";
   const size_t put = held.batch.size() - 1;
   if (put == 1) {
     line += held.put_back(held.second) + "; the reports do not list the user";
   } else {
     std::string above;
-    for (size_t i = 1; i < held.batch.size(); ++i) above += "glimra: " + held.put_back(held.batch[i]) + "\n";
+    for (size_t i = 1; i < held.batch.size(); ++i)
+      above += "glimra: " + held.put_back(held.batch[i]) + "\n";
     line = above + line + str(long(put)) + " users of the batch in hand are named above; the " +
            "reports do not list those put back";
   }
@@ -165,7 +168,8 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
       break;
     }
     case HOLD::next_text:
-      EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), std::set<int>{held.first});
+      EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true),
+                std::set<int>{held.first});
       EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));
       break;
   }
@@ -203,9 +207,10 @@ TEST(HeldByANode, AStopAfterTheHeadersLeavesTheMessagesAndSaysSo) {
   const std::string& name = held.facts.users[size_t(held.second - 1)].name;
   std::string lines = "glimra: " + name + " (user " + str(held.second) +
                       ") was raised and sent the message, but it was not counted in: the messages "
-                      "waiting of " + name + " in conference " + str(held.facts.settings.conference) +
-                      " (record " + str(spm) + " of USERS.SPM), the BBS's messages posted (record 1 "
-                      "of SYSDAT1.DAT); add 1 to each by hand";
+                      "waiting of " + name + " in conference " +
+                      str(held.facts.settings.conference) + " (record " + str(spm) +
+                      " of USERS.SPM), the BBS's messages posted (record 1 of SYSDAT1.DAT); add 1 "
+                      "to each by hand";
   lines += ", as README's \"Counts a run left unmade\" says\n";
   ASSERT_GE(held.batch.size(), 3u) << "a batch of three or more wanted";
   for (size_t i = 2; i < held.batch.size(); ++i) {
@@ -223,7 +228,8 @@ TEST(HeldByANode, AStopAfterTheHeadersLeavesTheMessagesAndSaysSo) {
   const std::set<int> batch(held.batch.begin(), held.batch.end());
   const SNAPSHOT after = snapshot(held.sample.bbs);
   EXPECT_EQ(raised_users(held.facts, after), batch);
-  for (int u : batch) EXPECT_EQ(glimra_messages(held.facts, after)[held.facts.users[size_t(u - 1)].name], 1);
+  std::map<std::string, int> messaged = glimra_messages(held.facts, after);
+  for (int u : batch) EXPECT_EQ(messaged[held.facts.users[size_t(u - 1)].name], 1) << u;
   EXPECT_EQ(after.waiting(spm), held.facts.before.waiting(spm)) << "the node held it throughout";
   EXPECT_EQ(listed_users(held.facts, held.sample.bbs), batch);
 
