@@ -56,11 +56,12 @@ bool take_back_rows(RunContext& run, const REPORT_MARKS& marks) {
   return display && plain;
 }
 
-// A user without his message gets his old level back; false when the raise
-// may stand.
-bool put_back(const char* name, const RAISE& raise) {
+// A user without his message gets his old level back, and the reports'
+// totals no longer count him; false when the raise may stand.
+bool put_back(RunContext& run, const char* name, const RAISE& raise) {
   const PUT_BACK result = put_user_back(raise);
   show_user_put_back(name, raise.level_before, result != PUT_BACK::failed);
+  if (result != PUT_BACK::failed && run.anniversaries > 0) --run.anniversaries;
   char* s = next_sentence();
   const long number = long(raise.user_number);
   switch (result) {
@@ -137,7 +138,7 @@ SETTLED settle(RunContext& run, POST_RESULT result, const POST_BATCH& batch) {
   }
   SETTLED settled = {user_count, true};
   for (int i = in; i < user_count; ++i) {
-    if (!put_back(users[i].name, users[i].raise)) settled.all_undone = false;
+    if (!put_back(run, users[i].name, users[i].raise)) settled.all_undone = false;
   }
   if (in < user_count) settled.put_back_from = in;
   return settled;
@@ -265,7 +266,7 @@ void end_failed_user(RunContext& run, const RAISE& raise, const REPORT_MARKS& ma
   const bool posted = post_or_settle(run, settled);
   static char name[sizeof run.user_name];
   std::snprintf(name, sizeof name, "%s", run.user_name);
-  const bool undone = put_back(name, raise);
+  const bool undone = put_back(run, name, raise);
   const bool batch_put = !posted && settled.put_back_from < user_count;
   const REPORT_MARKS* to = batch_put ? &users[settled.put_back_from].marks : &marks;
   end_with_sentences(run, to, undone && settled.all_undone, true);

@@ -8,35 +8,70 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "msgbase/anniversary_post.h"
 #include "stress/stress_support.h"
 
 namespace {
 
 using namespace stress;
 
-// A copy of the sample killed half-way through its pass: half of the
-// anniversary users raised.
+// A sample killed half-way through its pass, in the raises of its second
+// batch: the first batch's users raised, messaged and counted, some of the
+// second's raised without their message yet, everyone after untouched.
+// (With 1500 users every month has more than a batch of anniversaries.)
 struct HALF_DONE {
   TEMP_DIR work;
-  std::string sample = work / "sample";
   std::string root = work / "bbs";
   std::unique_ptr<RUN_FACTS> facts;
   BBS bbs{root};
+  bool traced = false;  // ptrace let the kill be placed (else: skip)
   bool made = false;
+  std::string why;  // when not made
+  size_t raised_unsent = 0;  // of the second batch
+  std::set<int> finished;    // the first batch
 
   HALF_DONE() {
-    if (make_kill_sample(sample) != "") return;
-    facts = std::make_unique<RUN_FACTS>(BBS(sample));
-    copy_tree(sample, root);
-    CHILD glimra = spawn({GLIMRA_BIN}, traced_in(bbs));
-    TRACE_LOG log;
-    if (run_traced(glimra, -1, &log) <= 0 || glimra.exit_code != 0) return;
-    const long half = long(log.changing.size()) / 2;
-    std::filesystem::remove_all(root);
-    copy_tree(sample, root);
+    make_dirs(root);
+    const std::string made_sample = make_sample(root, 1500, 3, 5);
+    if (made_sample != "") {
+      why = made_sample;
+      return;
+    }
+    facts = std::make_unique<RUN_FACTS>(bbs);
+    const size_t batch = size_t(POSTINGS_PER_SYNC), all = facts->anniversary.size();
+    if (all < batch + 2) {
+      why = "only " + str(long(all)) + " anniversary users: one batch";
+      return;
+    }
+    raised_unsent = std::min(batch, all - batch) / 2;
+    // Each user of the first batch makes two writes into USERS.DAT (his
+    // raise, then the sender's count); the kill comes on the way into the
+    // raise after `raised_unsent` of the second batch.
+    CHANGE_PLAN plan;
+    plan.file = "USERS.DAT";
+    plan.occurrence = long(batch * (facts->sysop_number != 0 ? 2 : 1) + raised_unsent);
     CHILD killed = spawn({GLIMRA_BIN}, traced_in(bbs));
-    run_traced(killed, -1, nullptr, half);
-    made = killed.signal == SIGKILL && file_present(bbs.glimra + "/GLIMRA.JNL");
+    traced = run_traced(killed, -1, nullptr, -1, plan) > 0;
+    if (!traced) return;
+    if (killed.signal != SIGKILL || !file_present(bbs.glimra + "/GLIMRA.JNL")) {
+      why = "the run was not killed in its pass";
+      return;
+    }
+    // The state as meant: the first batch messaged, no one after it.
+    const std::vector<int> users(facts->anniversary.begin(), facts->anniversary.end());
+    const std::map<std::string, int> sent = glimra_messages(*facts, snapshot(bbs));
+    const std::set<int> meant_raised(users.begin(), users.begin() + long(batch + raised_unsent));
+    std::set<int> messaged;
+    for (int u : users)
+      if (sent.count(facts->users[size_t(u - 1)].name)) messaged.insert(u);
+    if (messaged != std::set<int>(users.begin(), users.begin() + long(batch)) ||
+        raised() != meant_raised) {
+      why = "the kill left " + str(long(raised().size())) + " raised and " +
+            str(long(messaged.size())) + " messaged";
+      return;
+    }
+    finished = messaged;
+    made = true;
   }
   std::set<int> raised() const {
     std::set<int> up;
@@ -80,21 +115,23 @@ int messages_to(const RUN_FACTS& facts, const BBS& bbs, const std::string& name)
 
 TEST(Resume, IfDueFinishesTheMonthThenIsQuiet) {
   HALF_DONE half;
-  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  if (!half.traced && half.why.empty()) GTEST_SKIP() << "ptrace refused";
+  ASSERT_TRUE(half.made) << half.why;
   const RUN_FACTS& facts = *half.facts;
-  const std::set<int> before = half.raised();
-  ASSERT_FALSE(before.empty());
-  ASSERT_LT(before.size(), facts.anniversary.size());
+  ASSERT_LT(half.raised().size(), facts.anniversary.size());
 
   const CHILD finishing = start(half.bbs, {GLIMRA_BIN, "--if-due"});
   EXPECT_EQ(finishing.exit_code, 0) << finishing.out << finishing.err;
+  // Those raised without their message yet are not finished.
   EXPECT_NE(finishing.err.find("glimra: finishing the run of " + today_text() +
-                               " that stopped after "),
+                               " that stopped after " + str(long(POSTINGS_PER_SYNC)) + " of " +
+                               str(long(facts.anniversary.size())) + " users"),
             std::string::npos)
       << finishing.err;
-  EXPECT_NE(finishing.err.find(" of " + str(long(facts.anniversary.size())) + " users"),
-            std::string::npos)
-      << finishing.err;
+  // Every user raised, messaged and counted once, the numbers in order.
+  FAULTS faults;
+  check_complete_run(facts, snapshot(half.bbs), INCREMENTS(), faults);
+  EXPECT_TRUE(faults.empty()) << faults.str();
   EXPECT_EQ(half.raised(), facts.anniversary);
   for (int u : facts.anniversary)
     EXPECT_EQ(messages_to(facts, half.bbs, facts.users[size_t(u - 1)].name), 1) << "user " << u;
@@ -111,7 +148,8 @@ TEST(Resume, IfDueFinishesTheMonthThenIsQuiet) {
 
 TEST(Resume, CheckSaysWhatTheFinishingWouldDo) {
   HALF_DONE half;
-  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  if (!half.traced && half.why.empty()) GTEST_SKIP() << "ptrace refused";
+  ASSERT_TRUE(half.made) << half.why;
   const RUN_FACTS& facts = *half.facts;
   const SNAPSHOT before = snapshot(half.bbs);
   const CHILD text = start(half.bbs, {GLIMRA_BIN, "--check"});
@@ -125,10 +163,10 @@ TEST(Resume, CheckSaysWhatTheFinishingWouldDo) {
   EXPECT_NE(json.out.find("\"state\": \"unfinished\""), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"users\": " + str(long(facts.anniversary.size()))), std::string::npos)
       << json.out;
-  // Every user not yet done is listed to do.
-  const std::set<int> done = half.raised();
+  // Every user not yet done is listed to do, those raised without their
+  // message included.
   for (int u : facts.anniversary)
-    if (!done.count(u)) {
+    if (!half.finished.count(u)) {
       EXPECT_NE(json.out.find("\"number\": " + str(long(u)) + ","), std::string::npos) << u;
     }
   EXPECT_TRUE(snapshot(half.bbs).users == before.users);
@@ -137,7 +175,8 @@ TEST(Resume, CheckSaysWhatTheFinishingWouldDo) {
 
 TEST(Resume, AUserChangedMeanwhileIsLeftAloneAndNamed) {
   HALF_DONE half;
-  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  if (!half.traced && half.why.empty()) GTEST_SKIP() << "ptrace refused";
+  ASSERT_TRUE(half.made) << half.why;
   const RUN_FACTS& facts = *half.facts;
   const std::set<int> before = half.raised();
   int changed = 0;
@@ -170,7 +209,8 @@ TEST(Resume, AUserChangedMeanwhileIsLeftAloneAndNamed) {
 // changed: the start says why and changes nothing, the journal included.
 TEST(Resume, AJournalThatCannotBeReadIsRefusedWithNothingChanged) {
   HALF_DONE half;
-  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  if (!half.traced && half.why.empty()) GTEST_SKIP() << "ptrace refused";
+  ASSERT_TRUE(half.made) << half.why;
   const std::string journal_path = half.bbs.glimra + "/GLIMRA.JNL";
   const std::string journal = read_file(journal_path);
   ASSERT_GT(journal.size(), 600u);
@@ -215,7 +255,8 @@ TEST(Resume, AJournalThatCannotBeReadIsRefusedWithNothingChanged) {
 // date, its own report), then this month runs.
 TEST(Resume, AJournalOfAnEarlierMonthIsFinishedFirst) {
   HALF_DONE half;
-  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  if (!half.traced && half.why.empty()) GTEST_SKIP() << "ptrace refused";
+  ASSERT_TRUE(half.made) << half.why;
   const RUN_FACTS& facts = *half.facts;
   const int month = facts.calendar.month % 12 + 1;
   const int year = this_year() + (month == 1 ? 1 : 0);

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "msgbase/anniversary_post.h"
 #include "stress/stress_support.h"
 
 namespace stress {
@@ -118,30 +119,41 @@ inline std::set<int> expect_nobody_half_done(const RUN_FACTS& facts, const BBS& 
 enum class HOLD {
   next_text,    // the end of the message text where the second user's text goes
   next_record,  // the second anniversary user's record, before he is in hand
+  later_record, // the last anniversary user's record, taken once the pass is under way
 };
 
 struct HELD_BBS {
   TEXT_SAMPLE sample;
   RUN_FACTS facts{sample.bbs};
   int first = 0, second = 0;  // the first two anniversary users
+  int last = 0;               // the last anniversary user
+  // The users whose messages are posted together first.
+  std::vector<int> batch = [this] {
+    std::vector<int> b(facts.anniversary.begin(), facts.anniversary.end());
+    if (b.size() > size_t(POSTINGS_PER_SYNC)) b.resize(size_t(POSTINGS_PER_SYNC));
+    return b;
+  }();
+  // The message text's length once the first text is in.
+  long after_first = 0;
   CHILD node;
 
-  // The node holds what the second anniversary user will need.
+  // The node holds what the second (or last) anniversary user will need.
   bool hold(HOLD what) {
     if (facts.anniversary.size() < 3) return false;
     first = *facts.anniversary.begin();
     second = *std::next(facts.anniversary.begin());
+    last = *facts.anniversary.rbegin();
     const BBS& bbs = sample.bbs;
-    if (what == HOLD::next_record) {
+    const int c = facts.settings.conference;
+    const long end = long(facts.before.txt.count(c) ? facts.before.txt.at(c).size() : 0);
+    after_first = end + long(facts.body.size()) + 1;
+    if (what == HOLD::next_record || what == HOLD::later_record) {
       node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/USERS.DAT", "1024",
-                    str(second), "600000"},
+                    str(what == HOLD::next_record ? second : last), "600000"},
                    {});
     } else {
       // The first text goes at the end as it is now; the byte after it is
       // the first of the second text.
-      const int c = facts.settings.conference;
-      const long end = long(facts.before.txt.count(c) ? facts.before.txt.at(c).size() : 0);
-      const long after_first = end + long(facts.body.size()) + 1;
       node = spawn({GLIMRA_NODE_SIM_BIN, bbs.tribbs, "hold", "MWORK/" + BBS::name_of(c, "TXT"),
                     "1", str(after_first + 1), "600000"},
                    {});
@@ -154,6 +166,13 @@ struct HELD_BBS {
     kill(node.pid, SIGKILL);
     finish(node, 10);
   }
+
+  // A put-back user's sentence, as the run's lines say it.
+  std::string put_back(int user) const {
+    const USER& u = facts.users[size_t(user - 1)];
+    return u.name + " (user " + str(user) + ") was put back to level " + str(u.level) +
+           " and has no message";
+  }
 };
 
 // Waits (bounded) until `user` is raised and, for a text hold, messaged.
@@ -164,6 +183,24 @@ inline bool wait_for_user_done(const HELD_BBS& held, int user, CHILD* child) {
     if (raised_users(held.facts, now).count(user) &&
         glimra_messages(held.facts, now)[held.facts.users[size_t(user - 1)].name] == 1)
       return true;
+    if (child != nullptr) pump(*child, 10);
+    else usleep(10 * 1000);
+  }
+  return false;
+}
+
+// Waits (bounded) until the run is at the held text: every user of the
+// batch raised and the first text in. The batch's messages wait for its
+// texts, so nobody has a message yet.
+inline bool wait_for_held_text(const HELD_BBS& held, CHILD* child) {
+  const std::string text = held.sample.bbs.txt(held.facts.settings.conference);
+  const double end = now_seconds() + 60;
+  while (now_seconds() < end) {
+    const std::set<int> raised = raised_users(held.facts, snapshot(held.sample.bbs));
+    bool all = true;
+    for (int u : held.batch) all = all && raised.count(u) != 0;
+    std::error_code e;
+    if (all && long(std::filesystem::file_size(text, e)) >= held.after_first && !e) return true;
     if (child != nullptr) pump(*child, 10);
     else usleep(10 * 1000);
   }

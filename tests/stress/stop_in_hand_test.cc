@@ -1,8 +1,10 @@
-// Stops while a node holds what the user in hand needs, in pairs and at
+// Stops while a node holds what the batch in hand needs, in pairs and at
 // random times: only SIGKILL may cut a posting. After every stop nobody is
 // raised without his message (nor messaged without his raise and counts),
-// both reports list exactly the users raised, the cause line names the
-// signal, and the exit code is 128 + the first signal's number.
+// both reports list exactly the users raised, the lines name each user of
+// the batch left without his message, the cause line names the signal, the
+// exit code is 128 + the first signal's number, and the next start finishes
+// the month with every user done once.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,18 +38,64 @@ const HOLD_CASE hold_cases[] = {
     {"text_two_sigterms_at_once", HOLD::next_text, {SIGTERM, SIGTERM}, 0},
     {"record_two_sigterms", HOLD::next_record, {SIGTERM, SIGTERM}},
     {"record_sighup_then_sigterm", HOLD::next_record, {SIGHUP, SIGTERM}},
+    {"later_record_sigterm", HOLD::later_record, {SIGTERM}},
+    {"later_record_two_sigints", HOLD::later_record, {SIGINT, SIGINT}},
 };
 
-// A node holding a user's record holds up the walk that chooses the month's
-// users, before anyone is changed: the stop then leaves the month open.
+// The users the pass had gone by when the batch's posting was cut: a full
+// batch is posted at its last user, a smaller one after the pass's last.
+int passed_when_posted(const HELD_BBS& held) {
+  return held.batch.size() == size_t(POSTINGS_PER_SYNC) ? held.batch.back() - 1
+                                                          : STOP_SAMPLE_USERS - 1;
+}
+
+// The stop's line. A node holding a user's record holds up the walk that
+// chooses the month's users, before anyone is changed: the stop then leaves
+// the month open. One holding the last user's record in the pass leaves the
+// batch before him posted. One holding the second text leaves the first
+// user messaged and every other user of the batch put back, each named.
 std::string expected_line(const HELD_BBS& held, const HOLD_CASE& c) {
-  if (c.hold == HOLD::next_record)
-    return std::string("glimra: stopped by ") + stop_name(c.signals[0]) + " after 0 of " +
-           str(STOP_SAMPLE_USERS) + " users, before any user was changed";
-  const std::string head = std::string("glimra: stopped by ") + stop_name(c.signals[0]) +
-                           " after " + str(held.second - 1) + " of " + str(STOP_SAMPLE_USERS) + " users";
-  return head + ", during the next user's message: " + held.facts.users[size_t(held.second - 1)].name +
-         " (user " + str(held.second) + ") was put back to level ";
+  const std::string head = std::string("glimra: stopped by ") + stop_name(c.signals[0]) + " after ";
+  const std::string of = " of " + str(STOP_SAMPLE_USERS) + " users";
+  const std::string finishes = "; the display report was not moved; run Glimra again: it "
+                               "finishes the month";
+  switch (c.hold) {
+    case HOLD::next_record:
+      return head + "0" + of + ", before any user was changed";
+    case HOLD::later_record:
+      return head + str(held.last - 1) + of + ": the " +
+             str(long(held.facts.anniversary.size()) - 1) +
+             " raised so far are in both reports and were sent their message" + finishes;
+    case HOLD::next_text:
+      break;
+  }
+  std::string line =
+      head + str(passed_when_posted(held)) + of + ", during the next user's message: ";
+  const size_t put = held.batch.size() - 1;
+  if (put == 1) {
+    line += held.put_back(held.second) + "; the reports do not list the user";
+  } else {
+    std::string above;
+    for (size_t i = 1; i < held.batch.size(); ++i)
+      above += "glimra: " + held.put_back(held.batch[i]) + "\n";
+    line = above + line + str(long(put)) + " users of the batch in hand are named above; the " +
+           "reports do not list those put back";
+  }
+  return line + "; the users before were raised and sent their message" + finishes;
+}
+
+// As the stop's line says: once the node let go, the next start finishes
+// the month, each user raised, messaged and counted once (but for counts
+// `left` the line said to add by hand).
+void expect_next_start_finishes(const HELD_BBS& held, const INCREMENTS& left = INCREMENTS()) {
+  CHILD again = start_glimra(held.sample.bbs, "0");
+  finish(again, 120);
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  FAULTS faults;
+  check_complete_run(held.facts, snapshot(held.sample.bbs), left, faults);
+  EXPECT_TRUE(faults.empty()) << faults.str();
+  EXPECT_EQ(listed_users(held.facts, held.sample.bbs), held.facts.anniversary);
+  EXPECT_FALSE(file_present(held.sample.bbs.glimra + "/GLIMRA.JNL"));
 }
 
 class HeldByANode : public ::testing::TestWithParam<HOLD_CASE> {};
@@ -56,14 +104,39 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
   const HOLD_CASE& c = GetParam();
   HELD_BBS held;
   ASSERT_EQ(held.sample.made, "");
-  ASSERT_TRUE(held.hold(c.hold)) << held.node.err;
-  CHILD glimra = start_glimra(held.sample.bbs, "0");
-  const bool in_walk = c.hold == HOLD::next_record;
-  if (!in_walk) {
-    ASSERT_TRUE(wait_for_user_done(held, held.first, &glimra)) << glimra.out;
+  CHILD glimra;
+  if (c.hold == HOLD::later_record) {
+    // The node takes the record once the walk is over (a user is raised),
+    // while the pass, slowed to about 9 ms a user, is still far from it.
+    glimra = start_glimra(held.sample.bbs, "0.15");
+    for (const double end = now_seconds() + 60;
+         raised_users(held.facts, snapshot(held.sample.bbs)).empty() && now_seconds() < end;)
+      pump(glimra, 5);
+    ASSERT_TRUE(held.hold(c.hold)) << held.node.err;
+    // The node had it before the pass came to him (the pass holds a record
+    // from its read until the raise is written).
+    ASSERT_EQ(raised_users(held.facts, snapshot(held.sample.bbs)).count(held.last), 0u)
+        << "the pass reached the last user before the node";
+    // The pass at the held record: everyone before him raised.
+    std::set<int> before_last = held.facts.anniversary;
+    before_last.erase(held.last);
+    for (const double end = now_seconds() + 60;
+         raised_users(held.facts, snapshot(held.sample.bbs)) != before_last && now_seconds() < end;)
+      pump(glimra, 10);
+    ASSERT_EQ(raised_users(held.facts, snapshot(held.sample.bbs)), before_last) << glimra.out;
+  } else {
+    ASSERT_TRUE(held.hold(c.hold)) << held.node.err;
+    glimra = start_glimra(held.sample.bbs, "0");
+    if (c.hold == HOLD::next_text) {
+      ASSERT_TRUE(wait_for_held_text(held, &glimra)) << glimra.out;
+    }
   }
   settle(&glimra, 1.5);
   ASSERT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the run did not wait for the node";
+  // The batch's messages wait for the node: none is in yet.
+  if (c.hold != HOLD::later_record || held.facts.anniversary.size() <= size_t(POSTINGS_PER_SYNC)) {
+    EXPECT_EQ(glimra_messages(held.facts, snapshot(held.sample.bbs)).size(), 0u);
+  }
   for (size_t i = 0; i < c.signals.size(); ++i) {
     if (i > 0 && c.gap > 0) settle(&glimra, c.gap);
     kill(glimra.pid, c.signals[i]);
@@ -82,23 +155,36 @@ TEST_P(HeldByANode, AStopCutsTheWaitAndLeavesNobodyHalfDone) {
               std::string::npos)
         << glimra.err;
   }
-  if (in_walk) {
-    EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, false), std::set<int>{});
-    EXPECT_FALSE(file_present(held.sample.bbs.glimra + "/GLIMRA.DAT")) << "the month left open";
-    return;
+  switch (c.hold) {
+    case HOLD::next_record:
+      EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, false), std::set<int>{});
+      EXPECT_FALSE(file_present(held.sample.bbs.glimra + "/GLIMRA.DAT")) << "the month left open";
+      break;
+    case HOLD::later_record: {
+      std::set<int> before_last = held.facts.anniversary;
+      before_last.erase(held.last);
+      EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), before_last);
+      EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));
+      break;
+    }
+    case HOLD::next_text:
+      EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true),
+                std::set<int>{held.first});
+      EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));
+      break;
   }
-  EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), std::set<int>{held.first});
-  EXPECT_EQ(read_file(held.sample.bbs.glimra + "/GLIMRA.DAT"), str(held.facts.calendar.month));
+  expect_next_start_finishes(held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, HeldByANode, ::testing::ValuesIn(hold_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Once his header is in, the user's message stands: a stop that cuts the
-// wait for his waiting count (a node holds his USERS.SPM record) ends the
-// run with him raised and messaged, and the line says a count may be
-// missing, for whom.
-TEST(HeldByANode, AStopAfterTheHeaderLeavesTheMessageAndSaysSo) {
+// Once the batch's headers are in, its messages stand: a stop that cuts the
+// wait for the second user's waiting count (a node holds his USERS.SPM
+// record) ends the run with the whole batch raised and messaged; the lines
+// say which of his counts to add by hand, and that the next start makes
+// the counts of the users after him.
+TEST(HeldByANode, AStopAfterTheHeadersLeavesTheMessagesAndSaysSo) {
   HELD_BBS held;
   ASSERT_EQ(held.sample.made, "");
   ASSERT_GE(held.facts.anniversary.size(), 3u);
@@ -110,7 +196,7 @@ TEST(HeldByANode, AStopAfterTheHeaderLeavesTheMessageAndSaysSo) {
                     {});
   ASSERT_TRUE(wait_for_line(held.node, "held", 30)) << held.node.err;
   CHILD glimra = start_glimra(held.sample.bbs, "0");
-  ASSERT_TRUE(wait_for_user_done(held, held.second, &glimra)) << glimra.out;
+  ASSERT_TRUE(wait_for_user_done(held, held.batch.back(), &glimra)) << glimra.out;
   settle(&glimra, 1.5);
   ASSERT_EQ(waitpid(glimra.pid, nullptr, WNOHANG), 0) << "the run did not wait for the node";
   kill(glimra.pid, SIGTERM);
@@ -119,17 +205,39 @@ TEST(HeldByANode, AStopAfterTheHeaderLeavesTheMessageAndSaysSo) {
 
   EXPECT_EQ(glimra.exit_code, 128 + SIGTERM) << glimra.err;
   const std::string& name = held.facts.users[size_t(held.second - 1)].name;
-  EXPECT_NE(glimra.err.find("glimra: stopped by SIGTERM after " + str(held.second - 1) + " of " +
-                            str(STOP_SAMPLE_USERS) + " users, during the next user's message: " +
-                            name + " (user " + str(held.second) +
-                            ") was raised and sent the message, but it was not counted in: "),
-            std::string::npos)
-      << glimra.err;
+  std::string lines = "glimra: " + name + " (user " + str(held.second) +
+                      ") was raised and sent the message, but it was not counted in: the messages "
+                      "waiting of " + name + " in conference " +
+                      str(held.facts.settings.conference) + " (record " + str(spm) +
+                      " of USERS.SPM), the BBS's messages posted (record 1 of SYSDAT1.DAT); add 1 "
+                      "to each by hand";
+  lines += ", as README's \"Counts a run left unmade\" says\n";
+  ASSERT_GE(held.batch.size(), 3u) << "a batch of three or more wanted";
+  for (size_t i = 2; i < held.batch.size(); ++i) {
+    const int u = held.batch[i];
+    lines += "glimra: " + held.facts.users[size_t(u - 1)].name + " (user " + str(u) +
+             ") was raised and sent the message; its counts were not made yet: the next start "
+             "makes them\n";
+  }
+  lines += "glimra: stopped by SIGTERM after " + str(passed_when_posted(held)) + " of " +
+           str(STOP_SAMPLE_USERS) + " users, during the next user's message: " +
+           str(long(held.batch.size() - 1)) +
+           " users of the batch in hand are named above; the display report was not moved; run "
+           "Glimra again: it finishes the month";
+  EXPECT_NE(glimra.err.find(lines), std::string::npos) << glimra.err;
+  const std::set<int> batch(held.batch.begin(), held.batch.end());
   const SNAPSHOT after = snapshot(held.sample.bbs);
-  EXPECT_EQ(raised_users(held.facts, after), (std::set<int>{held.first, held.second}));
-  EXPECT_EQ(glimra_messages(held.facts, after)[name], 1);
+  EXPECT_EQ(raised_users(held.facts, after), batch);
+  std::map<std::string, int> messaged = glimra_messages(held.facts, after);
+  for (int u : batch) EXPECT_EQ(messaged[held.facts.users[size_t(u - 1)].name], 1) << u;
   EXPECT_EQ(after.waiting(spm), held.facts.before.waiting(spm)) << "the node held it throughout";
-  EXPECT_EQ(listed_users(held.facts, held.sample.bbs), (std::set<int>{held.first, held.second}));
+  EXPECT_EQ(listed_users(held.facts, held.sample.bbs), batch);
+
+  // The next start makes the counts it was left, and only those.
+  INCREMENTS by_hand;
+  by_hand.waiting[spm] = -1;
+  by_hand.sysdat1 = -1;
+  expect_next_start_finishes(held, by_hand);
 }
 
 // The same on a terminal: two Ctrl+C as the sysop types them, and output to
@@ -154,19 +262,21 @@ TEST(HeldByANode, TwoCtrlCOnATerminalAndTwoSigtermsIntoALog) {
     if (terminal) {
       TMUX tmux;
       ASSERT_TRUE(tmux.start(command));
-      ASSERT_TRUE(wait_for_user_done(held, held.first, nullptr));
+      ASSERT_TRUE(wait_for_held_text(held, nullptr));
       settle(nullptr, 1.5);
       tmux.tmux({"send-keys", "-t", "glimra", "C-c"});
       settle(nullptr, 0.1);
       tmux.tmux({"send-keys", "-t", "glimra", "C-c"});
       ASSERT_TRUE(tmux.wait_for_end(output, status));
-      // (A second Ctrl+C that came after the end may have scrolled the pane.)
-      EXPECT_NE(output.find("Stopped by SIGINT after " + str(held.second - 1) + " of "),
+      // The lines naming each user put back scroll the screen: its history
+      // too. (A second Ctrl+C that came after the end may scroll it more.)
+      output = tmux.tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "glimra"}).out;
+      EXPECT_NE(output.find("Stopped by SIGINT after " + str(passed_when_posted(held)) + " of "),
                 std::string::npos)
           << output;
     } else {
       CHILD glimra = spawn({"/bin/sh", "-c", command}, {});
-      ASSERT_TRUE(wait_for_user_done(held, held.first, &glimra));
+      ASSERT_TRUE(wait_for_held_text(held, &glimra));
       settle(&glimra, 1.5);
       kill(glimra.pid, SIGTERM);
       settle(&glimra, 0.5);
