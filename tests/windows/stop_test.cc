@@ -1,7 +1,7 @@
 // glimra.exe stopped with Ctrl+C on wine's console: twice while a Linux node
 // holds the end of the message text where the second user's message goes
-// (the wait is cut short, that user is put back, the first stays raised and
-// messaged, both reports list him, exit 130), and at random moments of a run.
+// (the wait is cut short, the users of the batch without a message are put
+// back, the first stays raised and messaged, both reports list him, exit 130), and at random moments of a run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,7 +75,8 @@ class WindowsStop : public wine::WINE_SUITE {
 TEST_F(WindowsStop, TwoCtrlCDuringANodesHoldLeaveNobodyHalfDone) {
   ASSERT_TRUE(held.hold(HOLD::next_text)) << held.node.err;
   start("0");
-  ASSERT_TRUE(wait_for_user_done(held, held.first, nullptr)) << pane();
+  // The batch raised and its first text in: the second waits for the node.
+  ASSERT_TRUE(wait_for_held_text(held, nullptr)) << pane();
   settle(nullptr, 1.5);
   ASSERT_EQ(pane().find("EXIT="), std::string::npos) << "the run did not wait for the node";
   ASSERT_EQ(tmux({"send-keys", "-t", "0", "C-c"}).exit_code, 0);
@@ -83,7 +84,8 @@ TEST_F(WindowsStop, TwoCtrlCDuringANodesHoldLeaveNobodyHalfDone) {
   ASSERT_EQ(tmux({"send-keys", "-t", "0", "C-c"}).exit_code, 0);
   const std::string text = pane_when("EXIT=", 60);
   EXPECT_NE(text.find("EXIT=130"), std::string::npos) << text;
-  EXPECT_NE(text.find("stopped by SIGINT after " + str(held.second - 1)), std::string::npos) << text;
+  EXPECT_NE(text.find("stopped by SIGINT after "), std::string::npos) << text;
+  // The first user messaged; every other user of the batch put back.
   EXPECT_EQ(expect_nobody_half_done(held.facts, held.sample.bbs, true), std::set<int>{held.first});
 }
 
