@@ -117,6 +117,17 @@ POST_RESULT post_messages(POST_BATCH& batch) {
     header.to_hash.set(NameHash(header.to_name.c));
     if (append_message_header(batch.conference) == 0 || failed()) break;
     ++batch.headers;
+    // On the disk before the next is written: a power cut must never keep a
+    // later header and lose an earlier one, a record of zeros among them.
+    if (i + 1 < n) {
+      header_file.file.sync();
+      if (failed()) {
+        // In the file, perhaps not on the disk: no count is made.
+        header_file.file.close();
+        release_message_number();
+        return POST_RESULT::counts_unfinished;
+      }
+    }
   }
   if (batch.headers < n) {
     // Those before it are in, and read by the BBS: they are synced and

@@ -45,9 +45,10 @@ struct POST_COUNTS {
 };
 
 // The most postings whose syncs are made together: each step of theirs (the
-// texts, the numbers, the headers, the journal's marks, the counts) is made
-// for all of them, then synced once. The conference's counter stays locked
-// from its sync through the batch's header writes and their one sync:
+// texts, the numbers, the journal's marks, the counts) is made for all of
+// them, then synced once; the headers are synced one by one, so that none is
+// on the disk without those before it. The conference's counter stays locked
+// from its sync through the batch's header writes and their syncs:
 // under a millisecond on a disk with its own cache, two syncs' time on one
 // without (a few tens of milliseconds).
 constexpr int POSTINGS_PER_SYNC = 32;
@@ -75,7 +76,7 @@ struct POST_BATCH {
 
 // Posts the batch: the texts, each appended with the end locked, then one
 // sync; under the counter's lock all the numbers at once, the counter's
-// sync, the headers in number order, one sync; before_counts; the counts of
+// sync, the headers in number order, each synced; before_counts; the counts of
 // each posting (their records are synced by sync_counts). A text or header
 // that fails ends its posting and those after it, while the ones before go
 // on: postings [headers, count) have no message. With no_message no header
