@@ -110,20 +110,27 @@ SPAWN_OPTIONS glimra_in(const BBS& bbs, bool traced) {
 }
 
 // The samples: one whose conference has no message files yet (the run
-// creates them), one where a node has posted into it before; and the first
-// of them with its run killed halfway, the start that finishes it recorded.
+// creates them), one where a node has posted into it before; the first of
+// them with its run killed halfway, the start that finishes it recorded; and
+// one whose month is two batches (42 anniversary users), whose power cuts
+// lose every pending change or random sets of them (each alone would be
+// tens of thousands of starts).
 struct SAMPLE_KIND {
   const char* name;
   int node_posts;
   bool resume;
+  int users = 24;
+  bool each_loss = true;  // each pending change lost alone, and all but each
 };
-const SAMPLE_KIND samples[] = {{"files_created", 0, false}, {"files_there", 3, false},
-                               {"resume_of_a_killed_run", 0, true}};
+const SAMPLE_KIND samples[] = {{"files_created", 0, false},
+                               {"files_there", 3, false},
+                               {"resume_of_a_killed_run", 0, true},
+                               {"two_batches", 0, false, 900, false}};
 void PrintTo(const SAMPLE_KIND& kind, std::ostream* os) { *os << kind.name; }
 
 std::string make_faked_sample(const std::string& root, const SAMPLE_KIND& kind) {
   make_dirs(root);
-  RUN_RESULT r = run_program({GLIMRA_BBS_BIN, "init", root, "--users", "24", "--conferences", "2",
+  RUN_RESULT r = run_program({GLIMRA_BBS_BIN, "init", root, "--users", str(kind.users), "--conferences", "2",
                               "--seed", "3"},
                              root, faked_env(root));
   if (r.exit_code != 0) return "glimra-bbs init failed: " + r.err;
@@ -292,6 +299,9 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
   RUN_FACTS facts(BBS(sample), month);
   ASSERT_GE(facts.anniversary.size(), 3u);
   ASSERT_GT(facts.sysop_number, 0);
+  if (kind.users > 24) {
+    ASSERT_GT(facts.anniversary.size(), size_t(POSTINGS_PER_SYNC)) << "one batch only";
+  }
 
   // What the recorded start begins on: the sample, or what a kill halfway
   // through its run left.
@@ -366,6 +376,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
     };
     cut(pending, "every pending change lost");
     for (size_t i : pending) {
+      if (!kind.each_loss) break;
       cut({i}, "one pending change lost");
       std::vector<size_t> others;
       for (size_t j : pending)
