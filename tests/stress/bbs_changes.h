@@ -30,27 +30,36 @@ inline std::map<std::string, std::string> untouched_files(const BBS& bbs) {
   return files;
 }
 
-// What the lines on standard error say a failed run left undone: the counts
-// of its last message, and users whose raise could not be undone.
+// What the lines on standard error say a failed run left undone, user by
+// user: a batch's failure names each user it concerns on a line of his own
+// (one alone is named in the last line), and the counts left may be any
+// posting's, not only the last one's.
+enum LEFT_COUNT : unsigned { LEFT_POSTED = 1, LEFT_WAITING = 2, LEFT_TOTAL = 4 };
+constexpr unsigned LEFT_ALL = LEFT_POSTED | LEFT_WAITING | LEFT_TOTAL;
 struct LEFT_UNDONE {
-  bool posted = false, waiting = false, total = false;
-  // The last message's counts were not begun: the next start makes them.
-  bool deferred = false;
+  std::map<int, unsigned> by_hand;  // user number: the counts of his message left by hand
+  std::set<int> deferred;           // users whose counts the next start makes
   std::set<int> maybe_raised;
-  bool any_count() const { return posted || waiting || total; }
 };
 
 inline LEFT_UNDONE read_left_undone(const std::string& err, const std::string& sysop) {
   LEFT_UNDONE left;
-  const size_t counts = err.find("but it was not counted in: ");
-  if (counts != std::string::npos) {
-    const std::string list = err.substr(counts, err.find("; add 1", counts) - counts);
-    left.posted = list.find("the messages posted of " + sysop) != std::string::npos;
-    left.waiting = list.find("the messages waiting of ") != std::string::npos;
-    left.total = list.find("the BBS's messages posted") != std::string::npos;
+  static const std::regex counts(
+      "\\(user ([0-9]+)\\) was raised and sent the message, but it was not counted in: "
+      "([^\\n]*?); add 1");
+  for (std::sregex_iterator m(err.begin(), err.end(), counts), end; m != end; ++m) {
+    const std::string list = (*m)[2];
+    unsigned bits = 0;
+    if (list.find("the messages posted of " + sysop) != std::string::npos) bits |= LEFT_POSTED;
+    if (list.find("the messages waiting of ") != std::string::npos) bits |= LEFT_WAITING;
+    if (list.find("the BBS's messages posted") != std::string::npos) bits |= LEFT_TOTAL;
+    left.by_hand[std::stoi((*m)[1])] |= bits;
   }
-  left.deferred = err.find("its counts were not made yet: the next start makes them") !=
-                  std::string::npos;
+  static const std::regex deferred(
+      "\\(user ([0-9]+)\\) was raised and sent the message; its counts were not made yet: "
+      "the next start makes them");
+  for (std::sregex_iterator m(err.begin(), err.end(), deferred), end; m != end; ++m)
+    left.deferred.insert(std::stoi((*m)[1]));
   static const std::regex maybe("\\(user ([0-9]+)\\) may be left at level");
   for (std::sregex_iterator m(err.begin(), err.end(), maybe), end; m != end; ++m)
     left.maybe_raised.insert(std::stoi((*m)[1]));
@@ -80,23 +89,47 @@ inline int user_named(const RUN_FACTS& facts, const std::string& name) {
   return 0;
 }
 
-// Adds what one run's lines say it left undone; `after` is the BBS just
-// after that run, whose last new message is the one a count line is about.
+// Adds the counts `bits` of user `number`'s message as unmade; `after` is the
+// BBS just after the run, which must hold that message.
+inline void add_unmade_counts(const RUN_FACTS& facts, const SNAPSHOT& after, int number, unsigned bits,
+                              UNMADE& unmade, FAULTS& f) {
+  if (bits == 0) return;
+  const std::string who = "user " + str(number);
+  const USER* user = nullptr;
+  for (const USER& u : facts.users)
+    if (u.number == number) user = &u;
+  if (user == nullptr) {
+    f.add("a line names counts left unmade of " + who + ", who is not in USERS.DAT");
+    return;
+  }
+  int messages = 0;
+  for (const HEADER& h : new_glimra_headers(facts, after)) messages += h.to == user->name ? 1 : 0;
+  if (messages != 1) {
+    f.add("a line names counts left unmade of " + who + "'s message, but he has " + str(messages));
+    return;
+  }
+  if (bits & LEFT_POSTED) ++unmade.posted;
+  if (bits & LEFT_TOTAL) ++unmade.total;
+  if (bits & LEFT_WAITING) ++unmade.waiting[facts.spm_record(number, facts.settings.conference)];
+}
+
+// Adds what one run's lines say it left undone by hand (the deferred counts
+// are the caller's: they are unmade only until the next start).
 inline void add_unmade(const RUN_FACTS& facts, const SNAPSHOT& after, const LEFT_UNDONE& left,
                        UNMADE& unmade, FAULTS& f) {
   unmade.maybe_raised.insert(left.maybe_raised.begin(), left.maybe_raised.end());
-  if (!left.any_count()) return;
-  const std::vector<HEADER> added = new_glimra_headers(facts, after);
-  if (added.empty()) {
-    f.add("a line names counts left unmade, but no message was posted");
-    return;
+  for (const auto& [number, bits] : left.by_hand) {
+    if (left.deferred.count(number)) f.add("user " + str(number) + "'s counts are named both by hand and deferred");
+    add_unmade_counts(facts, after, number, bits, unmade, f);
   }
-  if (left.posted) ++unmade.posted;
-  if (left.total) ++unmade.total;
-  if (left.waiting) {
-    const int to = user_named(facts, added.back().to);
-    if (to > 0) ++unmade.waiting[facts.spm_record(to, facts.settings.conference)];
-  }
+}
+
+// Adds the counts the lines leave to the next start: every count of each
+// deferred user's message (the sender's only when he is a user).
+inline void add_deferred(const RUN_FACTS& facts, const SNAPSHOT& after, const LEFT_UNDONE& left,
+                         UNMADE& unmade, FAULTS& f) {
+  const unsigned all = facts.sysop_number != 0 ? LEFT_ALL : LEFT_WAITING | LEFT_TOTAL;
+  for (int number : left.deferred) add_unmade_counts(facts, after, number, all, unmade, f);
 }
 
 // The BBS after the runs, against the tree before them (`facts`, `others`).

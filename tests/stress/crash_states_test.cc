@@ -7,9 +7,9 @@
 // killed at every change of a run and of a resume, each followed by one plain
 // start. After that one start the month must be whole: every anniversary user
 // raised once with one message that points at its text, no number given
-// twice, the counts never ahead of the messages (and, after a kill, behind
-// them only by the postings the stops caught; after a power cut that is a
-// figure for now), both reports listing the whole month,
+// twice, the counts never ahead of the messages (and behind them only by
+// the postings the stops caught: a batch's, whose counts are begun and
+// synced together), both reports listing the whole month,
 // nothing unfinished left, exit 0.
 #include <gtest/gtest.h>
 #include <semaphore.h>
@@ -20,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "msgbase/anniversary_post.h"
 #include "stress/crash_model.h"
 #include "stress/fs_record.h"
 #include "stress/month_checks.h"
@@ -36,9 +37,12 @@ constexpr const char* FAKED_NOW = "2026-06-15 10:00:00";
 constexpr int RANDOM_LOSSES_PER_POINT = 4;
 constexpr uint64_t SEED = 20270104;
 // The postings one stop can catch between taking a user and making his
-// counts: their counts may stay behind (never ahead). More than that behind
-// means counts the month's end left unsynced.
-constexpr long COUNTS_LOST_PER_STOP = 1;
+// counts are a batch's (their marks are set, and their counts synced,
+// together): their counts may stay behind (never ahead). More than that
+// behind means counts a batch's end left unsynced.
+long postings_one_stop_catches(const RUN_FACTS& facts) {
+  return std::min<long>(POSTINGS_PER_SYNC, long(facts.anniversary.size()));
+}
 
 CALENDAR faked_month() {
   struct tm t = {};
@@ -106,20 +110,27 @@ SPAWN_OPTIONS glimra_in(const BBS& bbs, bool traced) {
 }
 
 // The samples: one whose conference has no message files yet (the run
-// creates them), one where a node has posted into it before; and the first
-// of them with its run killed halfway, the start that finishes it recorded.
+// creates them), one where a node has posted into it before; the first of
+// them with its run killed halfway, the start that finishes it recorded; and
+// one whose month is two batches (42 anniversary users), whose power cuts
+// lose every pending change or random sets of them (each alone would be
+// tens of thousands of starts).
 struct SAMPLE_KIND {
   const char* name;
   int node_posts;
   bool resume;
+  int users = 24;
+  bool each_loss = true;  // each pending change lost alone, and all but each
 };
-const SAMPLE_KIND samples[] = {{"files_created", 0, false}, {"files_there", 3, false},
-                               {"resume_of_a_killed_run", 0, true}};
+const SAMPLE_KIND samples[] = {{"files_created", 0, false},
+                               {"files_there", 3, false},
+                               {"resume_of_a_killed_run", 0, true},
+                               {"two_batches", 0, false, 900, false}};
 void PrintTo(const SAMPLE_KIND& kind, std::ostream* os) { *os << kind.name; }
 
 std::string make_faked_sample(const std::string& root, const SAMPLE_KIND& kind) {
   make_dirs(root);
-  RUN_RESULT r = run_program({GLIMRA_BBS_BIN, "init", root, "--users", "24", "--conferences", "2",
+  RUN_RESULT r = run_program({GLIMRA_BBS_BIN, "init", root, "--users", str(kind.users), "--conferences", "2",
                               "--seed", "3"},
                              root, faked_env(root));
   if (r.exit_code != 0) return "glimra-bbs init failed: " + r.err;
@@ -214,14 +225,13 @@ struct TALLY {
     }
     return kind;
   }
+  explicit TALLY(long per_stop) : per_stop(per_stop) {}
+  const long per_stop;  // the postings one stop can catch
   std::map<long, long> behind;  // states whose counts were this many messages behind at most
   // Whole months whose counts lag more than the stops explain, kept apart
-  // from the months that are not whole.
-  long lagging = 0;
-  // After a power cut the counts of earlier postings may be lost with their
-  // unsynced writes (the counts' records are not synced per posting): said as
-  // a figure, not yet a promise.
-  long lagging_after_power_cut = 0;
+  // from the months that are not whole; those after a power cut apart too.
+  long lagging = 0, lagging_after_power_cut = 0;
+  long power_cuts = 0, most_behind_after_power_cut = 0;
   std::vector<std::string> shown_lagging;
   void add(const std::string& label, const std::string& faults, const SHORTFALL& s, long stops,
            bool power_cut = false) {
@@ -232,10 +242,10 @@ struct TALLY {
       ++short_counts;
       ++behind[most];
     }
-    if (faults.empty() && most > stops * COUNTS_LOST_PER_STOP && power_cut) {
-      ++lagging_after_power_cut;
-    } else if (faults.empty() && most > stops * COUNTS_LOST_PER_STOP) {
-      ++lagging;
+    if (power_cut) ++power_cuts;
+    if (faults.empty() && power_cut) most_behind_after_power_cut = std::max(most_behind_after_power_cut, most);
+    if (faults.empty() && most > stops * per_stop) {
+      ++(power_cut ? lagging_after_power_cut : lagging);
       if (shown_lagging.size() < 4)
         shown_lagging.push_back(label + ":\n  the counts are behind the messages (BBS total by " + stress::str(s.bbs_total) +
                                 ", the sender's by " + stress::str(s.sender) + ", messages_waiting by " +
@@ -258,8 +268,12 @@ struct TALLY {
                   lagging);
     if (lagging_after_power_cut > 0)
       std::printf("[ figures  ] %s: %5ld whole months after a power cut with a count behind by more than "
-                  "the stops caught (count writes not yet synced per posting)\n",
+                  "the stops caught\n",
                   name, lagging_after_power_cut);
+    if (power_cuts > 0)
+      std::printf("[ figures  ] %s: after a power cut the counts were at most %ld message(s) behind "
+                  "(a stop catches at most %ld postings, one batch)\n",
+                  name, most_behind_after_power_cut, per_stop);
     for (const auto& [most, count] : behind)
       std::printf("[ figures  ] %s: %5ld left a count %ld message(s) behind\n", name, count, most);
     for (const auto& [kind, count] : kinds)
@@ -285,6 +299,9 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
   RUN_FACTS facts(BBS(sample), month);
   ASSERT_GE(facts.anniversary.size(), 3u);
   ASSERT_GT(facts.sysop_number, 0);
+  if (kind.users > 24) {
+    ASSERT_GT(facts.anniversary.size(), size_t(POSTINGS_PER_SYNC)) << "one batch only";
+  }
 
   // What the recorded start begins on: the sample, or what a kill halfway
   // through its run left.
@@ -359,6 +376,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
     };
     cut(pending, "every pending change lost");
     for (size_t i : pending) {
+      if (!kind.each_loss) break;
       cut({i}, "one pending change lost");
       std::vector<size_t> others;
       for (size_t j : pending)
@@ -373,7 +391,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
     }
   }
 
-  TALLY tally;
+  TALLY tally(postings_one_stop_catches(facts));
   in_parallel(states.size(), [&](size_t i) {
     const std::string dir = root + "/state" + str(long(i));
     model.make(model.tree_of(states[i]), dir);
@@ -399,6 +417,7 @@ TEST_P(CrashStates, OneScheduledStartFinishesTheMonthExactlyOnce) {
   tally.print(kind.name);
   EXPECT_EQ(tally.failed, 0) << tally.str();
   EXPECT_EQ(tally.lagging, 0) << tally.lagging_str();
+  EXPECT_EQ(tally.lagging_after_power_cut, 0) << tally.lagging_str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CrashStates, ::testing::ValuesIn(samples),
@@ -480,7 +499,7 @@ TEST(KilledAtEveryChange, OnePlainStartFinishesTheMonthExactlyOnce) {
     cases.push_back(c);
   }
 
-  TALLY tally;
+  TALLY tally(postings_one_stop_catches(facts));
   std::atomic<long> ran_out{0};
   in_parallel(cases.size(), [&](size_t i) {
     const CASE& c = cases[i];

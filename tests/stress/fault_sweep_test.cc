@@ -1,14 +1,16 @@
 // The run against a host that fails it anywhere: strace makes one kind of
 // call fail (EIO, ENOSPC, EINTR) once at its Nth call, or at every call from
-// the Nth on, at a spread of N over the whole run and at every call of the
-// first posting (from the raise to the BBS's total); and a node holds each
-// record a posting touches past the wait. After each case, and after the
+// the Nth on, at a spread of N over the whole run and at the calls of the
+// first batch (from its first raise to its first posting's BBS total); and a
+// node holds each record a posting touches past the wait. After each case, and after the
 // rerun its line advises, one check (bbs_changes.h) compares every record of
 // every BBS file with the tree before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "stress/bbs_changes.h"
@@ -47,13 +49,34 @@ constexpr int SPREAD = 6;  // points over the whole run, per kind
 struct CALLS {
   int before_own = 0;       // the loader's, before the program's first call
   int total = 0;
-  std::vector<int> posting;  // numbers (from 1) of those inside the first posting
+  std::vector<int> posting;  // numbers (from 1) of those chosen inside the first batch
 };
 
-// A clean run's trace (strace -y): per kind, how many calls, and which lie
-// from the first raise's write to the first write of SYSDAT1.DAT after it.
+// Of the first batch's calls of one kind on one file, the first few (the
+// first two users' raises, texts and headers, each a lock, a write and an
+// unlock) and the last (the last text's and header's, the first posting's
+// counts); those between repeat them for the users between.
+constexpr size_t FIRST_OF_A_FILE = 4, LAST_OF_A_FILE = 2;
+
+// The file a traced call (strace -y) works on: the path it names, else its
+// descriptor's.
+std::string file_of(const std::string& call, const std::string& line, size_t paren) {
+  if (call == "openat" || call == "newfstatat" || call == "rename" || call == "unlink") {
+    const size_t quote = line.find("\"/", paren);
+    if (quote != std::string::npos) return line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+  }
+  const size_t angle = line.find('<', paren);
+  const size_t close = line.find(">,", angle);
+  if (angle == std::string::npos || close == std::string::npos) return "";
+  return line.substr(angle + 1, close - angle - 1);
+}
+
+// A clean run's trace (strace -y): per kind, how many calls, and which
+// (FIRST_OF_A_FILE, LAST_OF_A_FILE) lie from the first raise's write to the
+// first write of SYSDAT1.DAT after it.
 std::map<std::string, CALLS> count_calls(const std::string& trace) {
   std::map<std::string, CALLS> calls;
+  std::map<std::pair<std::string, std::string>, std::vector<int>> in_batch;
   bool own = false, in_posting = false, posting_done = false;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
@@ -70,12 +93,19 @@ std::map<std::string, CALLS> count_calls(const std::string& trace) {
     const bool writes = call == "pwrite64";
     if (!posting_done && writes && line.find("/MWORK/USERS.DAT>") != std::string::npos)
       in_posting = true;
-    if (in_posting) kind.posting.push_back(kind.total);
+    if (in_posting) in_batch[{call, file_of(call, line, paren)}].push_back(kind.total);
     if (in_posting && writes && line.find("/SYSDAT1.DAT>") != std::string::npos) {
       in_posting = false;
       posting_done = true;
     }
   }
+  for (const auto& [key, numbers] : in_batch) {
+    std::set<int> chosen(numbers.begin(), numbers.begin() + long(std::min(numbers.size(), FIRST_OF_A_FILE)));
+    chosen.insert(numbers.end() - long(std::min(numbers.size(), LAST_OF_A_FILE)), numbers.end());
+    std::vector<int>& posting = calls[key.first].posting;
+    posting.insert(posting.end(), chosen.begin(), chosen.end());
+  }
+  for (auto& [call, kind] : calls) std::sort(kind.posting.begin(), kind.posting.end());
   return calls;
 }
 
@@ -137,14 +167,9 @@ std::string check_and_rerun(const RUN_FACTS& facts, const std::map<std::string, 
   FAULTS f;
   const LEFT_UNDONE left = read_left_undone(first.err, facts.sysop);
   add_unmade(facts, snapshot(bbs), left, unmade, f);
-  // Counts the line leaves to the next start are short until it runs.
+  // Counts the lines leave to the next start are short until it runs.
   UNMADE before_rerun = unmade;
-  if (left.deferred) {
-    LEFT_UNDONE all;
-    all.posted = facts.sysop_number != 0;
-    all.waiting = all.total = true;
-    add_unmade(facts, snapshot(bbs), all, before_rerun, f);
-  }
+  add_deferred(facts, snapshot(bbs), left, before_rerun, f);
   check_changes(facts, others, bbs, before_rerun, first.exit_code == 0, f);
   if (!f.empty()) say("after the run: " + f.str());
   if (first.exit_code == 0 || !problems.empty()) {
@@ -215,7 +240,7 @@ TEST_F(FaultSweep, EveryKindOfCallFailingAnywhereLeavesOnlyWhatTheLinesSay) {
     for (const char* error : k.errors) {
       const bool eintr = std::string(error) == "EINTR";
       std::set<int> points = spread;
-      // The first posting call by call: EIO every way, the others once.
+      // The first batch's calls: EIO every way, the others once.
       if (!eintr) points.insert(c.posting.begin(), c.posting.end());
       for (int n : points) {
         const bool in_posting = std::find(c.posting.begin(), c.posting.end(), n) != c.posting.end();
