@@ -208,9 +208,12 @@ CHILD plain_start(const BBS& bbs) {
 TEST(KilledRun, EveryKillIsFinishedByOnePlainStart) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  ASSERT_EQ(make_kill_sample(sample), "");
+  // More anniversary users than one batch holds: kills in a batch after one
+  // done, too.
+  make_dirs(sample);
+  ASSERT_EQ(make_sample(sample, 1000, 3, 5), "");
   RUN_FACTS facts{BBS(sample)};
-  ASSERT_GE(facts.anniversary.size(), 10u);
+  ASSERT_GT(long(facts.anniversary.size()), BATCH);
   ASSERT_GT(facts.sysop_number, 0);
 
   const CALLS run = trace_whole(sample, work / "full");
