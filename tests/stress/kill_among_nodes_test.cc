@@ -1,10 +1,10 @@
 // glimra killed (SIGKILL) in its pass while nodes post and change users on
-// the same files: before each kind of file change a posting makes, in
-// postings spread over the pass, each time on a fresh copy of one sample BBS.
-// Once the nodes are done, every count is its start plus what the nodes
-// report plus what glimra's postings added, short by exactly what the killed
-// step leaves undone; one plain start then (nodes stopped) finishes the
-// month without raising or messaging anybody twice.
+// the same files: before each kind of file change a batch of postings makes,
+// at postings spread over the pass and its batches, each time on a fresh copy
+// of one sample BBS. Once the nodes are done, every count is its start plus
+// what the nodes report plus what glimra's postings added, short by exactly
+// what the killed step leaves undone; one plain start then (nodes stopped)
+// finishes the month without raising or messaging anybody twice.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,25 +24,36 @@ constexpr int NODES = 3;
 // Before each lock glimra takes: a node's operation fits in the pause.
 constexpr long PAUSE_US = 500;
 
-// A posting's writes in the order glimra makes them; AFTER_LAST is the first
-// file change after the last posting.
+// The most postings glimra makes together: what one kill can leave undone.
+constexpr long BATCH = 32;
+
+// A batch's writes in the order glimra makes them: every raise, every text,
+// the counter's one write for all their numbers, every header, the journal's
+// one write of the marks that the counts were begun, then each posting's
+// counts. The number and the marks are the batch's, not one posting's.
+// AFTER_LAST is the first file change after the last posting.
 enum STEP {
-  AT_RAISE, AT_TEXT, AT_NUMBER, AT_HEADER, AT_SENDER, AT_RECIPIENT, AT_BBS_COUNT, AFTER_LAST
+  AT_RAISE, AT_TEXT, AT_NUMBER, AT_HEADER, AT_MARKS, AT_SENDER, AT_RECIPIENT, AT_BBS_COUNT,
+  AFTER_LAST
 };
 const char* const step_names[] = {
-    "the raise",       "the text",          "the number",
-    "the header",      "the sender's count", "the recipient's count",
-    "the BBS's count", "the first change after the last posting"};
+    "the raise",          "the text",           "the numbers of the batch",
+    "the header",         "the journal marks of the batch",
+    "the sender's count", "the recipient's count", "the BBS's count",
+    "the first change after the last posting"};
 
 struct KILL_CASE {
   STEP step;
   double posting;  // 0 the first of the pass, 1 the last
 };
 
+// Each step in the first batch, and in the second some; postings at a
+// batch's start, inside and at its end.
 const KILL_CASE kills[] = {
-    {AT_RAISE, 0},     {AT_TEXT, 0.1},      {AT_NUMBER, 0.2},    {AT_HEADER, 0.3},
-    {AT_SENDER, 0.4},  {AT_RECIPIENT, 0.5}, {AT_BBS_COUNT, 0.6}, {AT_HEADER, 0.75},
-    {AT_NUMBER, 0.9},  {AFTER_LAST, 1},
+    {AT_RAISE, 0},       {AT_RAISE, 0.5},   {AT_TEXT, 0.1},      {AT_NUMBER, 0.2},
+    {AT_HEADER, 0.3},    {AT_MARKS, 0.35},  {AT_SENDER, 0.4},    {AT_RECIPIENT, 0.5},
+    {AT_BBS_COUNT, 0.6}, {AT_HEADER, 0.75}, {AT_RAISE, 0.8},     {AT_NUMBER, 0.9},
+    {AT_HEADER, 0.95},   {AT_SENDER, 1},    {AFTER_LAST, 1},
 };
 
 long count_of(const std::map<int, long>& m, int key) {
@@ -67,7 +78,7 @@ struct STATE {
 
 // Every check that holds whatever the nodes did and wherever glimra stopped:
 // nothing but the nodes' work and glimra's is in the files, and of glimra's
-// at most one posting is unfinished, its steps done in their order.
+// at most one batch is unfinished, its steps done in their order.
 STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMENTS>& nodes,
               const INCREMENTS& all, const SNAPSHOT& now, FAULTS& f, bool finished = false) {
   const SNAPSHOT& before = facts.before;
@@ -233,30 +244,106 @@ STATE account(const RUN_FACTS& facts, const BBS& bbs, const std::vector<INCREMEN
   const long unposted = long(s.unmessaged.size());
   for (long v : {unposted, s.number_surplus, s.orphan_texts, s.sender_deficit, s.waiting_deficit,
                  s.sysdat1_deficit})
-    if (v < 0 || v > 1) f.add("a count is " + str(v) + " off, more than the one posting in flight");
+    if (v < 0 || v > BATCH) f.add("a count is " + str(v) + " off, more than the batch in flight");
+  // The numbers are taken after every text of the batch is in.
   if (s.number_surplus > s.orphan_texts) f.add("a number taken before its text was written");
   // Before the start that finishes the month, a text no header points at
-  // belongs to the posting the kill cut short.
+  // belongs to the batch the kill cut short.
   if (!finished && s.orphan_texts > unposted)
     f.add("a text without header, but every user has a message");
-  if (unposted > 0 && s.sender_deficit + s.waiting_deficit + s.sysdat1_deficit > 0)
-    f.add("a user raised while the counts of an earlier message are short (one lost?)");
-  // What a kill leaves undone is the end of sender, recipient, BBS.
-  if (s.sender_deficit > s.waiting_deficit || s.waiting_deficit > s.sysdat1_deficit)
+  // The users without a message and those whose counts are short are the
+  // batch in flight: one run of the pass's users, the last raised (until a
+  // start finishes the month).
+  std::set<int> in_flight = s.unmessaged;
+  in_flight.insert(s.waiting_short.begin(), s.waiting_short.end());
+  if (unposted + s.sysdat1_deficit > BATCH)
+    f.add(str(unposted) + " users without a message and " + str(s.sysdat1_deficit) +
+          " counts short: more than one batch (a count lost?)");
+  if (!in_flight.empty()) {
+    auto from = facts.anniversary.find(*in_flight.begin());
+    for (int u : in_flight) {
+      if (from == facts.anniversary.end() || *from != u) {
+        f.add("the users in flight are no run of the pass's users (a count lost?)");
+        break;
+      }
+      ++from;
+    }
+    if (!finished && !s.raised.empty() && *in_flight.rbegin() != *s.raised.rbegin())
+      f.add("users of an earlier batch left without a message or a count");
+  }
+  // What a kill leaves undone is the end of sender, recipient, BBS: one
+  // posting's at most apart.
+  if (s.sender_deficit > s.waiting_deficit || s.waiting_deficit > s.sysdat1_deficit ||
+      s.sysdat1_deficit > s.sender_deficit + 1)
     f.add("counts short out of order (one lost?): sender " + str(s.sender_deficit) +
           ", recipient " + str(s.waiting_deficit) + ", BBS " + str(s.sysdat1_deficit) + " short");
   s.marker = read_file(bbs.glimra + "/GLIMRA.DAT") == str(facts.calendar.month);
   return s;
 }
 
+// One batch's writes, by their index in the trace.
+struct BATCH_WRITES {
+  int first = 0, last = 0;  // its postings (from 1)
+  long number = -1, marks = -1;
+  // Each posting's: raise, text, header, sender, recipient, BBS count.
+  std::vector<std::array<long, 6>> postings;
+  long at(STEP step, int p) const {
+    const std::array<long, 6>& w = postings[size_t(p - first)];
+    switch (step) {
+      case AT_RAISE: return w[0];
+      case AT_TEXT: return w[1];
+      case AT_NUMBER: return number;
+      case AT_HEADER: return w[2];
+      case AT_MARKS: return marks;
+      case AT_SENDER: return w[3];
+      case AT_RECIPIENT: return w[4];
+      default: return w[5];
+    }
+  }
+};
+
+// What a kill before `step` of posting p (in `batch`) leaves, by the
+// batch's order; the postings before the batch are done.
+struct EXPECTED {
+  long raised, headers, orphan_texts, number_surplus;
+  long sender_deficit, waiting_deficit, sysdat1_deficit;
+  int unmessaged_from, unmessaged_to;        // postings [from, to] without a message
+  int waiting_short_from, waiting_short_to;  // ... whose recipient's count is short
+};
+
+EXPECTED expected_left(STEP step, int p, const BATCH_WRITES& batch, int postings) {
+  const int first = batch.first, last = batch.last, done = first - 1;
+  const long n = last - done;
+  switch (step) {
+    case AT_RAISE: return {p - 1, done, 0, 0, 0, 0, 0, first, p - 1, 1, 0};
+    case AT_TEXT: return {last, done, p - first, 0, 0, 0, 0, first, last, 1, 0};
+    case AT_NUMBER: return {last, done, n, 0, 0, 0, 0, first, last, 1, 0};
+    // The headers before it are in, their counts not begun.
+    case AT_HEADER:
+      return {last, p - 1, last - p + 1, last - p + 1, p - first, p - first, p - first,
+              p, last, first, p - 1};
+    case AT_MARKS: return {last, last, 0, 0, n, n, n, 1, 0, first, last};
+    // The counts begun: those before posting p made.
+    case AT_SENDER:
+      return {last, last, 0, 0, last - p + 1, last - p + 1, last - p + 1, 1, 0, p, last};
+    case AT_RECIPIENT:
+      return {last, last, 0, 0, last - p, last - p + 1, last - p + 1, 1, 0, p, last};
+    case AT_BBS_COUNT:
+      return {last, last, 0, 0, last - p, last - p, last - p + 1, 1, 0, p + 1, last};
+    default: return {postings, postings, 0, 0, 0, 0, 0, 1, 0, 1, 0};
+  }
+}
+
 TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  ASSERT_EQ(make_kill_sample(sample), "");
+  // More anniversary users than one batch holds.
+  make_dirs(sample);
+  ASSERT_EQ(make_sample(sample, 1000, 3, 5), "");
   RUN_FACTS facts{BBS(sample)};
   const int conference = facts.settings.conference;
   const int postings = int(facts.anniversary.size());
-  ASSERT_GE(postings, 10);
+  ASSERT_GT(postings, BATCH);
   ASSERT_GT(facts.sysop_number, 0);
   ASSERT_GE(facts.conference_count, 2);
 
@@ -283,27 +370,52 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
       if (is(i, file)) return long(i);
     return -1L;
   };
-  std::vector<std::array<long, 7>> steps;
+  std::vector<BATCH_WRITES> batches;
+  std::vector<int> batch_of(size_t(postings) + 1, -1);  // by posting
+  long after_last = -1;
   for (long from = 0;;) {
-    const long text = next_write(from, text_file);
-    if (text < 0) break;
-    long raise = -1;
-    for (long i = text - 1; i >= from && raise < 0; --i)
-      if (is(size_t(i), "USERS.DAT")) raise = i;
-    const long number = next_write(text + 1, "MCONF.DAT");
-    const long header = next_write(number + 1, header_file);
-    const long sender = next_write(header + 1, "USERS.DAT");
-    const long recipient = next_write(sender + 1, "USERS.SPM");
-    const long bbs_count = next_write(recipient + 1, "SYSDAT1.DAT");
-    ASSERT_TRUE(raise >= 0 && number >= 0 && header >= 0 && sender >= 0 && recipient >= 0 &&
-                bbs_count >= 0)
-        << "posting " << steps.size() + 1 << " does not write user, text, counter, header, "
-        << "sender, recipient and BBS count in that order";
-    steps.push_back({raise, text, number, header, sender, recipient, bbs_count});
-    from = bbs_count + 1;
+    const long first_text = next_write(from, text_file);
+    if (first_text < 0) break;
+    BATCH_WRITES b;
+    b.first = batches.empty() ? 1 : batches.back().last + 1;
+    b.number = next_write(first_text, "MCONF.DAT");
+    std::vector<long> raises, texts;
+    for (long i = from; i < first_text; ++i)
+      if (is(size_t(i), "USERS.DAT")) raises.push_back(i);
+    for (long i = first_text; i >= 0 && i < b.number; i = next_write(i + 1, text_file))
+      texts.push_back(i);
+    const size_t n = texts.size();
+    ASSERT_TRUE(b.number > 0 && raises.size() == n && n <= size_t(BATCH))
+        << "batch " << batches.size() + 1 << ": " << raises.size() << " raises, " << n
+        << " texts before the counter's write";
+    long at = b.number;
+    std::vector<long> headers;
+    for (size_t k = 0; k < n; ++k) headers.push_back(at = next_write(at + 1, header_file));
+    b.marks = next_write(at + 1, "GLIMRA.JNL");
+    at = b.marks;
+    for (size_t k = 0; k < n; ++k) {
+      const long sender = next_write(at + 1, "USERS.DAT");
+      const long recipient = next_write(sender + 1, "USERS.SPM");
+      const long bbs_count = next_write(recipient + 1, "SYSDAT1.DAT");
+      ASSERT_TRUE(headers[k] >= 0 && b.marks >= 0 && sender >= 0 && recipient >= 0 &&
+                  bbs_count >= 0)
+          << "batch " << batches.size() + 1 << " does not write raises, texts, counter, "
+          << "headers, journal marks, then sender, recipient and BBS count of each, in that order";
+      b.postings.push_back({raises[k], texts[k], headers[k], sender, recipient, bbs_count});
+      at = bbs_count;
+    }
+    b.last = b.first + int(n) - 1;
+    ASSERT_LE(b.last, postings);
+    for (int p = b.first; p <= b.last; ++p) batch_of[size_t(p)] = int(batches.size());
+    batches.push_back(b);
+    from = after_last = at + 1;
   }
-  ASSERT_EQ(int(steps.size()), postings);
-  ASSERT_LT(size_t(steps.back()[AT_BBS_COUNT] + 1), log.targets.size());
+  ASSERT_FALSE(batches.empty());
+  ASSERT_EQ(batches.back().last, postings);
+  ASSERT_GE(batches.size(), 2u);
+  for (size_t b = 0; b + 1 < batches.size(); ++b)
+    EXPECT_EQ(batches[b].last - batches[b].first + 1, BATCH) << "batch " << b + 1 << " not full";
+  ASSERT_LT(size_t(after_last), log.targets.size());
 
   long node_ops = 0, node_posts = 0, posts_at_kill = 0, interleaved = 0;
   int killed = 0;
@@ -311,8 +423,8 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
     const KILL_CASE& kill_case = kills[k];
     const STEP step = kill_case.step;
     const int p = 1 + int(std::lround(kill_case.posting * (postings - 1)));
-    const long index =
-        step == AFTER_LAST ? steps.back()[AT_BBS_COUNT] + 1 : steps[size_t(p - 1)][step];
+    const BATCH_WRITES& batch = batches[size_t(batch_of[size_t(p)])];
+    const long index = step == AFTER_LAST ? after_last : batch.at(step, p);
     CHANGE_PLAN before{log.targets[size_t(index)], log.writes[size_t(index)], 0, PAUSE_US};
     for (long i = 0; i < index; ++i)
       if (log.writes[size_t(i)] == before.write &&
@@ -378,21 +490,23 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
         else if (nodes_since >= 0) ++nodes_since;
       }
     }
-    // Exactly what the killed step leaves undone: the slack is this posting's.
-    const bool after = step == AFTER_LAST;
-    EXPECT_EQ(long(left.raised.size()), after ? postings : p - (step == AT_RAISE));
-    EXPECT_EQ(left.headers, after ? postings : p - (step <= AT_HEADER));
-    EXPECT_EQ(left.orphan_texts, long(step == AT_NUMBER || step == AT_HEADER));
-    EXPECT_EQ(left.number_surplus, long(step == AT_HEADER));
-    EXPECT_EQ(left.sender_deficit, long(step == AT_SENDER));
-    EXPECT_EQ(left.waiting_deficit, long(step == AT_SENDER || step == AT_RECIPIENT));
-    EXPECT_EQ(left.sysdat1_deficit, long(step >= AT_SENDER && step <= AT_BBS_COUNT));
+    // Exactly what the killed step leaves undone: the slack is this batch's.
+    const EXPECTED e = expected_left(step, p, batch, postings);
+    auto users_of = [&](int from, int to) {
+      std::set<int> users;
+      for (int q = from; q <= to; ++q) users.insert(*std::next(facts.anniversary.begin(), q - 1));
+      return users;
+    };
+    EXPECT_EQ(long(left.raised.size()), e.raised);
+    EXPECT_EQ(left.headers, e.headers);
+    EXPECT_EQ(left.orphan_texts, e.orphan_texts);
+    EXPECT_EQ(left.number_surplus, e.number_surplus);
+    EXPECT_EQ(left.sender_deficit, e.sender_deficit);
+    EXPECT_EQ(left.waiting_deficit, e.waiting_deficit);
+    EXPECT_EQ(left.sysdat1_deficit, e.sysdat1_deficit);
     EXPECT_TRUE(left.marker);
-    const int user_p = after ? 0 : *std::next(facts.anniversary.begin(), p - 1);
-    EXPECT_EQ(left.unmessaged,
-              step >= AT_TEXT && step <= AT_HEADER ? std::set<int>{user_p} : std::set<int>{});
-    EXPECT_EQ(left.waiting_short,
-              step == AT_SENDER || step == AT_RECIPIENT ? std::set<int>{user_p} : std::set<int>{});
+    EXPECT_EQ(left.unmessaged, users_of(e.unmessaged_from, e.unmessaged_to));
+    EXPECT_EQ(left.waiting_short, users_of(e.waiting_short_from, e.waiting_short_to));
 
     // One plain start finishes the month, the nodes at rest.
     SPAWN_OPTIONS options;
@@ -408,16 +522,19 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
     EXPECT_EQ(done.raised, facts.anniversary);
     for (const auto& [name, count] : left.messaged)
       EXPECT_EQ(done.messaged.at(name), count) << name << " was messaged again";
-    // The user the kill caught without a message has one now; counts begun
-    // before the kill are not made again, so what they lack stays lacking.
+    // The users the kill caught without a message have one now. Counts of
+    // messages in whose journal marks were not yet set are made by the start;
+    // counts begun before the kill are not made again, so what they lack
+    // stays lacking.
+    const bool begun = step > AT_MARKS && step != AFTER_LAST;
     EXPECT_EQ(done.unmessaged, std::set<int>{});
-    EXPECT_EQ(done.waiting_short, left.waiting_short);
+    EXPECT_EQ(done.waiting_short, begun ? left.waiting_short : std::set<int>{});
     EXPECT_EQ(listed_users(facts, bbs), facts.anniversary);
     EXPECT_EQ(done.number_surplus, left.number_surplus);
     EXPECT_EQ(done.orphan_texts, left.orphan_texts);
-    EXPECT_EQ(done.sender_deficit, left.sender_deficit);
-    EXPECT_EQ(done.waiting_deficit, left.waiting_deficit);
-    EXPECT_EQ(done.sysdat1_deficit, left.sysdat1_deficit);
+    EXPECT_EQ(done.sender_deficit, begun ? left.sender_deficit : 0);
+    EXPECT_EQ(done.waiting_deficit, begun ? left.waiting_deficit : 0);
+    EXPECT_EQ(done.sysdat1_deficit, begun ? left.sysdat1_deficit : 0);
     std::filesystem::remove_all(root);
   }
 

@@ -15,6 +15,11 @@ namespace {
 
 using namespace stress;
 
+// The most postings glimra makes together (their texts, numbers, headers,
+// journal marks and counts each a step of the batch): what one kill can
+// leave unfinished.
+constexpr long BATCH = 32;
+
 // What a kill left, seen against the BBS before the run.
 struct LEFT {
   std::set<int> raised;                // anniversary users with the new level
@@ -97,16 +102,27 @@ LEFT look(const RUN_FACTS& facts, const BBS& bbs, const SNAPSHOT& now, FAULTS& f
     waiting_added += d;
   }
   left.waiting_deficit = left.headers - waiting_added;
-  // A kill between a number and its header leaves that number unused (a
-  // gap, never a number twice); one between a header and its counts, a count
-  // short. Each kill leaves at most one of each.
+  // A kill between the batch's numbers and its headers leaves the numbers
+  // without a header unused (a gap, never a number twice); one after the
+  // journal marked the batch's counts begun, the counts not yet made short.
+  // Each kill leaves at most one batch of each.
   for (long* v : {&left.number_surplus, &left.sysdat1_deficit, &left.sender_deficit,
                   &left.waiting_deficit})
-    if (*v < 0 || *v > kills) f.add("a counter is " + str(*v) + " off from the headers");
-  // Raised users without a message: only the one the kill caught between its
-  // record and its header.
-  if (long(left.raised.size()) - left.headers < 0 || long(left.raised.size()) - left.headers > 1)
+    if (*v < 0 || *v > kills * BATCH) f.add("a counter is " + str(*v) + " off from the headers");
+  // Each posting's counts are made sender, recipient, BBS: what a kill cuts
+  // short is the end of that order.
+  if (left.sender_deficit > left.waiting_deficit || left.waiting_deficit > left.sysdat1_deficit)
+    f.add("counts short out of order: sender " + str(left.sender_deficit) + ", recipient " +
+          str(left.waiting_deficit) + ", BBS " + str(left.sysdat1_deficit));
+  // Raised users without a message: those of the batch the kill caught
+  // between their raises and their headers. The headers of that batch
+  // already in are not counted yet: together they are one batch at most.
+  const long unmessaged = long(left.raised.size()) - left.headers;
+  if (unmessaged < 0 || unmessaged > kills * BATCH)
     f.add(str(long(left.raised.size())) + " raised users, " + str(left.headers) + " messages");
+  if (unmessaged + left.sysdat1_deficit > kills * BATCH)
+    f.add(str(unmessaged) + " users without a message and " + str(left.sysdat1_deficit) +
+          " counts short: more than the postings in flight");
 
   auto t = now.txt.find(conference);
   long covered = 0;
@@ -121,13 +137,13 @@ std::string kill_point(const RUN_FACTS& facts, const LEFT& left) {
   if (!left.marker) return "before the run marker: nothing changed";
   if (left.raised.empty() && left.orphan_text == 0) return "before the first user was raised";
   if (long(left.raised.size()) > left.headers) {
-    if (left.number_surplus) return "a user raised, text and number taken, no header";
-    if (left.orphan_text) return "a user raised, text appended, no header";
-    return "a user raised, no message yet";
+    if (left.number_surplus) return "users raised, texts and numbers taken, not every header";
+    if (left.orphan_text) return "users raised, texts appended, no numbers yet";
+    return "users raised, no message yet";
   }
-  if (left.waiting_deficit) return "header written, counts not yet raised";
-  if (left.sender_deficit) return "header written, counts not yet raised";
-  if (left.sysdat1_deficit) return "header and user counts written, SYSDAT1.DAT not yet";
+  if (left.waiting_deficit) return "headers written, counts not yet raised";
+  if (left.sender_deficit) return "headers written, counts not yet raised";
+  if (left.sysdat1_deficit) return "headers and user counts written, SYSDAT1.DAT not yet";
   if (long(left.raised.size()) == long(facts.anniversary.size())) return "after the last posting";
   return "between two users";
 }
@@ -192,9 +208,12 @@ CHILD plain_start(const BBS& bbs) {
 TEST(KilledRun, EveryKillIsFinishedByOnePlainStart) {
   TEMP_DIR work;
   const std::string sample = work / "sample";
-  ASSERT_EQ(make_kill_sample(sample), "");
+  // More anniversary users than one batch holds: kills in a batch after one
+  // done, too.
+  make_dirs(sample);
+  ASSERT_EQ(make_sample(sample, 1000, 3, 5), "");
   RUN_FACTS facts{BBS(sample)};
-  ASSERT_GE(facts.anniversary.size(), 10u);
+  ASSERT_GT(long(facts.anniversary.size()), BATCH);
   ASSERT_GT(facts.sysop_number, 0);
 
   const CALLS run = trace_whole(sample, work / "full");

@@ -30,8 +30,8 @@ struct SAMPLE {
   BBS bbs{dir.path};
   std::string tmp = dir / "tmp";
   std::string made;
-  SAMPLE() {
-    made = make_sample(dir.path, 200, 3, 5);
+  explicit SAMPLE(int users = 200) {
+    made = make_sample(dir.path, users, 3, 5);
     make_dirs(tmp);
   }
   // glimra with the shim preloaded and the shim's settings in `shim`.
@@ -190,10 +190,12 @@ TEST_P(FailedRead, OfGlimrasOwnTextEndsTheRunBeforeAnyUserChanges) {
 INSTANTIATE_TEST_SUITE_P(Texts, FailedRead, ::testing::ValuesIn(read_fault_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// One traced event: a write or a sync, and the file it went to.
+// One traced event: a write or a sync, the file it went to, and where a
+// write went.
 struct EVENT {
   bool sync = false;
   std::string file;  // last path component
+  long long offset = -1;
 };
 
 std::vector<EVENT> write_events(const std::string& strace_out) {
@@ -201,68 +203,141 @@ std::vector<EVENT> write_events(const std::string& strace_out) {
   std::istringstream lines(strace_out);
   std::string line;
   while (std::getline(lines, line)) {
-    const bool sync = line.rfind("fdatasync(", 0) == 0;
+    const bool sync = line.rfind("fdatasync(", 0) == 0 || line.rfind("fsync(", 0) == 0;
     if (!sync && line.rfind("pwrite64(", 0) != 0) continue;
     const size_t open = line.find('<'), close = line.find('>');
     if (open == std::string::npos || close == std::string::npos) continue;
     const std::string path = line.substr(open + 1, close - open - 1);
-    events.push_back({sync, path.substr(path.rfind('/') + 1)});
+    EVENT e{sync, path.substr(path.rfind('/') + 1)};
+    // pwrite64(fd<path>, buffer, length, offset) = result
+    const size_t result = line.rfind(") = ");
+    const size_t comma = result == std::string::npos ? result : line.rfind(", ", result);
+    if (!sync && comma != std::string::npos)
+      e.offset = std::atoll(line.substr(comma + 2, result - comma - 2).c_str());
+    events.push_back(e);
   }
   return events;
 }
 
-bool ends_with(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
+// The most postings whose syncs are made together.
+constexpr int BATCH = 32;
 
+// What one batch of postings wrote and synced, from its first raise to the
+// sync of its last count.
+struct BATCH_SEEN {
+  int raises = 0, texts = 0, headers = 0, marks = 0;
+  std::map<std::string, int> syncs;  // by file
+};
+
+// The batch's order, as a power cut would leave it: a header never points at
+// a text or carries a number not on the disk; a count is never made for a
+// header, or before the journal's marks that keep it from being made twice,
+// not on the disk; each batch's raises and counts are on the disk before the
+// next batch begins, and each of its seven files is synced once.
 TEST(CrashOrder, EachWriteIsOnTheDiskBeforeTheWritesThatDependOnIt) {
   if (!file_present("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
-  SAMPLE sample;
+  SAMPLE sample(1000);  // more anniversary users than one batch holds
   ASSERT_EQ(sample.made, "");
-  const int selected = sample.anniversaries();
-  ASSERT_GT(selected, 0);
+  const RUN_FACTS facts(sample.bbs);
+  const int selected = int(facts.anniversary.size());
+  ASSERT_EQ(selected, sample.anniversaries());
+  ASSERT_GT(selected, BATCH);
+  ASSERT_GT(facts.sysop_number, 0);
+  ASSERT_EQ(facts.anniversary.count(facts.sysop_number), 0u);
+  const long long sender_at = (facts.sysop_number - 1) * 1024LL;
   const std::string out = sample.dir / "strace.out";
   RUN_RESULT r = run_program({"/usr/bin/strace", "-qq", "-y", "-o", out, "-e",
-                              "trace=pwrite64,fdatasync", GLIMRA_BIN},
+                              "trace=pwrite64,fdatasync,fsync", GLIMRA_BIN},
                              sample.bbs.glimra, traced_env(sample.bbs));
   if (r.err.find("PTRACE_TRACEME") != std::string::npos ||
       r.err.find("Operation not permitted") != std::string::npos)
     GTEST_SKIP() << "strace cannot trace here: " << r.err;
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+  const std::string text_file = BBS::name_of(facts.settings.conference, "TXT");
+  const std::string header_file = BBS::name_of(facts.settings.conference, "HDR");
+  const std::vector<std::string> batch_files = {text_file,   "MCONF.DAT", header_file,
+                                                "GLIMRA.JNL", "USERS.DAT", "USERS.SPM",
+                                                "SYSDAT1.DAT"};
   // Whether the last event on a file was its sync (a file never written
   // counts as synced), and each rule broken, counted.
   std::map<std::string, bool> synced;
   auto is_synced = [&](const std::string& file) { return !synced.count(file) || synced[file]; };
   std::map<std::string, int> broken;
-  int headers = 0, syncs = 0;
-  std::string text_file, header_file;
+  std::vector<BATCH_SEEN> batches;
+  std::map<std::string, int> outside;  // syncs of the batch files outside any batch
+  bool open = false, posting = false;  // a batch begun; its texts begun
   for (const EVENT& e : write_events(read_file(out))) {
+    const bool batch_file =
+        std::find(batch_files.begin(), batch_files.end(), e.file) != batch_files.end();
     if (e.sync) {
       synced[e.file] = true;
-      // Of the BBS's files (the reports are synced too).
-      if (e.file == "USERS.DAT" || e.file == "MCONF.DAT" ||
-          (e.file[0] == 'M' && (ends_with(e.file, ".TXT") || ends_with(e.file, ".HDR"))))
-        ++syncs;
+      if (!batch_file) continue;
+      if (open) ++batches.back().syncs[e.file];
+      else ++outside[e.file];
+      // The last of sync_counts(): the batch is done.
+      if (posting && e.file == "SYSDAT1.DAT") open = posting = false;
       continue;
     }
-    if (ends_with(e.file, ".TXT")) {
-      if (!is_synced("USERS.DAT")) ++broken["a message before the raise was on the disk"];
-      text_file = e.file;
-    } else if (ends_with(e.file, ".HDR")) {
+    const bool raise = e.file == "USERS.DAT" && e.offset != sender_at;
+    const bool count = e.file == "USERS.SPM" || e.file == "SYSDAT1.DAT" ||
+                       (e.file == "USERS.DAT" && e.offset == sender_at);
+    if (raise) {
+      if (e.offset < 0 || e.offset % 1024 != 0 ||
+          !facts.anniversary.count(int(e.offset / 1024) + 1))
+        ++broken["a write to a user who is not of the month"];
+      if (posting) ++broken["a raise while a batch's messages were posted"];
+      if (!open) {
+        for (const char* f : {"USERS.DAT", "USERS.SPM", "SYSDAT1.DAT"})
+          if (!is_synced(f)) ++broken[std::string("a batch begun before ") + f + " was on the disk"];
+        batches.emplace_back();
+        open = true;
+      }
+      ++batches.back().raises;
+    } else if (e.file == text_file) {
+      if (!open) ++broken["a text without a raise before it"];
+      else ++batches.back().texts;
+      posting = true;
+    } else if (e.file == header_file) {
       if (!is_synced(text_file)) ++broken["a header before its text was on the disk"];
       if (!is_synced("MCONF.DAT")) ++broken["a header before its number was on the disk"];
-      header_file = e.file;
-      ++headers;
-    } else if (e.file == "USERS.SPM" || e.file == "SYSDAT1.DAT") {
+      if (posting) ++batches.back().headers;
+    } else if (e.file == "GLIMRA.JNL" && posting) {
+      // The marks that the counts were begun.
+      if (!is_synced(header_file)) ++broken["the journal's marks before the headers were on the disk"];
+      ++batches.back().marks;
+    } else if (count) {
       if (!is_synced(header_file)) ++broken[e.file + " counted a header not on the disk"];
+      if (!is_synced("GLIMRA.JNL")) ++broken[e.file + " counted before the journal's marks were on the disk"];
+      if (!posting) ++broken[e.file + " counted outside a batch's posting"];
     }
     synced[e.file] = false;
   }
   for (const auto& [rule, times] : broken) ADD_FAILURE() << rule << ": " << times << " time(s)";
+
+  // Full batches, the last one with the rest; each of its files synced once.
+  const int expected_batches = (selected + BATCH - 1) / BATCH;
+  ASSERT_EQ(int(batches.size()), expected_batches);
+  int headers = 0, syncs = 0;
+  for (size_t b = 0; b < batches.size(); ++b) {
+    const BATCH_SEEN& seen = batches[b];
+    const int size = b + 1 < batches.size() ? BATCH : selected - BATCH * int(b);
+    SCOPED_TRACE("batch " + str(long(b + 1)) + " of " + str(long(batches.size())));
+    EXPECT_EQ(seen.raises, size);
+    EXPECT_EQ(seen.texts, size);
+    EXPECT_EQ(seen.headers, size);
+    EXPECT_EQ(seen.marks, 1) << "the journal's marks of a batch in one write";
+    for (const std::string& f : batch_files) EXPECT_EQ(seen.syncs.count(f) ? seen.syncs.at(f) : 0, 1) << f;
+    headers += seen.headers;
+    for (const auto& [f, n] : seen.syncs) syncs += n;
+  }
   EXPECT_EQ(headers, selected);
-  // And once USERS.DAT after the pass, with the counts.
-  EXPECT_EQ(syncs, 4 * selected + 1)
-      << "the raise, the text, the number and the header of each, then the counts";
+  // Outside the batches, the run's own sync of the counts after the pass.
+  EXPECT_EQ(outside, (std::map<std::string, int>{{"USERS.DAT", 1}, {"USERS.SPM", 1}, {"SYSDAT1.DAT", 1}}));
+  for (const auto& [f, n] : outside) syncs += n;
+  EXPECT_EQ(syncs, 7 * expected_batches + 3)
+      << "7 a batch (text, number, headers, journal marks, raises and sender's count, "
+         "recipients' counts, BBS count), and 3 for the counts after the pass";
 }
 
 }  // namespace
