@@ -318,10 +318,8 @@ EXPECTED expected_left(STEP step, int p, const BATCH_WRITES& batch, int postings
     case AT_RAISE: return {p - 1, done, 0, 0, 0, 0, 0, first, p - 1, 1, 0};
     case AT_TEXT: return {last, done, p - first, 0, 0, 0, 0, first, last, 1, 0};
     case AT_NUMBER: return {last, done, n, 0, 0, 0, 0, first, last, 1, 0};
-    // The headers before it are in, their counts not begun.
-    case AT_HEADER:
-      return {last, p - 1, last - p + 1, last - p + 1, p - first, p - first, p - first,
-              p, last, first, p - 1};
+    // The headers go in one write: none of the batch's is in, its numbers taken.
+    case AT_HEADER: return {last, done, n, n, 0, 0, 0, first, last, 1, 0};
     case AT_MARKS: return {last, last, 0, 0, n, n, n, 1, 0, first, last};
     // The counts begun: those before posting p made.
     case AT_SENDER:
@@ -388,9 +386,9 @@ TEST(KilledAmongNodes, CountsAddUpAndASecondRunFinishesTheMonth) {
     ASSERT_TRUE(b.number > 0 && raises.size() == n && n <= size_t(BATCH))
         << "batch " << batches.size() + 1 << ": " << raises.size() << " raises, " << n
         << " texts before the counter's write";
-    long at = b.number;
-    std::vector<long> headers;
-    for (size_t k = 0; k < n; ++k) headers.push_back(at = next_write(at + 1, header_file));
+    // The batch's headers in one write.
+    long at = next_write(b.number + 1, header_file);
+    const std::vector<long> headers(n, at);
     b.marks = next_write(at + 1, "GLIMRA.JNL");
     at = b.marks;
     for (size_t k = 0; k < n; ++k) {

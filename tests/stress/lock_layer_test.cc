@@ -196,6 +196,7 @@ struct EVENT {
   bool sync = false;
   std::string file;  // last path component
   long long offset = -1;
+  long long written = 0;  // what a write returned
 };
 
 std::vector<EVENT> write_events(const std::string& strace_out) {
@@ -212,8 +213,10 @@ std::vector<EVENT> write_events(const std::string& strace_out) {
     // pwrite64(fd<path>, buffer, length, offset) = result
     const size_t result = line.rfind(") = ");
     const size_t comma = result == std::string::npos ? result : line.rfind(", ", result);
-    if (!sync && comma != std::string::npos)
+    if (!sync && comma != std::string::npos) {
       e.offset = std::atoll(line.substr(comma + 2, result - comma - 2).c_str());
+      e.written = std::atoll(line.substr(result + 4).c_str());
+    }
     events.push_back(e);
   }
   return events;
@@ -225,7 +228,7 @@ constexpr int BATCH = 32;
 // What one batch of postings wrote and synced, from its first raise to the
 // sync of its last count.
 struct BATCH_SEEN {
-  int raises = 0, texts = 0, headers = 0, marks = 0;
+  int raises = 0, texts = 0, headers = 0, header_writes = 0, marks = 0;
   std::map<std::string, int> syncs;  // by file
 };
 
@@ -301,7 +304,10 @@ TEST(CrashOrder, EachWriteIsOnTheDiskBeforeTheWritesThatDependOnIt) {
     } else if (e.file == header_file) {
       if (!is_synced(text_file)) ++broken["a header before its text was on the disk"];
       if (!is_synced("MCONF.DAT")) ++broken["a header before its number was on the disk"];
-      if (posting) ++batches.back().headers;
+      if (posting) {
+        batches.back().headers += int(e.written / 1024);
+        ++batches.back().header_writes;
+      }
     } else if (e.file == "GLIMRA.JNL" && posting) {
       // The marks that the counts were begun.
       if (!is_synced(header_file)) ++broken["the journal's marks before the headers were on the disk"];
@@ -326,6 +332,7 @@ TEST(CrashOrder, EachWriteIsOnTheDiskBeforeTheWritesThatDependOnIt) {
     EXPECT_EQ(seen.raises, size);
     EXPECT_EQ(seen.texts, size);
     EXPECT_EQ(seen.headers, size);
+    EXPECT_EQ(seen.header_writes, 1) << "a batch's headers in one write, kept or lost whole";
     EXPECT_EQ(seen.marks, 1) << "the journal's marks of a batch in one write";
     for (const std::string& f : batch_files) EXPECT_EQ(seen.syncs.count(f) ? seen.syncs.at(f) : 0, 1) << f;
     headers += seen.headers;

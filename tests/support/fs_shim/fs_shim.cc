@@ -8,8 +8,8 @@
 //                               as on a network mount without a lock service
 //   GLIMRA_SHIM_LOCK_LOG=FILE   one line per OFD lock call (not unlocks):
 //                               "<host path> <0|errno>"
-//   GLIMRA_SHIM_FAIL_WRITE=END  the first pwrite of 1024 bytes to a file whose
-//                               name ends in END fails with EIO
+//   GLIMRA_SHIM_FAIL_WRITE=END  the first pwrite of whole 1024-byte records
+//                               to a file whose name ends in END fails with EIO
 //   GLIMRA_SHIM_NODE_APPEND=1   and at that moment a "node" appends 1024
 //                               bytes of 'N' to the same file, as another
 //                               program may
@@ -94,7 +94,7 @@ int forward_fcntl(FCNTL real, int fd, int cmd, va_list args) {
 bool fail_this_write(int fd, size_t size) {
   static bool failed_once = false;
   const char* end = getenv("GLIMRA_SHIM_FAIL_WRITE");
-  if (failed_once || end == nullptr || end[0] == '\0' || size != 1024) return false;
+  if (failed_once || end == nullptr || end[0] == '\0' || size == 0 || size % 1024 != 0) return false;
   char path[4096];
   if (!fd_path(fd, path, sizeof path)) return false;
   const size_t length = strlen(path), end_length = strlen(end);
