@@ -48,8 +48,8 @@ struct POST_COUNTS {
 // texts, the numbers, the headers, the journal's marks, the counts) is made
 // for all of them, then synced once. The conference's counter stays locked
 // from its sync through the batch's header write and its one sync:
-// under a millisecond on a disk with its own cache, two syncs' time on one
-// without (a few tens of milliseconds).
+// two syncs' time: about 2 ms on a disk with its own cache (measured under
+// strace, 1.4 to 2.0 ms a batch), a few tens of milliseconds on one without.
 constexpr int POSTINGS_PER_SYNC = 32;
 
 // Up to POSTINGS_PER_SYNC messages into one conference from one sender,
