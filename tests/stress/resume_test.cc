@@ -2,10 +2,15 @@
 // through the pass): --if-due finishes it and is quiet after; a user another
 // program changed meanwhile is left alone and named; a journal that cannot
 // be read whole is refused with nothing changed; a journal of an earlier
-// month is finished first, then this month runs.
+// month is finished first, then this month runs; a stop while the finishing
+// waits for a node ends as the stop, and the next start finishes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "msgbase/anniversary_post.h"
@@ -282,6 +287,59 @@ TEST(Resume, AJournalOfAnEarlierMonthIsFinishedFirst) {
   std::snprintf(report, sizeof report, "%s.%02d", names[month - 1], year % 100);
   EXPECT_TRUE(file_present(half.bbs.glimra + "/" + report)) << report;
   EXPECT_NE(next_month.out.find("Now Returning To:"), std::string::npos) << next_month.out;
+  EXPECT_FALSE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
+}
+
+// A stop while the finishing waits for what a node holds (the end of the
+// message text): the wait ends at once, the run ends as the stop, its line
+// says what the next start does, and that start finishes the month.
+TEST(Resume, AStopWhileANodeHoldsTheTextEndsAsTheStop) {
+  HALF_DONE half;
+  if (!half.made) GTEST_SKIP() << "no half-done month (ptrace refused?)";
+  const RUN_FACTS& facts = *half.facts;
+  const int conference = facts.settings.conference;
+  std::error_code e;
+  const long text_end = long(std::filesystem::file_size(half.bbs.txt(conference), e));
+  ASSERT_FALSE(e);
+  CHILD node = spawn({GLIMRA_NODE_SIM_BIN, half.bbs.tribbs, "hold",
+                      "MWORK/" + BBS::name_of(conference, "TXT"), "1", str(text_end + 1), "120000"},
+                     {});
+  ASSERT_TRUE(wait_for_line(node, "held", 30)) << node.err;
+  SPAWN_OPTIONS options = traced_in(half.bbs);
+  options.traced = false;
+  options.env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+  // Traced for its lock calls, to see it wait: its output is a pipe's,
+  // kept until the end.
+  const std::string trace = half.work / "locks.trace";
+  CHILD finishing = spawn({"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=fcntl",
+                           GLIMRA_BIN},
+                          options);
+  // The first user still to do is in hand once his text's end is refused.
+  long glimra_pid = 0;
+  const double end = now_seconds() + 60;
+  while (glimra_pid == 0 && now_seconds() < end && pump(finishing, 50)) {
+    std::istringstream lines(read_file(trace));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(".TXT>") != std::string::npos && line.find("EAGAIN") != std::string::npos)
+        glimra_pid = std::atol(line.c_str());
+  }
+  ASSERT_GT(glimra_pid, 0) << "the finishing never met the node's lock: " << finishing.err;
+  kill(pid_t(glimra_pid), SIGTERM);
+  finish(finishing, 60);
+  kill(node.pid, SIGKILL);
+  finish(node, 10);
+  EXPECT_EQ(finishing.exit_code, 128 + SIGTERM) << finishing.err;
+  EXPECT_NE(finishing.err.find("glimra: stopped by SIGTERM"), std::string::npos) << finishing.err;
+  EXPECT_NE(finishing.err.find(") was raised and has no message yet: the next start posts it"),
+            std::string::npos)
+      << finishing.err;
+  EXPECT_TRUE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
+
+  const CHILD next = start(half.bbs);
+  EXPECT_EQ(next.exit_code, 0) << next.out << next.err;
+  EXPECT_EQ(half.raised(), facts.anniversary);
+  for (int u : facts.anniversary)
+    EXPECT_EQ(messages_to(facts, half.bbs, facts.users[size_t(u - 1)].name), 1) << "user " << u;
   EXPECT_FALSE(file_present(half.bbs.glimra + "/GLIMRA.JNL"));
 }
 
