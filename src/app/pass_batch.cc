@@ -144,10 +144,20 @@ SETTLED settle(RunContext& run, POST_RESULT result, const POST_BATCH& batch) {
   return settled;
 }
 
+// The counts and raises a failed run made, on the disk before it ends: its
+// marks are, and a power cut must not leave the counts behind them by more
+// than the batch. A step of its own; its failure is only counted.
+void sync_made_counts() {
+  if (batch_messages == 0) return;
+  begin_held_step();
+  sync_counts();
+}
+
 // The run's end after a failure: one sentence alone goes into the line; more
 // go on lines of their own above it.
 [[noreturn]] void end_with_sentences(RunContext& run, const REPORT_MARKS* take_back_to,
                                      bool all_undone, bool anyone_put_back) {
+  sync_made_counts();
   bool cut = false;
   if (take_back_to != nullptr && all_undone) cut = take_back_rows(run, *take_back_to);
   if (!all_undone || batch_messages > 0 || changed_before) {
@@ -275,6 +285,7 @@ void end_failed_user(RunContext& run, const RAISE& raise, const REPORT_MARKS& ma
 void end_failed_before_raise(RunContext& run) {
   SETTLED settled;
   if (post_or_settle(run, settled)) {
+    sync_made_counts();
     if (run.users_changed) set_standing_advice(FINISH_ADVICE);
     end_failed_posting(run, nullptr);
   }
