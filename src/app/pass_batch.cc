@@ -145,8 +145,8 @@ SETTLED settle(RunContext& run, POST_RESULT result, const POST_BATCH& batch) {
 }
 
 // The counts and raises a failed run made, on the disk before it ends: its
-// marks are, and a power cut must not leave the counts behind them by more
-// than the batch. A step of its own; its failure is only counted.
+// lines call them made, and their marks stand. A step of its own; its
+// failure is only counted.
 void sync_made_counts() {
   if (batch_messages == 0) return;
   begin_held_step();
