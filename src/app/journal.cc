@@ -22,7 +22,7 @@ bool users_journaled = false;
 
 namespace {
 
-constinit int32_t posting_indexes[POSTINGS_PER_SYNC];
+constinit int32_t posting_indexes[POSTINGS_PER_SYNC] = {};
 constinit int posting_count = 0;
 
 bool postings_in_journal() {

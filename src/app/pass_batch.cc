@@ -29,7 +29,7 @@ struct BATCH_USER {
   char name[sizeof RunContext{}.user_name];
 };
 
-constinit BATCH_USER users[POSTINGS_PER_SYNC];
+constinit BATCH_USER users[POSTINGS_PER_SYNC] = {};
 constinit int user_count = 0;
 // The month before the batch's first raise.
 constinit bool changed_before = false;
