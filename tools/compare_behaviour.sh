@@ -15,7 +15,7 @@
 # build error. KEEP=1 keeps the work directory and says where it is.
 set -euo pipefail
 
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 BASE [NEW]" >&2; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then echo "usage: $0 BASE [NEW]" >&2; exit 2; fi
 top=$(git rev-parse --show-toplevel)
 work=$(mktemp -d)
 [ "${KEEP:-}" = 1 ] || trap 'rm -rf "$work"' EXIT
@@ -46,13 +46,14 @@ export_source() {  # REV|"" DIR
 
 build_side() {  # SIDE
   local d="$work/$1"
-  cmake -S "$d/src" -B "$d/linux" -DCMAKE_BUILD_TYPE=Release -DGLIMRA_TESTS=OFF > "$d/build.log" 2>&1
-  cmake --build "$d/linux" -j "$jobs" --target glimra glimra-bbs >> "$d/build.log" 2>&1
+  # (Called under ||, where set -e does not hold: each step says its failure.)
+  cmake -S "$d/src" -B "$d/linux" -DCMAKE_BUILD_TYPE=Release -DGLIMRA_TESTS=OFF > "$d/build.log" 2>&1 || return 1
+  cmake --build "$d/linux" -j "$jobs" --target glimra glimra-bbs >> "$d/build.log" 2>&1 || return 1
   if [ "$windows" = yes ]; then
     # The test clock lets GLIMRA_TEST_DATE stand for the date, as faketime does on Linux.
     cmake -S "$d/src" -B "$d/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DGLIMRA_TESTS=OFF -DGLIMRA_TEST_CLOCK=ON >> "$d/build.log" 2>&1
-    cmake --build "$d/windows" -j "$jobs" --target glimra >> "$d/build.log" 2>&1
+      -DCMAKE_BUILD_TYPE=Release -DGLIMRA_TESTS=OFF -DGLIMRA_TEST_CLOCK=ON >> "$d/build.log" 2>&1 || return 1
+    cmake --build "$d/windows" -j "$jobs" --target glimra >> "$d/build.log" 2>&1 || return 1
   fi
 }
 
@@ -114,17 +115,15 @@ run_linux() {  # SIDE SAMPLE OUT
   tmux -S "$sock" kill-server 2> /dev/null || true
 }
 
-wine_env() {
-  echo HOME="$work" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-}
+wine_env=(HOME="$work" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
 
 run_wine() {  # SIDE SAMPLE OUT
   local exe="$work/$1/windows/glimra.exe" out="$3" z
   mkdir -p "$out"
-  z="Z:$(printf '%s' "$run_dir" | tr / '\\')"
+  z="Z:${run_dir//\//\\}"
   fresh_copy "$2"
   for n in 1 2; do
-    (cd "$run_dir/GLIMRA" && env $(wine_env) GLIMRA_DRIVE_C="$z" GLIMRA_PAUSE_SCALE=0 \
+    (cd "$run_dir/GLIMRA" && env "${wine_env[@]}" GLIMRA_DRIVE_C="$z" GLIMRA_PAUSE_SCALE=0 \
       GLIMRA_TEST_DATE="$DATE" wine "$exe" > "$out/run$n.out" 2> "$out/run$n.err" < /dev/null;
      echo $? > "$out/run$n.exit") || true
   done
@@ -134,7 +133,8 @@ run_wine() {  # SIDE SAMPLE OUT
 export_source "$1" "$work/base/src"
 export_source "${2:-}" "$work/new/src"
 for side in base new; do
-  build_side "$side" || { echo "$0: the $side side does not build: see $work/$side/build.log" >&2; KEEP=1; exit 2; }
+  build_side "$side" || { echo "$0: the $side side does not build: see $work/$side/build.log" >&2;
+                          trap - EXIT; exit 2; }
 done
 
 # The same input for both sides, made by the base's own tool where the runs
@@ -151,11 +151,11 @@ done
 
 if [ "$windows" = yes ]; then
   # One prefix for both sides, its server and services kept until the end.
-  env $(wine_env) wine wineboot --init > /dev/null 2>&1
-  env $(wine_env) wineserver -k 2> /dev/null || true
-  env $(wine_env) wineserver -w 2> /dev/null || true
-  env $(wine_env) sh -c 'exec wineserver -p < /dev/null > /dev/null 2>&1'
-  env $(wine_env) sh -c 'exec wine wineboot < /dev/null > /dev/null 2>&1'
+  env "${wine_env[@]}" wine wineboot --init > /dev/null 2>&1
+  env "${wine_env[@]}" wineserver -k 2> /dev/null || true
+  env "${wine_env[@]}" wineserver -w 2> /dev/null || true
+  env "${wine_env[@]}" sh -c 'exec wineserver -p < /dev/null > /dev/null 2>&1'
+  env "${wine_env[@]}" sh -c 'exec wine wineboot < /dev/null > /dev/null 2>&1'
 fi
 
 for s in "${SAMPLES[@]}"; do
@@ -166,7 +166,7 @@ for s in "${SAMPLES[@]}"; do
     [ "$windows" = yes ] && run_wine "$side" "$name" "$work/results/$side/wine/$name"
   done
 done
-[ "$windows" = yes ] && { env $(wine_env) wineserver -k 2> /dev/null || true; }
+[ "$windows" = yes ] && { env "${wine_env[@]}" wineserver -k 2> /dev/null || true; }
 
 # A comparison of two runs that failed shows nothing: the base's month must
 # have gone through.
