@@ -242,11 +242,8 @@ void finish_journaled_pass(RunContext& run) {
       MHDRDATA names;
       names.from_name.assign(j.from_name);
       names.to_name.assign(u.name);
-      if (held_error_count() == 0) {
-        count_posted_message(names.from_name.c, names.to_name.c, j.conference, &counts);
-        if (held_error_count() == 0) count_bbs_message();
-        if (held_error_count() != 0) counts.left |= COUNT_TOTAL;
-      }
+      if (held_error_count() == 0)
+        (void)count_message(names.from_name.c, names.to_name.c, j.conference, counts);
       if (held_error_count() != 0) result = POST_RESULT::counts_unfinished;
       if (!posting_counts_begun()) counts.left = ALL_COUNTS;
     }

@@ -140,23 +140,10 @@ POST_RESULT post_messages(POST_BATCH& batch) {
   if (batch.before_counts != nullptr) batch.before_counts();
   if (failed()) return POST_RESULT::counts_unfinished;
   batch.counts_begun = true;
-  char from_name[sizeof names.from_name.c];
-  names.from_name.copy_to(from_name, sizeof from_name);
   for (int i = 0; i < n; ++i) {
-    MHDRDATA to{};
-    to.to_name.assign(batch.to_names[i]);
-    char to_name[sizeof to.to_name.c];
-    to.to_name.copy_to(to_name, sizeof to_name);
-    count_posted_message(from_name, to_name, batch.conference, &batch.counts);
-    if (failed()) {
-      batch.counts.left |= COUNT_TOTAL;
+    // The names as the header stores them, cut to their fields.
+    if (!count_message(names.from_name.c, batch.to_names[i], batch.conference, batch.counts))
       return POST_RESULT::counts_unfinished;
-    }
-    count_bbs_message();
-    if (failed()) {
-      batch.counts.left |= COUNT_TOTAL;
-      return POST_RESULT::counts_unfinished;
-    }
     ++batch.counted;
     batch.counts = POST_COUNTS();
   }
@@ -180,6 +167,16 @@ POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts
     if (result == POST_RESULT::counts_unfinished && !batch.counts_begun) counts->left = ALL_COUNTS;
   }
   return result;
+}
+
+bool count_message(const char* from_name, const char* to_name, int16_t conference,
+                   POST_COUNTS& counts) {
+  const int errors = held_error_count();
+  count_posted_message(from_name, to_name, conference, &counts);
+  if (held_error_count() == errors) count_bbs_message();
+  if (held_error_count() == errors) return true;
+  counts.left |= COUNT_TOTAL;
+  return false;
 }
 
 void count_posted_message(const char* from_name, const char* to_name, int16_t conference,

@@ -86,6 +86,12 @@ struct POST_BATCH {
 POST_RESULT post_messages(POST_BATCH& batch);
 // One message: a batch of one.
 POST_RESULT post_anniversary_message(const POSTING& posting, POST_COUNTS* counts = nullptr);
+// One message's counts, in their order: the sender's and recipient's
+// (count_posted_message), then the BBS's (count_bbs_message). False when one
+// failed; `counts` then says which were left (the BBS's total always with
+// them). Names as the header stores them.
+bool count_message(const char* from_name, const char* to_name, int16_t conference,
+                   POST_COUNTS& counts);
 // The BBS's message count in SYSDAT1.DAT, record 1 read afresh and held.
 void count_bbs_message();
 // Puts the counts the postings made (USERS.DAT, USERS.SPM, SYSDAT1.DAT), and

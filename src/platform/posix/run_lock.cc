@@ -85,6 +85,20 @@ bool parse_flock(const char* line, FLOCK_ENTRY& entry) {
          std::strcmp(kind, "FLOCK") == 0 && std::strcmp(access, "WRITE") == 0;
 }
 
+// The next exclusive FLOCK line of /proc/locks from `at` on, parsed; false
+// at the end.
+bool next_flock(const std::string& locks, size_t& at, FLOCK_ENTRY& entry) {
+  while (at < locks.size()) {
+    size_t end = locks.find('\n', at);
+    if (end == std::string::npos) end = locks.size();
+    const std::string line = locks.substr(at, end - at);
+    at = end + 1;
+    entry = FLOCK_ENTRY();
+    if (parse_flock(line.c_str(), entry)) return true;
+  }
+  return false;
+}
+
 // The other directory the holder keeps an exclusive flock on (its own
 // Glimra directory), found among its open descriptors.
 std::string holder_glimra_dir(const std::string& locks, long process, const struct stat& bbs) {
@@ -96,16 +110,10 @@ std::string holder_glimra_dir(const std::string& locks, long process, const stru
     struct stat st = {};
     if (sys_stat(target, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     if (st.st_dev == bbs.st_dev && st.st_ino == bbs.st_ino) continue;
-    size_t start = 0;
-    while (start < locks.size()) {
-      size_t end = locks.find('\n', start);
-      if (end == std::string::npos) end = locks.size();
-      FLOCK_ENTRY entry = {};
-      if (parse_flock(locks.substr(start, end - start).c_str(), entry) &&
-          entry.process == process && entry.inode == st.st_ino)
-        return target;
-      start = end + 1;
-    }
+    size_t at = 0;
+    FLOCK_ENTRY entry = {};
+    while (next_flock(locks, at, entry))
+      if (entry.process == process && entry.inode == st.st_ino) return target;
   }
   return "";
 }
@@ -118,19 +126,15 @@ RUN_HOLDER holder_here() {
   struct stat here = {};
   if (sys_stat(".", &here) != 0) return holder;
   const std::string locks = proc_locks();
-  size_t start = 0;
-  while (start < locks.size()) {
-    size_t end = locks.find('\n', start);
-    if (end == std::string::npos) end = locks.size();
-    FLOCK_ENTRY entry = {};
-    if (parse_flock(locks.substr(start, end - start).c_str(), entry) &&
-        entry.inode == here.st_ino && entry.major_number == major(here.st_dev) &&
+  size_t at = 0;
+  FLOCK_ENTRY entry = {};
+  while (next_flock(locks, at, entry)) {
+    if (entry.inode == here.st_ino && entry.major_number == major(here.st_dev) &&
         entry.minor_number == minor(here.st_dev) && entry.process > 0) {
       holder.process = entry.process;
       holder.glimra_dir = holder_glimra_dir(locks, entry.process, here);
       break;
     }
-    start = end + 1;
   }
   return holder;
 }
